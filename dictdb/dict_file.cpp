@@ -1,0 +1,228 @@
+#include "dictdb/dict_file.h"
+
+#include <cstring>
+
+namespace wordlark {
+namespace {
+
+bool file_handle_held(const DictFile* d) { return d->file_handle != kNoFile; }
+
+void close_file(DictFile* d) {
+  file_close(d->file_handle);
+  d->file_handle = kNoFile;
+}
+
+// Reads a length text starting at `p`: decimal digits then a 0x00, all
+// below `end`. Ten digits at most, and the value must fit 32 bits.
+// Returns the position after the 0x00, or null.
+const uint8_t* read_length_text(const uint8_t* p, const uint8_t* end, uint32_t* value) {
+  uint64_t v = 0;
+  const uint8_t* start = p;
+  while (p < end && *p >= '0' && *p <= '9') {
+    if (p - start >= 10) return nullptr;
+    v = v * 10 + static_cast<uint32_t>(*p - '0');
+    ++p;
+  }
+  if (p == start || p >= end || *p != 0 || v > 0xFFFFFFFFu) return nullptr;
+  *value = static_cast<uint32_t>(v);
+  return p + 1;
+}
+
+}  // namespace
+
+uint32_t decimal_digits(uint32_t n) {
+  uint32_t digits = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+int dict_init(DictFile* d, RecordSink* default_sink) {
+  std::memset(d, 0, sizeof(*d));
+  d->default_sink = default_sink;
+  return 1;
+}
+
+int dict_open(DictFile* d, const char* path, uint32_t extra_room) {
+  if (!d || file_handle_held(d) || !path || !*path) return 0;
+  size_t path_len = std::strlen(path);
+  if (path_len >= sizeof(d->name)) return 0;
+
+  d->extra_room = extra_room;
+  const bool writable = extra_room > 0;
+  d->file_handle = file_open_existing(path, writable);
+  if (d->file_handle == kNoFile) return 0;
+
+  uint64_t length = 0;
+  // A file of 4 GiB or more, or one that would pass 4 GiB with the room,
+  // is not a dictionary: sizes are 32-bit.
+  if (!file_length(d->file_handle, &length) || length == 0 ||
+      length + extra_room > 0xFFFFFFFFull) {
+    close_file(d);
+    d->name[0] = '\0';
+    return 0;
+  }
+  d->size = static_cast<uint32_t>(length);
+  d->capacity = static_cast<uint32_t>(length + extra_room);
+
+  d->mapping_handle = mapping_create(d->file_handle, d->capacity, writable);
+  if (d->mapping_handle == kNoMapping) {
+    close_file(d);
+    d->name[0] = '\0';
+    return 0;
+  }
+  d->base = static_cast<uint8_t*>(mapping_view(d->mapping_handle, d->capacity, writable));
+  mapping_close(d->mapping_handle);
+  d->mapping_handle = kNoMapping;
+  close_file(d);
+  if (!d->base) {
+    d->capacity = 0;
+    d->name[0] = '\0';
+    return 0;
+  }
+
+  if (!writable) {
+    while (d->size > 0 && d->base[d->size - 1] != kEndMark) --d->size;
+  }
+  std::memcpy(d->name, path, path_len + 1);
+  return 1;
+}
+
+int dict_open_read(DictFile* d, const char* path) { return dict_open(d, path, 0); }
+
+int dict_unmap(DictFile* d) {
+  if (!d || !d->base) return 0;
+  view_unmap(d->base, d->capacity);
+  d->base = nullptr;
+  d->name[0] = '\0';
+  return 1;
+}
+
+void dict_release(DictFile* d) {
+  if (!d) return;
+  if (file_handle_held(d)) close_file(d);
+  d->default_sink = nullptr;
+}
+
+int dict_is_open(const DictFile* d) { return d && d->name[0] != '\0'; }
+
+int dict_remap(DictFile* d, uint32_t extra_room) {
+  char path[kDictNameChars];
+  std::memcpy(path, d->name, sizeof(path));
+  path[sizeof(path) - 1] = '\0';
+  dict_unmap(d);
+  return dict_open(d, path, extra_room);
+}
+
+uint32_t dict_first_record_offset(const uint8_t* base, uint32_t size) {
+  if (!base) return kNoOffset;
+  // The search is a text search: it ends at the first 0x00 of the view.
+  const void* zero = std::memchr(base, 0, size);
+  const uint32_t limit = zero ? static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - base) : size;
+  const uint8_t* p = base;
+  const uint8_t* end = base + limit;
+  while (end - p >= 3) {
+    const void* hit = std::memchr(p, kRegionMarker[0], static_cast<size_t>(end - p - 2));
+    if (!hit) break;
+    p = static_cast<const uint8_t*>(hit);
+    if (p[1] == kRegionMarker[1] && p[2] == kRegionMarker[2])
+      return static_cast<uint32_t>(p - base) + 3;
+    ++p;
+  }
+  return kNoOffset;
+}
+
+uint32_t dict_record_at(const uint8_t* base, uint32_t size, uint32_t offset) {
+  if (!base) return kNoOffset;
+  for (uint32_t i = offset; i < size; ++i) {
+    if (base[i] == kRecordMarker) return i;
+    if (base[i] == kEndMark) return kNoOffset;
+  }
+  return kNoOffset;
+}
+
+uint32_t dict_record_before(const uint8_t* base, uint32_t size, uint32_t offset, uint32_t floor) {
+  if (!base || size == 0 || offset < floor) return kNoOffset;
+  if (offset >= size) offset = size - 1;
+  for (uint32_t i = offset + 1; i-- > floor;) {
+    if (base[i] == kRecordMarker) return i;
+    if (base[i] == kEndMark) return kNoOffset;
+  }
+  return kNoOffset;
+}
+
+bool dict_parse_record(const uint8_t* base, uint32_t size, uint32_t offset, DictRecord* out) {
+  if (!base || offset >= size || base[offset] != kRecordMarker) return false;
+  const uint8_t* end = base + size;
+  const uint8_t* p = base + offset + 1;
+  uint32_t key_len = 0;
+  p = read_length_text(p, end, &key_len);
+  if (!p || static_cast<uint64_t>(end - p) <= key_len || p[key_len] != 0) return false;
+  const uint8_t* key = p;
+  p += key_len + 1;
+  uint32_t value_len = 0;
+  p = read_length_text(p, end, &value_len);
+  if (!p || static_cast<uint64_t>(end - p) <= value_len || p[value_len] != 0) return false;
+  out->at = base + offset;
+  out->key = reinterpret_cast<const char*>(key);
+  out->key_len = key_len;
+  out->value = reinterpret_cast<const char*>(p);
+  out->value_len = value_len;
+  out->size = static_cast<uint32_t>(p + value_len + 1 - (base + offset));
+  return true;
+}
+
+uint32_t dict_next_offset(const uint8_t* base, uint32_t size, uint32_t offset) {
+  DictRecord rec;
+  if (!dict_parse_record(base, size, offset, &rec) || rec.value_len == 0) return 0;
+  return offset + rec.size;
+}
+
+uint32_t dict_record_size(uint32_t key_len, uint32_t value_len) {
+  return decimal_digits(key_len) + decimal_digits(value_len) + key_len + value_len + 5;
+}
+
+int64_t dict_write_record(uint8_t* base, const char* key, uint32_t key_len, const char* value,
+                          uint32_t value_len, uint32_t position, uint32_t capacity, uint32_t size) {
+  const uint64_t n64 = static_cast<uint64_t>(key_len) + value_len + decimal_digits(key_len) +
+                       decimal_digits(value_len) + 5;
+  const int64_t n = static_cast<int64_t>(n64);
+  if (size >= capacity || capacity - size < n64 || position > size) return -n;
+  if (size > position) std::memmove(base + position + n, base + position, size - position);
+  uint8_t* p = base + position;
+  *p++ = kRecordMarker;
+  char digits[12];
+  int len = 0;
+  auto put_length = [&](uint32_t v) {
+    len = 0;
+    do {
+      digits[len++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v);
+    while (len) *p++ = static_cast<uint8_t>(digits[--len]);
+    *p++ = 0;
+  };
+  put_length(key_len);
+  std::memcpy(p, key, key_len);
+  p += key_len;
+  *p++ = 0;
+  put_length(value_len);
+  std::memcpy(p, value, value_len);
+  p += value_len;
+  *p++ = 0;
+  return n;
+}
+
+int dict_remove_record(uint8_t* base, uint32_t position, uint32_t last) {
+  DictRecord rec;
+  if (!base || !dict_parse_record(base, last + 1, position, &rec)) return 0;
+  const uint32_t n = rec.size;
+  const uint32_t after = position + n;  // <= last + 1
+  std::memmove(base + position, base + after, last + 1 - after);
+  std::memset(base + last + 1 - n, 0, n);
+  return 1;
+}
+
+}  // namespace wordlark

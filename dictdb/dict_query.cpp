@@ -1,0 +1,165 @@
+#include "dictdb/dict_query.h"
+
+#include <cstring>
+
+namespace wordlark {
+namespace {
+
+inline uint8_t fold(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c | 0x20) : c;
+}
+
+// The walk's inner loop, specialised per predicate so that the common cases
+// make no indirect call per record. Mode: 0 any key, 1 exact bytes, 2 ASCII
+// case folded, 3 call the predicate.
+template <int Mode>
+uint32_t walk(const DictFile* d, const char* prefix, uint32_t prefix_len, RecordSink* sink,
+              PrefixPredicate predicate) {
+  const uint8_t* base = d->base;
+  const uint32_t size = d->size;
+  uint32_t offset = dict_first_record_offset(base, size);
+  if (offset == kNoOffset) return 0;
+
+  uint8_t folded[256];
+  const uint8_t* want = reinterpret_cast<const uint8_t*>(prefix);
+  if (Mode == 2 && prefix_len <= sizeof(folded)) {
+    for (uint32_t i = 0; i < prefix_len; ++i) folded[i] = fold(want[i]);
+    want = folded;
+  }
+  const bool fold_on_the_fly = Mode == 2 && prefix_len > sizeof(folded);
+
+  uint32_t count = 0;
+  DictRecord rec;
+  for (;;) {
+    // Usually the next byte is the marker; anything else is passed over.
+    if (offset >= size) return count;
+    if (base[offset] != kRecordMarker) {
+      offset = dict_record_at(base, size, offset);
+      if (offset == kNoOffset) return count;
+    }
+    if (!dict_parse_record(base, size, offset, &rec)) return 0;
+
+    bool match = true;
+    if (Mode == 1 || Mode == 2) {
+      if (rec.key_len < prefix_len) {
+        match = false;
+      } else {
+        const uint8_t* k = reinterpret_cast<const uint8_t*>(rec.key);
+        if (Mode == 1) {
+          match = std::memcmp(k, want, prefix_len) == 0;
+        } else if (fold_on_the_fly) {
+          for (uint32_t i = 0; i < prefix_len && match; ++i) match = fold(k[i]) == fold(want[i]);
+        } else {
+          for (uint32_t i = 0; i < prefix_len; ++i) {
+            if (fold(k[i]) != want[i]) {
+              match = false;
+              break;
+            }
+          }
+        }
+      }
+    } else if (Mode == 3) {
+      match = predicate(prefix, rec.key) == 0;
+    }
+    if (match) {
+      if (!sink->add(rec)) return count;
+      ++count;
+    }
+    if (rec.value_len == 0) return 0;
+    offset += rec.size;
+  }
+}
+
+}  // namespace
+
+int prefix_match_nocase(const char* prefix, const char* key) {
+  for (; *prefix; ++prefix, ++key) {
+    if (fold(static_cast<uint8_t>(*prefix)) != fold(static_cast<uint8_t>(*key))) return 1;
+  }
+  return 0;
+}
+
+int prefix_match_case(const char* prefix, const char* key) {
+  for (; *prefix; ++prefix, ++key) {
+    if (*prefix != *key) return 1;
+  }
+  return 0;
+}
+
+uint32_t dict_enumerate(const DictFile* d, const char* prefix, RecordSink* sink,
+                        PrefixPredicate predicate) {
+  if (!d) return 0;
+  if (!sink) sink = d->default_sink;
+  if (!sink || !dict_is_open(d) || !prefix || !*prefix || !d->base) return 0;
+  const size_t prefix_len = std::strlen(prefix);
+  if (prefix_len > 0xFFFFFFFFu) return 0;
+  const uint32_t n = static_cast<uint32_t>(prefix_len);
+  if (!predicate) return walk<0>(d, prefix, n, sink, predicate);
+  if (predicate == &prefix_match_case) return walk<1>(d, prefix, n, sink, predicate);
+  if (predicate == &prefix_match_nocase) return walk<2>(d, prefix, n, sink, predicate);
+  return walk<3>(d, prefix, n, sink, predicate);
+}
+
+int compare_texts(const char* a, uint32_t a_len, const char* b, uint32_t b_len) {
+  const uint32_t n = a_len < b_len ? a_len : b_len;
+  int c = std::memcmp(a, b, n);
+  if (c != 0) return c;
+  return a_len < b_len ? -1 : (a_len > b_len ? 1 : 0);
+}
+
+bool dict_text_storable(const char* text, uint32_t len) {
+  return !std::memchr(text, kRecordMarker, len) && !std::memchr(text, kEndMark, len);
+}
+
+int64_t dict_insert(DictFile* d, const char* key, const char* value) {
+  if (!d || !d->base || !key || !value || !dict_is_open(d)) return -1;
+  const size_t key_len = std::strlen(key);
+  const size_t value_len = std::strlen(value);
+  if (key_len > 0x7FFFFFFF || value_len == 0 || value_len > 0x7FFFFFFF) return -1;
+  const uint32_t kl = static_cast<uint32_t>(key_len);
+  const uint32_t vl = static_cast<uint32_t>(value_len);
+  if (!dict_text_storable(key, kl) || !dict_text_storable(value, vl)) return -1;
+
+  uint32_t offset = dict_first_record_offset(d->base, d->size);
+  if (offset == kNoOffset) return -1;
+  uint32_t place = 0;
+  DictRecord rec;
+  for (;;) {
+    const uint32_t at = dict_record_at(d->base, d->size, offset);
+    if (at == kNoOffset) {
+      // The end mark: the record goes where the last one ended.
+      if (offset >= d->size) return -1;
+      place = offset;
+      break;
+    }
+    if (!dict_parse_record(d->base, d->size, at, &rec)) return -1;
+    const int c = compare_texts(key, kl, rec.key, rec.key_len);
+    if (c == 0) return 0;
+    if (c < 0) {
+      place = at;
+      break;
+    }
+    if (rec.value_len == 0) return -1;
+    offset = at + rec.size;
+  }
+
+  const uint32_t n = dict_record_size(kl, vl);
+  if (!dict_remap(d, n)) return -1;
+  const int64_t r = dict_write_record(d->base, key, kl, value, vl, place, d->capacity, d->size);
+  if (!dict_remap(d, 0)) return -1;
+  return r;
+}
+
+int dict_delete(DictFile* d, const uint8_t* record) {
+  if (!d || !record || !dict_is_open(d) || !d->base) return 0;
+  if (record <= d->base || record >= d->base + d->capacity) return 0;
+  const uint32_t place = static_cast<uint32_t>(record - d->base);
+  DictRecord rec;
+  if (!dict_parse_record(d->base, d->size, place, &rec)) return 0;
+  if (!dict_remap(d, 1)) return 0;
+  const int r = dict_remove_record(d->base, place, d->size - 1);
+  if (!dict_remap(d, 0)) return 0;
+  return r;
+}
+
+}  // namespace wordlark

@@ -1,0 +1,43 @@
+// Prefix queries and single-record edits on an open DictFile.
+#pragma once
+
+#include <cstdint>
+
+#include "dictdb/dict_file.h"
+
+namespace wordlark {
+
+// 0 when `key` begins with `prefix` (both zero-terminated), nonzero otherwise.
+using PrefixPredicate = int (*)(const char* prefix, const char* key);
+
+// ASCII letters A-Z and a-z compare equal to each other; all else exactly.
+int prefix_match_nocase(const char* prefix, const char* key);
+// Every byte compared exactly.
+int prefix_match_case(const char* prefix, const char* key);
+
+// Hands every record whose key matches the prefix, in file order, to the
+// sink (the dictionary's default_sink when none is given). Returns the
+// number of records the sink took; 0 when the dictionary is not open, the
+// prefix is empty, there is no region marker, or the walk ended at a record
+// with an empty value or at bytes that are no record.
+uint32_t dict_enumerate(const DictFile* d, const char* prefix, RecordSink* sink,
+                        PrefixPredicate predicate);
+
+// Inserts key/value at the key's sorted place. Returns the new record's size
+// (> 0), 0 when the key is present (file unchanged), -1 on failure. Keys and
+// values holding 0x01 or 0xCC, and empty values, are refused (-1): they
+// would break the record boundaries that the sorted search relies on.
+int64_t dict_insert(DictFile* d, const char* key, const char* value);
+
+// Deletes the record at `record`, which must lie in this dictionary's view.
+// 1 when deleted, 0 otherwise. The file grows by one zero byte.
+int dict_delete(DictFile* d, const uint8_t* record);
+
+// Unsigned byte-wise comparison of two texts of given lengths, as strcmp
+// orders zero-terminated ones.
+int compare_texts(const char* a, uint32_t a_len, const char* b, uint32_t b_len);
+
+// True when a text can be stored (no 0x01 and no 0xCC byte in it).
+bool dict_text_storable(const char* text, uint32_t len);
+
+}  // namespace wordlark

@@ -1,0 +1,202 @@
+#include "dictdb/dict_words.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "dictdb/dict_query.h"
+
+namespace wordlark {
+namespace {
+
+// The merge's binary search finds record boundaries by their 0x01 markers,
+// so it may only run over a region that is well-formed throughout: every
+// record parses, no text holds 0x01 or 0xCC, no value is empty, and the
+// walk ends at the region's last byte, the end mark.
+bool region_well_formed(const uint8_t* region, uint32_t used) {
+  if (used == 0 || region[used - 1] != kEndMark) return false;
+  uint32_t offset = 0;
+  DictRecord rec;
+  for (;;) {
+    const uint32_t at = dict_record_at(region, used, offset);
+    if (at == kNoOffset) break;
+    if (!dict_parse_record(region, used, at, &rec) || rec.value_len == 0 ||
+        !dict_text_storable(rec.key, rec.key_len) || !dict_text_storable(rec.value, rec.value_len))
+      return false;
+    offset = at + rec.size;
+  }
+  // The walk stopped at a 0xCC; it must be the end mark.
+  for (uint32_t i = offset; i + 1 < used; ++i)
+    if (region[i] == kEndMark) return false;
+  return true;
+}
+
+int compare_word(const WordItem& a, const WordItem& b) {
+  return compare_texts(a.start, static_cast<uint32_t>(a.length), b.start,
+                       static_cast<uint32_t>(b.length));
+}
+
+}  // namespace
+
+bool split_words(const char* text, int32_t limit, WordCharPredicate is_word, WordList* out) {
+  if (!is_word || limit < 1 || !text || !out) return false;
+  out->items.clear();
+  out->capacity = static_cast<uint32_t>(limit);
+  const char* p = text;
+  while (*p) {
+    while (*p && !is_word(static_cast<signed char>(*p))) ++p;
+    if (!*p) break;
+    const char* start = p;
+    while (*p && is_word(static_cast<signed char>(*p))) ++p;
+    out->items.push_back({start, static_cast<int32_t>(p - start)});
+    if (out->items.size() >= out->capacity) break;
+  }
+  return !out->items.empty();
+}
+
+SortedFind dict_find_sorted(const uint8_t* buffer, uint32_t region_size, uint32_t lo, uint32_t hi,
+                            const char* word, uint32_t word_len) {
+  SortedFind result;
+  if (lo >= hi) return result;
+  DictRecord rec;
+  while (lo + 1 < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    const uint32_t at = dict_record_before(buffer, region_size, mid, 0);
+    if (at == kNoOffset) {
+      // Nothing but bytes before the first record below mid: it lies above.
+      if (mid < region_size && buffer[mid] != kEndMark) {
+        lo = mid;
+        continue;
+      }
+      return result;  // mid is the end mark
+    }
+    if (!dict_parse_record(buffer, region_size, at, &rec)) return result;
+    const int c = compare_texts(word, word_len, rec.key, rec.key_len);
+    if (c == 0) {
+      result.found = true;
+      result.offset = at;
+      return result;
+    }
+    if (c < 0)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  const uint32_t at = dict_record_at(buffer, region_size, lo);
+  if (at == kNoOffset || !dict_parse_record(buffer, region_size, at, &rec)) return result;
+  const int c = compare_texts(word, word_len, rec.key, rec.key_len);
+  if (c == 0) {
+    // The first record of the range is the word: found, not a second copy.
+    result.found = true;
+    result.offset = at;
+    return result;
+  }
+  result.has_place = true;
+  result.offset = c < 0 ? at : at + rec.size;
+  return result;
+}
+
+uint32_t dict_merge_words(uint8_t* buffer, uint32_t buffer_size, uint32_t used,
+                          const WordList& list, uint32_t* added) {
+  uint32_t start = 0;
+  uint32_t total = 0;
+  uint32_t count = 0;
+  const size_t n_words = list.items.size();
+  for (size_t i = 0; i < n_words; ++i) {
+    const WordItem& w = list.items[i];
+    const uint32_t wl = static_cast<uint32_t>(w.length);
+    const SortedFind f = dict_find_sorted(buffer, used, start, used, w.start, wl);
+    if (f.found) {
+      DictRecord rec;
+      dict_parse_record(buffer, used, f.offset, &rec);
+      start = f.offset + rec.size;
+    } else if (f.has_place) {
+      const int64_t n = dict_write_record(buffer, w.start, wl, w.start, wl, f.offset, buffer_size, used);
+      if (n <= 0) break;
+      used += static_cast<uint32_t>(n);
+      total += static_cast<uint32_t>(n);
+      ++count;
+      start = f.offset + static_cast<uint32_t>(n);
+    } else {
+      // Past the last key: the rest goes in order before the end mark.
+      uint32_t p = used - 1;
+      for (size_t j = i; j < n_words; ++j) {
+        const WordItem& x = list.items[j];
+        const uint32_t xl = static_cast<uint32_t>(x.length);
+        const int64_t n = dict_write_record(buffer, x.start, xl, x.start, xl, p, buffer_size, used);
+        if (n <= 0) break;
+        p += static_cast<uint32_t>(n);
+        used += static_cast<uint32_t>(n);
+        total += static_cast<uint32_t>(n);
+        ++count;
+      }
+      break;
+    }
+  }
+  if (added) *added = count;
+  return total;
+}
+
+uint32_t dict_insert_words(DictFile* d, char* text, uint32_t text_len, WordCharPredicate is_word) {
+  if (!d || !d->base || !dict_is_open(d) || !text || text_len == 0 || !is_word) return 0;
+  if (text[text_len - 1] != '\0') return 0;
+  const uint32_t first = dict_first_record_offset(d->base, d->size);
+  if (first == kNoOffset || first > d->size) return 0;
+  const uint32_t used = d->size - first;
+
+  // No text has more words than 1 + its runs of non-word characters (the
+  // terminating zero is one).
+  uint64_t limit = 1;
+  bool in_gap = false;
+  for (uint32_t i = 0; i < text_len; ++i) {
+    const bool word_char = text[i] != '\0' && is_word(static_cast<signed char>(text[i]));
+    if (!word_char && !in_gap) ++limit;
+    in_gap = !word_char;
+  }
+  const uint64_t buffer_size = used + 2ull * text_len + 129ull * limit;
+  if (buffer_size > 0xFFFFFFFFull || limit > 0x7FFFFFFF) return 0;
+
+  try {
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
+    if (!buffer) return 0;
+    std::memcpy(buffer.get(), d->base + first, used);
+    if (!region_well_formed(buffer.get(), used)) return 0;
+
+    WordList list;
+    if (!split_words(text, static_cast<int32_t>(limit), is_word, &list)) return 0;
+    for (const WordItem& w : list.items) text[(w.start - text) + w.length] = '\0';
+
+    // Words the format cannot hold are left out rather than break the file.
+    list.items.erase(std::remove_if(list.items.begin(), list.items.end(),
+                                    [](const WordItem& w) {
+                                      return !dict_text_storable(w.start,
+                                                                 static_cast<uint32_t>(w.length));
+                                    }),
+                     list.items.end());
+    std::sort(list.items.begin(), list.items.end(),
+              [](const WordItem& a, const WordItem& b) { return compare_word(a, b) < 0; });
+    list.items.erase(std::unique(list.items.begin(), list.items.end(),
+                                 [](const WordItem& a, const WordItem& b) {
+                                   return compare_word(a, b) == 0;
+                                 }),
+                     list.items.end());
+
+    uint32_t added = 0;
+    const uint32_t total =
+        dict_merge_words(buffer.get(), static_cast<uint32_t>(buffer_size), used, list, &added);
+    if (total == 0) return 0;
+    if (!dict_remap(d, total)) return 0;
+    if (static_cast<uint64_t>(first) + used + total > d->capacity) {
+      dict_remap(d, 0);
+      return 0;
+    }
+    std::memcpy(d->base + first, buffer.get(), used + total);
+    if (!dict_remap(d, 0)) return 0;
+    return added;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+}  // namespace wordlark

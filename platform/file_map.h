@@ -1,0 +1,57 @@
+// The seam through which portable code reaches files and file mappings.
+// One implementation per platform: file_map_posix.cpp (mmap) and
+// file_map_win32.cpp (CreateFileA / CreateFileMappingA / MapViewOfFile).
+#pragma once
+
+#include <cstdint>
+
+namespace wordlark {
+
+// Opaque platform handles, stored in plain records as pointer-sized values.
+using FileHandle = intptr_t;
+using MappingHandle = intptr_t;
+constexpr FileHandle kNoFile = 0;
+constexpr MappingHandle kNoMapping = 0;
+
+enum class FileStatus {
+  ok,
+  not_found,
+  is_directory,
+  access_denied,
+  in_use,        // locked by another opener
+  other_error,
+};
+
+// What a path names, and its length when it is a regular file.
+FileStatus file_probe(const char* path, uint64_t* length);
+
+// Opens an existing file. Others may read it meanwhile, never write it.
+// Returns kNoFile on failure; *status (when given) tells why.
+FileHandle file_open_existing(const char* path, bool writable, FileStatus* status = nullptr);
+
+// Creates a file for writing, shared with nobody while it is open.
+// must_be_new: fail when the path exists; otherwise replace the file.
+FileHandle file_create(const char* path, bool must_be_new, FileStatus* status = nullptr);
+
+// Length of an open file. False on error.
+bool file_length(FileHandle file, uint64_t* length);
+
+// Writes all bytes; false when not all were written.
+bool file_write(FileHandle file, const void* data, uint32_t length);
+
+void file_close(FileHandle file);
+
+// Creates a mapping of `capacity` bytes of the file. A writable mapping
+// larger than the file lengthens it (the new bytes are zero).
+MappingHandle mapping_create(FileHandle file, uint32_t capacity, bool writable);
+
+// Maps all `capacity` bytes of the mapping; null on failure. The view
+// stays valid after both handles are closed.
+void* mapping_view(MappingHandle mapping, uint32_t capacity, bool writable);
+
+void mapping_close(MappingHandle mapping);
+
+// Unmaps a view made by mapping_view with the same capacity.
+void view_unmap(void* base, uint32_t capacity);
+
+}  // namespace wordlark

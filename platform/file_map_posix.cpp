@@ -1,0 +1,129 @@
+// POSIX side of the file seam: open(2), ftruncate(2) and mmap(2).
+#include "platform/file_map.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wordlark {
+namespace {
+
+FileStatus status_from_errno(int err) {
+  switch (err) {
+    case ENOENT: case ENOTDIR: return FileStatus::not_found;
+    case EISDIR: return FileStatus::is_directory;
+    case EACCES: case EPERM: case EROFS: return FileStatus::access_denied;
+    case ETXTBSY: return FileStatus::in_use;
+    default: return FileStatus::other_error;
+  }
+}
+
+void set_status(FileStatus* status, FileStatus value) {
+  if (status) *status = value;
+}
+
+// File descriptors are stored one above their value so that 0 means none.
+FileHandle handle_from_fd(int fd) { return static_cast<FileHandle>(fd) + 1; }
+int fd_from_handle(intptr_t handle) { return static_cast<int>(handle - 1); }
+
+
+}  // namespace
+
+FileStatus file_probe(const char* path, uint64_t* length) {
+  struct stat st;
+  if (!path || !*path) return FileStatus::not_found;
+  if (stat(path, &st) != 0) return status_from_errno(errno);
+  if (S_ISDIR(st.st_mode)) return FileStatus::is_directory;
+  if (length) *length = static_cast<uint64_t>(st.st_size);
+  return FileStatus::ok;
+}
+
+FileHandle file_open_existing(const char* path, bool writable, FileStatus* status) {
+  struct stat st;
+  if (!path || !*path) {
+    set_status(status, FileStatus::not_found);
+    return kNoFile;
+  }
+  int fd = open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) {
+    set_status(status, status_from_errno(errno));
+    return kNoFile;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    set_status(status, S_ISDIR(st.st_mode) ? FileStatus::is_directory : FileStatus::other_error);
+    close(fd);
+    return kNoFile;
+  }
+  set_status(status, FileStatus::ok);
+  return handle_from_fd(fd);
+}
+
+FileHandle file_create(const char* path, bool must_be_new, FileStatus* status) {
+  if (!path || !*path) {
+    set_status(status, FileStatus::not_found);
+    return kNoFile;
+  }
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC | (must_be_new ? O_EXCL : O_TRUNC);
+  int fd = open(path, flags, 0644);
+  if (fd < 0) {
+    set_status(status, errno == EEXIST ? FileStatus::in_use : status_from_errno(errno));
+    return kNoFile;
+  }
+  set_status(status, FileStatus::ok);
+  return handle_from_fd(fd);
+}
+
+bool file_length(FileHandle file, uint64_t* length) {
+  struct stat st;
+  if (file == kNoFile || fstat(fd_from_handle(file), &st) != 0) return false;
+  *length = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool file_write(FileHandle file, const void* data, uint32_t length) {
+  const char* p = static_cast<const char*>(data);
+  while (length > 0) {
+    ssize_t n = write(fd_from_handle(file), p, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    length -= static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+void file_close(FileHandle file) {
+  if (file != kNoFile) close(fd_from_handle(file));
+}
+
+MappingHandle mapping_create(FileHandle file, uint32_t capacity, bool writable) {
+  if (file == kNoFile || capacity == 0) return kNoMapping;
+  int fd = fd_from_handle(file);
+  uint64_t length = 0;
+  if (!file_length(file, &length)) return kNoMapping;
+  if (capacity > length) {
+    if (!writable || ftruncate(fd, static_cast<off_t>(capacity)) != 0) return kNoMapping;
+  }
+  int dup_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (dup_fd < 0) return kNoMapping;
+  return handle_from_fd(dup_fd);
+}
+
+void* mapping_view(MappingHandle mapping, uint32_t capacity, bool writable) {
+  if (mapping == kNoMapping || capacity == 0) return nullptr;
+  void* p = mmap(nullptr, capacity, writable ? (PROT_READ | PROT_WRITE) : PROT_READ,
+                 MAP_SHARED, fd_from_handle(mapping), 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void mapping_close(MappingHandle mapping) {
+  if (mapping != kNoMapping) close(fd_from_handle(mapping));
+}
+
+void view_unmap(void* base, uint32_t capacity) {
+  if (base && capacity) munmap(base, capacity);
+}
+
+}  // namespace wordlark

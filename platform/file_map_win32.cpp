@@ -1,0 +1,115 @@
+// Win32 side of the file seam: CreateFileA, CreateFileMappingA, MapViewOfFile.
+#include "platform/file_map.h"
+
+#include <windows.h>
+
+namespace wordlark {
+namespace {
+
+FileStatus status_from_error(DWORD err) {
+  switch (err) {
+    case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME:
+      return FileStatus::not_found;
+    case ERROR_ACCESS_DENIED: return FileStatus::access_denied;
+    case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return FileStatus::in_use;
+    default: return FileStatus::other_error;
+  }
+}
+
+void set_status(FileStatus* status, FileStatus value) {
+  if (status) *status = value;
+}
+
+HANDLE to_handle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+intptr_t from_handle(HANDLE h) { return reinterpret_cast<intptr_t>(h); }
+
+}  // namespace
+
+FileStatus file_probe(const char* path, uint64_t* length) {
+  if (!path || !*path) return FileStatus::not_found;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+    return status_from_error(GetLastError());
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FileStatus::is_directory;
+  if (length)
+    *length = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return FileStatus::ok;
+}
+
+FileHandle file_open_existing(const char* path, bool writable, FileStatus* status) {
+  if (!path || !*path) {
+    set_status(status, FileStatus::not_found);
+    return kNoFile;
+  }
+  DWORD access = writable ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
+  HANDLE h = CreateFileA(path, access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD err = GetLastError();
+    DWORD attrs = GetFileAttributesA(path);
+    bool dir = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+    set_status(status, dir ? FileStatus::is_directory : status_from_error(err));
+    return kNoFile;
+  }
+  set_status(status, FileStatus::ok);
+  return from_handle(h);
+}
+
+FileHandle file_create(const char* path, bool must_be_new, FileStatus* status) {
+  if (!path || !*path) {
+    set_status(status, FileStatus::not_found);
+    return kNoFile;
+  }
+  HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         must_be_new ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    set_status(status, status_from_error(GetLastError()));
+    return kNoFile;
+  }
+  set_status(status, FileStatus::ok);
+  return from_handle(h);
+}
+
+bool file_length(FileHandle file, uint64_t* length) {
+  if (file == kNoFile) return false;
+  DWORD high = 0;
+  DWORD low = GetFileSize(to_handle(file), &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+  *length = (static_cast<uint64_t>(high) << 32) | low;
+  return true;
+}
+
+bool file_write(FileHandle file, const void* data, uint32_t length) {
+  DWORD written = 0;
+  return WriteFile(to_handle(file), data, length, &written, nullptr) && written == length;
+}
+
+void file_close(FileHandle file) {
+  if (file != kNoFile) CloseHandle(to_handle(file));
+}
+
+MappingHandle mapping_create(FileHandle file, uint32_t capacity, bool writable) {
+  if (file == kNoFile || capacity == 0) return kNoMapping;
+  HANDLE m = CreateFileMappingA(to_handle(file), nullptr, writable ? PAGE_READWRITE : PAGE_READONLY,
+                                0, capacity, nullptr);
+  return m ? from_handle(m) : kNoMapping;
+}
+
+void* mapping_view(MappingHandle mapping, uint32_t capacity, bool writable) {
+  if (mapping == kNoMapping || capacity == 0) return nullptr;
+  return MapViewOfFile(to_handle(mapping), writable ? FILE_MAP_ALL_ACCESS : FILE_MAP_READ, 0, 0,
+                       capacity);
+}
+
+void mapping_close(MappingHandle mapping) {
+  if (mapping != kNoMapping) CloseHandle(to_handle(mapping));
+}
+
+void view_unmap(void* base, uint32_t /*capacity*/) {
+  if (base) UnmapViewOfFile(base);
+}
+
+}  // namespace wordlark

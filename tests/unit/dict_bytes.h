@@ -1,0 +1,61 @@
+// Building dictionary bytes by hand for tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dictdb/dict_file.h"
+
+namespace wordlark::test {
+
+inline std::string rec(const std::string& key, const std::string& value) {
+  std::string r(1, '\x01');
+  r += std::to_string(key.size());
+  r += '\0';
+  r += key;
+  r += '\0';
+  r += std::to_string(value.size());
+  r += '\0';
+  r += value;
+  r += '\0';
+  return r;
+}
+
+inline const std::string kMarker("\xCCw=", 3);
+inline const std::string kEnd("\xCC", 1);
+
+// A dictionary with no header text, the given records and the end mark.
+inline std::string dict_of(const std::vector<std::pair<std::string, std::string>>& records,
+                           const std::string& header = "") {
+  std::string s = header + kMarker;
+  for (const auto& [k, v] : records) s += rec(k, v);
+  return s + kEnd;
+}
+
+inline std::string words_dict(const std::vector<std::string>& words) {
+  std::vector<std::pair<std::string, std::string>> r;
+  for (const auto& w : words) r.emplace_back(w, w);
+  return dict_of(r);
+}
+
+// Collects what a walk hands over, reading every byte of each text.
+class CollectSink : public RecordSink {
+ public:
+  std::vector<std::pair<std::string, std::string>> got;
+  int refuse_after = -1;  // add() returns 0 once this many were taken
+  int calls = 0;
+  void clear() override { got.clear(); }
+  int add(const DictRecord& r) override {
+    ++calls;
+    if (refuse_after >= 0 && static_cast<int>(got.size()) >= refuse_after) return 0;
+    got.emplace_back(std::string(r.key, r.key_len), std::string(r.value, r.value_len));
+    return 1;
+  }
+  std::vector<std::string> keys() const {
+    std::vector<std::string> k;
+    for (const auto& p : got) k.push_back(p.first);
+    return k;
+  }
+};
+
+}  // namespace wordlark::test

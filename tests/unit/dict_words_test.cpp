@@ -1,0 +1,168 @@
+#include "dictdb/dict_words.h"
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "dict_bytes.h"
+#include "dictdb/dict_query.h"
+#include "temp_dir.h"
+
+namespace wordlark {
+namespace {
+
+using test::CollectSink;
+using test::dict_of;
+using test::kEnd;
+using test::kMarker;
+using test::read_bytes;
+using test::rec;
+using test::TempDir;
+using test::words_dict;
+using test::write_bytes;
+
+using Keys = std::vector<std::string>;
+
+int letters_only(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Word characters as the application's clipboard import sees them: bytes
+// from 0x80 arrive negative and always separate words.
+int ascii_alnum(int c) { return c > 0 && c < 128 && (letters_only(c) || (c >= '0' && c <= '9')); }
+
+struct WordsFixture {
+  TempDir dir;
+  std::string path = dir.file("tmp.db");
+  DictFile d;
+  explicit WordsFixture(const std::string& bytes) {
+    write_bytes(path, bytes);
+    dict_init(&d, nullptr);
+    EXPECT_EQ(1, dict_open_read(&d, path.c_str()));
+  }
+  ~WordsFixture() {
+    dict_unmap(&d);
+    dict_release(&d);
+  }
+  uint32_t insert(std::string text, WordCharPredicate p = letters_only) {
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back('\0');
+    return dict_insert_words(&d, buf.data(), static_cast<uint32_t>(buf.size()), p);
+  }
+  Keys keys() {
+    CollectSink sink;
+    dict_enumerate(&d, "x", &sink, nullptr);
+    for (const auto& [k, v] : sink.got) EXPECT_EQ(k, v);
+    return sink.keys();
+  }
+};
+
+TEST(SplitWords, FindsMaximalRunsUpToTheLimit) {
+  const char text[] = ",,the cat;;dog";
+  WordList list;
+  ASSERT_TRUE(split_words(text, 10, letters_only, &list));
+  ASSERT_EQ(3u, list.items.size());
+  EXPECT_EQ(std::string("cat"), std::string(list.items[1].start, list.items[1].length));
+  ASSERT_TRUE(split_words(text, 2, letters_only, &list));
+  EXPECT_EQ(2u, list.items.size());
+  EXPECT_FALSE(split_words(" ,; ", 10, letters_only, &list));
+  EXPECT_FALSE(split_words(text, 0, letters_only, &list));
+  EXPECT_FALSE(split_words(text, 10, nullptr, &list));
+}
+
+TEST(DictInsertWords, AddsNewWordsSortedOnceAndCountsThem) {
+  WordsFixture f(kMarker + kEnd);
+  EXPECT_EQ(3u, f.insert("the, cat the dog"));
+  EXPECT_EQ(words_dict({"cat", "dog", "the"}), read_bytes(f.path));
+  const std::string after = read_bytes(f.path);
+  EXPECT_EQ(0u, f.insert("the, cat the dog"));
+  EXPECT_EQ(after, read_bytes(f.path)) << "nothing new: the file is not touched";
+}
+
+TEST(DictInsertWords, MergesBetweenBeforeAndAfterExistingKeys) {
+  struct Case {
+    const char* name;
+    Keys existing;
+    const char* text;
+    uint32_t added;
+    Keys want;
+  } cases[] = {
+      {"all after", {"ant", "bee"}, "yak zebra cow", 3, {"ant", "bee", "cow", "yak", "zebra"}},
+      {"all before", {"yak", "zoo"}, "ant bee", 2, {"ant", "bee", "yak", "zoo"}},
+      {"first key again", {"ant", "bee", "cow"}, "ant", 0, {"ant", "bee", "cow"}},
+      {"interleaved", {"b", "d", "f"}, "a c e g d", 4, {"a", "b", "c", "d", "e", "f", "g"}},
+      {"case makes two words", {"the"}, "The THE the", 2, {"THE", "The", "the"}},
+      {"one letter is a word", {}, "x", 1, {"x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordsFixture f(words_dict(c.existing));
+    EXPECT_EQ(c.added, f.insert(c.text));
+    EXPECT_EQ(c.want, f.keys());
+    EXPECT_EQ(words_dict(c.want), read_bytes(f.path).substr(0, words_dict(c.want).size()));
+  }
+}
+
+TEST(DictInsertWords, HighBytesSplitWords) {
+  WordsFixture f(kMarker + kEnd);
+  EXPECT_EQ(4u, f.insert("caf\xE9s na\xEFve", ascii_alnum));
+  EXPECT_EQ((Keys{"caf", "na", "s", "ve"}), f.keys());
+}
+
+TEST(DictInsertWords, MatchesASortedSetUnionOnRandomInput) {
+  std::mt19937 rng(20261218);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    std::set<std::string> existing, text_words;
+    std::uniform_int_distribution<int> len(1, 6), letter(0, 3), count(0, 40);
+    auto word = [&] {
+      std::string w;
+      for (int i = len(rng); i > 0; --i) w += static_cast<char>("abAB"[letter(rng)]);
+      return w;
+    };
+    for (int i = count(rng); i > 0; --i) existing.insert(word());
+    std::string text;
+    for (int i = count(rng) + 1; i > 0; --i) {
+      std::string w = word();
+      text_words.insert(w);
+      text += w + (i % 3 ? " " : ", ");
+    }
+    WordsFixture f(words_dict(Keys(existing.begin(), existing.end())));
+    std::set<std::string> all = existing;
+    all.insert(text_words.begin(), text_words.end());
+    EXPECT_EQ(all.size() - existing.size(), f.insert(text));
+    EXPECT_EQ(Keys(all.begin(), all.end()), f.keys());
+  }
+}
+
+TEST(DictInsertWords, RefusesARegionItCannotSearchSafely) {
+  const std::string broken[] = {
+      dict_of({{"b", "b"}, {"c", ""}}),                       // empty value
+      kMarker + rec("a\xCC", "a") + kEnd,                     // 0xCC inside a key
+      kMarker + rec("a", "a") + std::string("\x01" "7", 2) + kEnd,  // broken record
+  };
+  for (const auto& bytes : broken) {
+    WordsFixture f(bytes);
+    EXPECT_EQ(0u, f.insert("new words"));
+    EXPECT_EQ(bytes, read_bytes(f.path));
+  }
+}
+
+TEST(DictFindSorted, FindsTheFirstRecordOfTheRangeInsteadOfPlacingACopy) {
+  const std::string region = rec("ant", "ant") + rec("bee", "bee") + rec("cow", "cow") + kEnd;
+  const auto* buf = reinterpret_cast<const uint8_t*>(region.data());
+  const auto n = static_cast<uint32_t>(region.size());
+  SortedFind f = dict_find_sorted(buf, n, 0, n, "ant", 3);
+  EXPECT_TRUE(f.found);
+  EXPECT_EQ(0u, f.offset);
+  f = dict_find_sorted(buf, n, 0, n, "bat", 3);
+  EXPECT_FALSE(f.found);
+  ASSERT_TRUE(f.has_place);
+  EXPECT_EQ(rec("ant", "ant").size(), f.offset);
+  f = dict_find_sorted(buf, n, 0, n, "dog", 3);
+  EXPECT_FALSE(f.found);
+  EXPECT_FALSE(f.has_place) << "past the last key";
+  EXPECT_FALSE(dict_find_sorted(buf, n, 5, 5, "ant", 3).has_place);
+}
+
+}  // namespace
+}  // namespace wordlark
