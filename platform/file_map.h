@@ -19,6 +19,7 @@ enum class FileStatus {
   is_directory,
   access_denied,
   in_use,        // locked by another opener
+  exists,        // a new file was asked for
   other_error,
 };
 

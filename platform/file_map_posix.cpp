@@ -51,7 +51,12 @@ FileHandle file_open_existing(const char* path, bool writable, FileStatus* statu
     set_status(status, status_from_errno(errno));
     return kNoFile;
   }
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    set_status(status, FileStatus::other_error);
+    close(fd);
+    return kNoFile;
+  }
+  if (!S_ISREG(st.st_mode)) {
     set_status(status, S_ISDIR(st.st_mode) ? FileStatus::is_directory : FileStatus::other_error);
     close(fd);
     return kNoFile;
@@ -68,7 +73,7 @@ FileHandle file_create(const char* path, bool must_be_new, FileStatus* status) {
   int flags = O_RDWR | O_CREAT | O_CLOEXEC | (must_be_new ? O_EXCL : O_TRUNC);
   int fd = open(path, flags, 0644);
   if (fd < 0) {
-    set_status(status, errno == EEXIST ? FileStatus::in_use : status_from_errno(errno));
+    set_status(status, errno == EEXIST ? FileStatus::exists : status_from_errno(errno));
     return kNoFile;
   }
   set_status(status, FileStatus::ok);

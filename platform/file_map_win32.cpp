@@ -11,9 +11,10 @@ FileStatus status_from_error(DWORD err) {
     case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME:
       return FileStatus::not_found;
     case ERROR_ACCESS_DENIED: return FileStatus::access_denied;
-    case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
+    case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION:
       return FileStatus::in_use;
+    case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS:
+      return FileStatus::exists;
     default: return FileStatus::other_error;
   }
 }

@@ -1,0 +1,79 @@
+// The data that every process with the hook library loaded shares, and the
+// block of handles the application hands over when it installs the hook.
+// Window handles are 32-bit values on the system this targets; they are
+// stored as such so that the layout is the same in every build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/config.h"
+
+namespace wordlark {
+
+constexpr int kTipCount = 9;
+constexpr int kPageSize = 9;
+
+// Side codes of the placement records.
+constexpr int32_t kSideBelow = 0;
+constexpr int32_t kSideAbove = 2;
+constexpr int32_t kSideRight = 3;
+
+struct CandPlacement {
+  int32_t left, top, width, height;
+  int32_t side;  // where the tips go
+};
+
+struct TipPlacement {
+  int32_t left, top, width, height;
+};
+
+struct CompPlacement {
+  uint32_t anchor;  // the main window in fixed-window mode, else 0
+  int32_t side;     // where the candidate popup goes
+  int32_t left, top, width, height;
+};
+
+struct HookData {
+  CandPlacement cand_placement;
+  TipPlacement tip_placement[kTipCount];
+  CompPlacement comp_placement;
+  uint32_t hook_handle;
+  uint32_t main_window;
+  uint32_t comp_popup;
+  uint32_t cand_popup;
+  uint32_t tip_popup[kTipCount];
+  int32_t title_rect[4];  // left, top, right, bottom
+  int32_t word_class_table[kWordElementCount];
+  Config config;
+};
+
+static_assert(sizeof(CandPlacement) == 20);
+static_assert(sizeof(TipPlacement) == 16);
+static_assert(sizeof(CompPlacement) == 24);
+static_assert(offsetof(HookData, cand_placement) == 0);
+static_assert(offsetof(HookData, tip_placement) == 20);
+static_assert(offsetof(HookData, comp_placement) == 164);
+static_assert(offsetof(HookData, hook_handle) == 188);
+static_assert(offsetof(HookData, main_window) == 192);
+static_assert(offsetof(HookData, comp_popup) == 196);
+static_assert(offsetof(HookData, cand_popup) == 200);
+static_assert(offsetof(HookData, tip_popup) == 204);
+static_assert(offsetof(HookData, title_rect) == 240);
+static_assert(offsetof(HookData, word_class_table) == 256);
+static_assert(offsetof(HookData, config) == 1284);
+static_assert(sizeof(HookData) == 1284 + sizeof(Config));
+
+// Handed to wlkh_init_hook by value: 13 32-bit values.
+struct InitHookParams {
+  uint32_t main_window;
+  uint32_t instance;  // not used by the library
+  uint32_t comp_popup;
+  uint32_t cand_popup;
+  uint32_t tip_popup[kTipCount];
+};
+
+static_assert(sizeof(InitHookParams) == 13 * 4);
+static_assert(offsetof(InitHookParams, tip_popup) == 16);
+
+}  // namespace wordlark

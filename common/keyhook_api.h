@@ -1,0 +1,46 @@
+// The exports of wordlark_keyhook.dll, by their undecorated names, in the
+// one calling convention both sides use. The application looks up every
+// wlkh_ export by name and links CHARTYPE_is_word directly.
+#pragma once
+
+#include <cstdint>
+
+#include "common/config.h"
+#include "common/hook_data.h"
+
+#if defined(_WIN32)
+#define WLKH_CALL __cdecl
+#if defined(WORDLARK_KEYHOOK_BUILD)
+#define WLKH_API extern "C" __declspec(dllexport)
+#else
+#define WLKH_API extern "C" __declspec(dllimport)
+#endif
+#else
+#define WLKH_CALL
+#define WLKH_API extern "C"
+#endif
+
+WLKH_API void WLKH_CALL wlkh_config_init_all(const wordlark::Config* config);
+WLKH_API void WLKH_CALL wlkh_config_read_all(wordlark::Config* config);
+WLKH_API void WLKH_CALL wlkh_config_destroy_all();
+WLKH_API int32_t WLKH_CALL wlkh_config_toggle_enabled();
+WLKH_API int32_t WLKH_CALL wlkh_config_is_enabled();
+WLKH_API void WLKH_CALL wlkh_set_title_rect(int32_t left, int32_t top, int32_t right,
+                                            int32_t bottom);
+WLKH_API int32_t WLKH_CALL wlkh_init_hook(wordlark::InitHookParams params);
+WLKH_API int32_t WLKH_CALL wlkh_destroy_hook();
+WLKH_API int32_t WLKH_CALL CHARTYPE_init_default();
+WLKH_API int32_t WLKH_CALL CHARTYPE_is_word(int32_t c);
+WLKH_API int32_t WLKH_CALL CHARTYPE_is_noword(int32_t c);
+
+// Types of the exports, for lookups by name.
+namespace wordlark {
+using ConfigInitAllFn = void(WLKH_CALL*)(const Config*);
+using ConfigReadAllFn = void(WLKH_CALL*)(Config*);
+using ConfigDestroyAllFn = void(WLKH_CALL*)();
+using ConfigToggleEnabledFn = int32_t(WLKH_CALL*)();
+using ConfigIsEnabledFn = int32_t(WLKH_CALL*)();
+using SetTitleRectFn = void(WLKH_CALL*)(int32_t, int32_t, int32_t, int32_t);
+using InitHookFn = int32_t(WLKH_CALL*)(InitHookParams);
+using DestroyHookFn = int32_t(WLKH_CALL*)();
+}  // namespace wordlark

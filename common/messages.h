@@ -1,0 +1,35 @@
+// Window messages and commands that cross between the hook library and the
+// application. Numbers above WM_USER (1024).
+#pragma once
+
+#include <cstdint>
+
+namespace wordlark {
+
+constexpr uint32_t WM_COMP_PAINT = 1282;
+constexpr uint32_t WM_COMP_HIDE = 1283;
+constexpr uint32_t WM_CAND_PAINT = 1284;
+constexpr uint32_t WM_CAND_HIDE = 1285;
+constexpr uint32_t WM_CAND_INDEX = 1288;    // wParam current index, lParam count
+constexpr uint32_t WM_CAND_EXTENT = 1289;   // wParam rows width, lParam rows height
+constexpr uint32_t WM_TRAY_NOTIFY = 1290;
+constexpr uint32_t WM_CANDTIP_PAINT = 1291;
+constexpr uint32_t WM_CANDTIP_HIDE = 1292;
+constexpr uint32_t WM_IMPORT_WORDS = 1297;
+constexpr uint32_t WM_IMPORT_PARAGRAPH = 1298;
+
+constexpr uint32_t kWmCommand = 0x0111;  // WM_COMMAND, for code without windows.h
+
+// Menu commands of the application.
+constexpr uint32_t CMD_EXIT = 40001;
+constexpr uint32_t CMD_HELP = 40002;
+constexpr uint32_t CMD_OPTION = 40003;
+constexpr uint32_t CMD_ENABLED = 40004;
+constexpr uint32_t CMD_WORDS_FROM_CLIPBOARD = 40005;
+constexpr uint32_t CMD_PARAGRAPH_FROM_CLIPBOARD = 40006;
+constexpr uint32_t CMD_CASE_SENSITIVE = 40008;
+constexpr uint32_t CMD_FIXED_WINDOWS = 40009;
+constexpr uint32_t CMD_ABOUT = 40010;
+constexpr uint32_t CMD_KEYBOARD = 40012;
+
+}  // namespace wordlark

@@ -1,0 +1,163 @@
+#include "keyhook/candidate_list.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+#include <new>
+
+#include "dictdb/dict_query.h"
+
+namespace wordlark {
+namespace {
+
+inline uint8_t fold(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c | 0x20) : c;
+}
+
+// The prefix predicate over a key of known length.
+bool key_begins_with(const char* key, uint32_t key_len, const Composition& comp,
+                     bool case_sensitive) {
+  const uint32_t n = comp.length();
+  if (key_len < n) return false;
+  if (case_sensitive) return std::memcmp(key, comp.c_str(), n) == 0;
+  const auto* k = reinterpret_cast<const uint8_t*>(key);
+  const auto* c = reinterpret_cast<const uint8_t*>(comp.c_str());
+  for (uint32_t i = 0; i < n; ++i)
+    if (fold(k[i]) != fold(c[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+void CandidateList::clear() {
+  items.clear();
+  current_index = 0;
+  out_of_memory = false;
+  try {
+    items.reserve(1024);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+int CandidateList::add(const DictRecord& r) {
+  try {
+    items.push_back({r.at, r.key, r.key_len, r.value, r.value_len});
+    return 1;
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;  // gathering stops with what it has
+    return 0;
+  }
+}
+
+uint32_t CandidateList::page_end() const {
+  const uint32_t end = page_start() + page_size;
+  return end < count() ? end : count();
+}
+
+const Candidate* CandidateList::current() const {
+  return current_index < items.size() ? &items[current_index] : nullptr;
+}
+
+void gather_candidates(CandidateList& list, const DictSet& dicts, const Composition& comp,
+                       const RecentList* recent, bool case_sensitive) {
+  list.clear();
+  const PrefixPredicate predicate = case_sensitive ? prefix_match_case : prefix_match_nocase;
+  // A dictionary that is not open yields nothing.
+  dict_enumerate(&dicts.temp, comp.c_str(), &list, predicate);
+  for (const DictFile& d : dicts.list) {
+    if (list.out_of_memory) return;
+    dict_enumerate(&d, comp.c_str(), &list, predicate);
+  }
+  if (list.out_of_memory) return;
+  order_by_recency(list, recent);
+}
+
+void narrow_candidates(CandidateList& list, const Composition& comp, bool case_sensitive) {
+  auto keep_end = std::remove_if(list.items.begin(), list.items.end(), [&](const Candidate& c) {
+    return !key_begins_with(c.key, c.key_len, comp, case_sensitive);
+  });
+  list.items.erase(keep_end, list.items.end());
+  list.current_index = 0;
+}
+
+void order_by_recency(CandidateList& list, const RecentList* recent) {
+  if (!recent || recent->words.empty() || list.items.size() < 2) return;
+
+  // Each candidate's recent position is looked up once, and only against
+  // the recent words of the same length: most keys are rejected by one bit.
+  std::bitset<256> lengths;
+  bool long_words = false;
+  for (const std::string& w : recent->words) {
+    if (w.size() < 256)
+      lengths.set(w.size());
+    else
+      long_words = true;
+  }
+  struct Ranked {
+    int32_t position;
+    uint32_t index;
+  };
+  std::vector<Ranked> ranked;
+  for (uint32_t i = 0; i < list.items.size(); ++i) {
+    const Candidate& c = list.items[i];
+    if (c.key_len < 256 ? !lengths.test(c.key_len) : !long_words) continue;
+    const int32_t pos = recent_index_of(recent, c.key, c.key_len);
+    if (pos >= 0) ranked.push_back({pos, i});
+  }
+  if (ranked.empty()) return;
+
+  // The most recent first; equal positions (the same key twice) keep their order.
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const Ranked& a, const Ranked& b) { return a.position > b.position; });
+  std::vector<Candidate> ordered;
+  ordered.reserve(list.items.size());
+  std::vector<bool> taken(list.items.size(), false);
+  for (const Ranked& r : ranked) {
+    ordered.push_back(list.items[r.index]);
+    taken[r.index] = true;
+  }
+  for (uint32_t i = 0; i < list.items.size(); ++i)
+    if (!taken[i]) ordered.push_back(list.items[i]);
+  list.items.swap(ordered);
+}
+
+int page_back(CandidateList& list) {
+  if (list.current_index < list.page_size) return 0;
+  list.current_index -= list.page_size;
+  return 1;
+}
+
+int page_forward(CandidateList& list) {
+  const uint32_t i = list.current_index;
+  const uint32_t count = list.count();
+  if (i + list.page_size < count) {
+    list.current_index = i + list.page_size;
+    return 1;
+  }
+  const uint32_t next_page = list.page_size * (i / list.page_size + 1);
+  if (next_page < count) {
+    list.current_index = next_page;
+    return 1;
+  }
+  return 0;
+}
+
+int step_back(CandidateList& list) {
+  if (list.current_index < 1) return 0;
+  --list.current_index;
+  return 1;
+}
+
+int step_forward(CandidateList& list) {
+  if (list.current_index + 1 >= list.count()) return 0;
+  ++list.current_index;
+  return 1;
+}
+
+int delete_current_candidate(CandidateList& list, DictSet& dicts) {
+  const Candidate* c = list.current();
+  if (!c) return 0;
+  return dict_delete(&dicts.temp, c->record);
+}
+
+}  // namespace wordlark

@@ -1,0 +1,61 @@
+// The candidates for the word being typed: records of the process's
+// dictionaries whose key begins with it, recently used ones first.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dictdb/dict_file.h"
+#include "dictdb/dict_set.h"
+#include "keyhook/composition.h"
+#include "keyhook/recent_list.h"
+
+namespace wordlark {
+
+// A record as it was found at gathering time. The spans lie inside the
+// view the record came from, so reading them never leaves that view even
+// when another process moves the file's bytes meanwhile. Valid until that
+// dictionary is edited or unmapped in this process.
+struct Candidate {
+  const uint8_t* record;
+  const char* key;
+  uint32_t key_len;
+  const char* value;
+  uint32_t value_len;
+};
+
+class CandidateList : public RecordSink {
+ public:
+  std::vector<Candidate> items;  // display order
+  uint32_t page_size = 9;
+  uint32_t current_index = 0;
+  bool out_of_memory = false;  // the array could not grow during the last gathering
+
+  void clear() override;
+  int add(const DictRecord& record) override;  // appends; always 1 (0 only when out of memory)
+
+  uint32_t count() const { return static_cast<uint32_t>(items.size()); }
+  bool empty() const { return items.empty(); }
+  uint32_t page_start() const { return page_size * (current_index / page_size); }
+  uint32_t page_end() const;
+  const Candidate* current() const;
+};
+
+// Fills the list afresh: temp first, then the list dictionaries in order,
+// each in file order, then ordered by the recent list (stable among equals).
+void gather_candidates(CandidateList& list, const DictSet& dicts, const Composition& comp,
+                       const RecentList* recent, bool case_sensitive);
+// Drops candidates whose key no longer begins with the composition.
+void narrow_candidates(CandidateList& list, const Composition& comp, bool case_sensitive);
+// Recently used keys first, the most recent first; the rest in their order.
+void order_by_recency(CandidateList& list, const RecentList* recent);
+
+int page_back(CandidateList& list);
+int page_forward(CandidateList& list);
+int step_back(CandidateList& list);
+int step_forward(CandidateList& list);
+// Deletes the current candidate from the temporary dictionary; 0 when it
+// is not a record of that dictionary.
+int delete_current_candidate(CandidateList& list, DictSet& dicts);
+
+}  // namespace wordlark

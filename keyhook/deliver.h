@@ -1,0 +1,28 @@
+// Delivering text to the target application: the whole text on the
+// clipboard, then one simulated paste keystroke.
+#pragma once
+
+#include <cstdint>
+
+#include "keyhook/desktop.h"
+
+namespace wordlark {
+
+struct DeliveryState {
+  uint8_t keyboard[256];
+  bool shift_suspended;
+  uint8_t saved_shift[3];  // entries VK_SHIFT, VK_LSHIFT, VK_RSHIFT
+  bool ctrl_suspended;
+  uint8_t saved_ctrl[3];   // entries VK_CONTROL, VK_LCONTROL, VK_RCONTROL
+};
+
+// Shift+Insert, or Ctrl+V when use_ctrl_v is not 0. Always 1.
+int deliver_text(Desktop& desktop, DeliveryState& state, const char* text, uint32_t length,
+                 int32_t use_ctrl_v);
+
+void suspend_shift(Desktop& desktop, DeliveryState& state);
+void restore_shift(Desktop& desktop, DeliveryState& state);
+void suspend_ctrl(Desktop& desktop, DeliveryState& state);
+void restore_ctrl(Desktop& desktop, DeliveryState& state);
+
+}  // namespace wordlark

@@ -1,0 +1,92 @@
+// The desktop seam: every operation the hook library takes from the
+// system, and nothing more. keyhook/win32/ implements it over the Win32 API;
+// tests/sim/ implements it as a simulated desktop. Nothing above this seam
+// includes a Windows header.
+#pragma once
+
+#include <cstdint>
+
+namespace wordlark {
+
+// Virtual-key codes used by the engine (the system's values).
+namespace vk {
+constexpr uint8_t kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kShift = 0x10, kControl = 0x11,
+                  kMenu = 0x12, kEscape = 0x1B, kSpace = 0x20, kPrior = 0x21, kNext = 0x22,
+                  kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26, kRight = 0x27,
+                  kDown = 0x28, kInsert = 0x2D, kDelete = 0x2E, kF1 = 0x70, kF9 = 0x78,
+                  kF10 = 0x79, kLShift = 0xA0, kRShift = 0xA1, kLControl = 0xA2,
+                  kRControl = 0xA3, kLMenu = 0xA4, kRMenu = 0xA5;
+}  // namespace vk
+
+// keybd_event flags.
+constexpr uint32_t kKeyExtended = 1;
+constexpr uint32_t kKeyUp = 2;
+
+// System metrics used for popup borders.
+enum class Metric { cx_edge, cy_edge, cx_dlgframe, cy_dlgframe };
+
+struct Point {
+  int32_t x, y;
+};
+struct Size {
+  int32_t cx, cy;
+};
+struct Rect {
+  int32_t left, top, right, bottom;
+};
+
+// A named block of shared memory: the real size of the view, which may be
+// smaller than asked when another holder created the name first.
+struct SharedBlock {
+  uint8_t* base = nullptr;
+  uint32_t size = 0;
+  intptr_t handle = 0;
+};
+
+using DeviceContext = intptr_t;  // 0: none
+
+class Desktop {
+ public:
+  // The hook chain.
+  virtual intptr_t call_next_hook(int code, uintptr_t wparam, intptr_t lparam) = 0;
+  virtual uint32_t install_keyboard_hook() = 0;  // 0 on failure
+  virtual int remove_keyboard_hook(uint32_t hook) = 0;
+
+  // The foreground window's class name, into buf (zero-terminated).
+  virtual bool foreground_class(char* buf, int size) = 0;
+  // Whether the control with the keyboard focus takes a password.
+  virtual bool focus_is_password() = 0;
+
+  virtual bool get_keyboard_state(uint8_t state[256]) = 0;
+  virtual bool set_keyboard_state(const uint8_t state[256]) = 0;
+  // The system's ToAscii: 1 with one character in out[0].
+  virtual int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) = 0;
+
+  // Puts the text and a zero after it (length + 1 bytes) on the clipboard
+  // as CF_OEMTEXT, replacing what it held.
+  virtual void clipboard_set_text(const char* text, uint32_t length) = 0;
+  virtual void send_key(uint8_t vk, uint32_t flags) = 0;  // keybd_event
+  // SendMessageA: waits until the window has handled it.
+  virtual intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) = 0;
+  virtual void beep() = 0;
+
+  virtual DeviceContext get_dc(uint32_t hwnd) = 0;
+  virtual void release_dc(uint32_t hwnd, DeviceContext dc) = 0;
+  virtual bool text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) = 0;
+  // The caret of the foreground window's thread, in screen coordinates.
+  virtual bool caret_screen_pos(Point* out) = 0;
+  // HORZRES and VERTRES of the "DISPLAY" device.
+  virtual bool screen_size(Size* out) = 0;
+  virtual int32_t system_metric(Metric m) = 0;
+  virtual bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) = 0;
+  virtual bool window_rect(uint32_t hwnd, Rect* out) = 0;
+
+  // Page-file-backed named shared memory: create (read/write) and close.
+  virtual bool shared_create(const char* name, uint32_t size, SharedBlock* out) = 0;
+  virtual void shared_close(SharedBlock* block) = 0;
+
+ protected:
+  ~Desktop() = default;
+};
+
+}  // namespace wordlark

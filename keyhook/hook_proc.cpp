@@ -1,0 +1,229 @@
+#include "keyhook/hook_proc.h"
+
+#include <cstring>
+
+#include "common/messages.h"
+#include "dictdb/dict_query.h"
+#include "keyhook/char_class.h"
+#include "keyhook/key_classify.h"
+#include "keyhook/popups.h"
+
+namespace wordlark {
+namespace {
+
+constexpr char kConsoleClass[] = "ConsoleWindowClass";
+
+bool down(const uint8_t* state, uint8_t key) { return (state[key] & 0x80) != 0; }
+
+intptr_t pass_on(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
+  return p.desktop->call_next_hook(code, wparam, lparam);
+}
+
+void send(HookProcess& p, uint32_t msg, uintptr_t wparam = 0) {
+  p.desktop->send_message(p.shared->main_window, msg, wparam, 0);
+}
+
+void commit_composition(HookProcess& p) {
+  // The text is copied to the clipboard before the composition is cleared.
+  commit(p, p.composition.c_str(), p.composition.length());
+}
+
+bool case_sensitive(const HookProcess& p) { return p.shared->config.case_sensitive != 0; }
+
+void gather(HookProcess& p) {
+  gather_candidates(p.candidates, p.dicts, p.composition, p.recent, case_sensitive(p));
+}
+
+void narrow(HookProcess& p) { narrow_candidates(p.candidates, p.composition, case_sensitive(p)); }
+
+intptr_t character_step(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
+  const uint8_t* state = p.keyboard;
+  if (down(state, vk::kControl) || down(state, vk::kMenu)) return pass_on(p, code, wparam, lparam);
+
+  uint8_t out[2] = {0, 0};
+  const uint32_t scan = static_cast<uint32_t>(static_cast<uintptr_t>(lparam) >> 16);
+  if (p.desktop->to_ascii(static_cast<uint32_t>(wparam), scan, state, out) != 1)
+    return pass_on(p, code, wparam, lparam);
+  const int32_t ch = out[0];
+  const HookData& shared = *p.shared;
+
+  if (chartype_is_word(shared, ch)) {
+    const bool was_empty = p.composition.empty();
+    p.composition.append(static_cast<char>(ch));
+    if (was_empty)
+      gather(p);
+    else
+      narrow(p);
+    if (refresh_popups(p)) return 1;
+    // The character reaches the application after all, so it must not be
+    // pasted again with the word: take it back out.
+    p.composition.remove_last();
+    if (p.composition.empty())
+      end_composition(p);
+    else
+      gather(p);
+    return pass_on(p, code, wparam, lparam);
+  }
+
+  if (chartype_is_noword(shared, ch)) {
+    if (p.composition.empty()) return pass_on(p, code, wparam, lparam);
+    learn_word(p);
+    p.composition.append(static_cast<char>(ch));
+    commit_composition(p);
+    return 1;
+  }
+  return pass_on(p, code, wparam, lparam);
+}
+
+intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
+  HookData& shared = *p.shared;
+  Desktop& d = *p.desktop;
+  if (shared.hook_handle == 0) return 0;
+  if (code < 0) return pass_on(p, code, wparam, lparam);
+
+  char cls[128];
+  if (!d.foreground_class(cls, sizeof cls)) return pass_on(p, code, wparam, lparam);
+  cls[sizeof cls - 1] = '\0';
+  if (std::strcmp(cls, kConsoleClass) == 0) return pass_on(p, code, wparam, lparam);
+  // Passwords are never held back, shown or learnt.
+  if (d.focus_is_password()) return pass_on(p, code, wparam, lparam);
+  if (!d.get_keyboard_state(p.keyboard)) return pass_on(p, code, wparam, lparam);
+
+  const uint32_t key = static_cast<uint32_t>(wparam);
+  const uint32_t data = static_cast<uint32_t>(lparam);
+
+  if (ctrl_tap(p.taps, d, key, data)) {
+    if (shared.config.ime_enabled && !p.composition.empty()) commit_composition(p);
+    send(p, kWmCommand, CMD_ENABLED);
+  }
+  if (!shared.config.ime_enabled) return pass_on(p, code, wparam, lparam);
+  if (alt_tap(p.taps, d, key, data)) {
+    send(p, kWmCommand, CMD_CASE_SENSITIVE);
+    return 1;
+  }
+  if (shift_tap(p.taps, d, key, data) && !p.composition.empty()) {
+    commit_composition(p);
+    return 1;
+  }
+
+  const ClassifyInput in{p.keyboard, shared.config.choose_by_function_keys,
+                         p.composition.empty(), p.candidates.empty()};
+  const int32_t action = classify_key(key, data, in);
+  CandidateList& list = p.candidates;
+
+  if (is_choose_action(action)) {
+    choose_candidate(p, static_cast<uint32_t>(action - 1));
+    return 1;
+  }
+  switch (action) {
+    case action_page_prev:
+    case action_page_next:
+    case action_cand_prev:
+    case action_cand_next: {
+      int moved = 0;
+      if (action == action_page_prev) moved = page_back(list);
+      if (action == action_page_next) moved = page_forward(list);
+      if (action == action_cand_prev) moved = step_back(list);
+      if (action == action_cand_next) moved = step_forward(list);
+      if (moved)
+        refresh_popups(p);
+      else
+        d.beep();
+      return 1;
+    }
+    case action_backspace:
+      p.composition.remove_last();
+      if (p.composition.empty()) {
+        end_composition(p);
+        hide_popups(p);
+        return 1;
+      }
+      gather(p);
+      return refresh_popups(p) ? 1 : pass_on(p, code, wparam, lparam);
+    case action_commit:
+      if (list.empty()) {
+        learn_word(p);
+        commit_composition(p);
+      } else {
+        choose_candidate(p, list.current_index % list.page_size);
+      }
+      return 1;
+    case action_complete: {
+      const Candidate* c = list.current();
+      if (!c || c->key_len == 0) return pass_on(p, code, wparam, lparam);
+      const uint32_t have = p.composition.length();
+      if (c->key_len > have) p.composition.append(c->key + have, c->key_len - have);
+      narrow(p);
+      refresh_popups(p);
+      return 1;
+    }
+    case action_delete_cand:
+      if (delete_current_candidate(list, p.dicts)) {
+        gather(p);
+        refresh_popups(p);
+      } else {
+        d.beep();
+      }
+      break;
+    case action_import_words:
+      send(p, WM_IMPORT_WORDS);
+      break;
+    case action_import_paragraph:
+      send(p, WM_IMPORT_PARAGRAPH);
+      break;
+    default:
+      break;
+  }
+  return character_step(p, code, wparam, lparam);
+}
+
+}  // namespace
+
+intptr_t keyboard_hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) noexcept {
+  try {
+    return hook_proc(p, code, wparam, lparam);
+  } catch (...) {
+    // Out of memory somewhere on the way: the keystroke goes on untouched.
+    if (p.shared->hook_handle == 0) return 0;
+    return pass_on(p, code, wparam, lparam);
+  }
+}
+
+void end_composition(HookProcess& p) {
+  p.composition.clear();
+  p.candidates.clear();
+}
+
+void learn_word(HookProcess& p) {
+  const uint32_t min_len = static_cast<uint32_t>(p.shared->config.min_word_len);
+  if (p.composition.length() < min_len) return;
+  dict_insert(&p.dicts.temp, p.composition.c_str(), p.composition.c_str());
+  recent_add(p.recent, p.composition.c_str(), p.composition.length());
+}
+
+void commit(HookProcess& p, const char* text, uint32_t length) {
+  deliver_text(*p.desktop, p.delivery, text, length, p.shared->config.use_ctrl_v_phaste_key);
+  end_composition(p);
+  hide_popups(p);
+}
+
+void choose_candidate(HookProcess& p, uint32_t row) {
+  CandidateList& list = p.candidates;
+  const uint32_t index = list.page_start() + row;
+  if (index >= list.page_end()) {
+    p.desktop->beep();
+    return;
+  }
+  const Candidate c = list.items[index];
+  if (!c.value || c.value_len == 0) {
+    p.desktop->beep();
+    return;
+  }
+  // The key, not the value, is what the recent list remembers.
+  recent_add(p.recent, c.key, c.key_len);
+  deliver_text(*p.desktop, p.delivery, c.value, c.value_len, p.shared->config.use_ctrl_v_phaste_key);
+  hide_popups(p);
+  end_composition(p);
+}
+
+}  // namespace wordlark

@@ -1,0 +1,36 @@
+// Everything the hook library keeps per process (private to each process
+// it is loaded into), and the two things it reaches from there: the shared
+// data and the desktop.
+#pragma once
+
+#include <cstdint>
+
+#include "common/hook_data.h"
+#include "dictdb/dict_set.h"
+#include "keyhook/candidate_list.h"
+#include "keyhook/composition.h"
+#include "keyhook/deliver.h"
+#include "keyhook/desktop.h"
+#include "keyhook/key_classify.h"
+#include "keyhook/recent_list.h"
+
+namespace wordlark {
+
+struct HookProcess {
+  Desktop* desktop = nullptr;
+  HookData* shared = nullptr;
+
+  Composition composition;
+  CandidateList candidates;
+  RecentList* recent = nullptr;  // absent until library_attach makes it
+  DictSet dicts;
+  TapState taps{};
+  uint8_t keyboard[256]{};       // the hook procedure's keyboard state
+  DeliveryState delivery{};
+
+  HookProcess(Desktop* d, HookData* s) : desktop(d), shared(s) {}
+  HookProcess(const HookProcess&) = delete;
+  HookProcess& operator=(const HookProcess&) = delete;
+};
+
+}  // namespace wordlark

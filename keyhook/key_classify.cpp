@@ -1,0 +1,94 @@
+#include "keyhook/key_classify.h"
+
+namespace wordlark {
+
+namespace {
+
+constexpr uint32_t kReleaseBit = 0x80000000u;
+
+bool is_release(uint32_t lparam) { return (lparam & kReleaseBit) != 0; }
+bool is_down(const uint8_t* state, uint8_t key) { return (state[key] & 0x80) != 0; }
+
+}  // namespace
+
+int modifier_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam, uint8_t m,
+                 uint8_t& combined) {
+  desktop.get_keyboard_state(taps.keyboard);
+  if (!is_release(lparam)) {
+    if (key == m) {
+      taps.armed = 1;
+    } else {
+      // Another key went down while m was held: the release of m is no tap.
+      if (is_down(taps.keyboard, m)) combined = 1;
+    }
+    return 0;
+  }
+  // The state already shows this release, so any modifier still down means
+  // the user is holding a second one.
+  if (is_down(taps.keyboard, vk::kControl) || is_down(taps.keyboard, vk::kShift) ||
+      is_down(taps.keyboard, vk::kMenu)) {
+    return 0;
+  }
+  if (key != m || taps.armed != 1) return 0;
+  if (combined == 1) {
+    combined = 0;
+    taps.armed = 2;
+    return 0;
+  }
+  return 1;
+}
+
+int ctrl_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam) {
+  return modifier_tap(taps, desktop, key, lparam, vk::kControl, taps.combined_ctrl);
+}
+
+int shift_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam) {
+  return modifier_tap(taps, desktop, key, lparam, vk::kShift, taps.combined_shift);
+}
+
+int alt_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam) {
+  return modifier_tap(taps, desktop, key, lparam, vk::kMenu, taps.combined_alt);
+}
+
+KeyAction classify_key(uint32_t key, uint32_t lparam, const ClassifyInput& in) {
+  if (is_release(lparam)) return action_none;
+  const bool ctrl = is_down(in.keyboard, vk::kControl);
+  const bool shift = is_down(in.keyboard, vk::kShift);
+  const bool alt = is_down(in.keyboard, vk::kMenu);
+  const bool typing = !in.composition_empty;
+  const bool both = typing && !in.candidates_empty;
+  auto when = [](bool cond, KeyAction a) { return cond ? a : action_none; };
+
+  if (ctrl && !shift && !alt) {
+    if (in.choose_by_function_keys == 0 && key >= 0x31 && key <= 0x39) {
+      return static_cast<KeyAction>(key - 0x30);
+    }
+    switch (key) {
+      case 0x4A: return when(both, action_page_prev);  // J
+      case 0x4B: return when(both, action_page_next);  // K
+      case 0x4E: return when(both, action_cand_prev);  // N
+      case 0x4D: return when(both, action_cand_next);  // M
+      case 0x44: return when(both, action_delete_cand);  // D
+      case 0x49: return action_import_words;  // I
+      case 0x30: return action_import_paragraph;  // 0
+      default: return action_none;
+    }
+  }
+  if (ctrl || shift || alt) return action_none;
+
+  if (in.choose_by_function_keys != 0 && key >= vk::kF1 && key <= vk::kF9) {
+    return static_cast<KeyAction>(key - (vk::kF1 - 1));
+  }
+  switch (key) {
+    case vk::kPrior: return when(both, action_page_prev);
+    case vk::kNext: return when(both, action_page_next);
+    case vk::kUp: return when(both, action_cand_prev);
+    case vk::kDown: return when(both, action_cand_next);
+    case vk::kTab: return when(both, action_complete);
+    case vk::kBack: return when(typing, action_backspace);
+    case vk::kReturn: return when(typing, action_commit);
+    default: return action_none;
+  }
+}
+
+}  // namespace wordlark

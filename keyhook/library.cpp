@@ -1,0 +1,84 @@
+#include "keyhook/library.h"
+
+#include <cstring>
+
+#include "keyhook/char_class.h"
+
+namespace wordlark {
+namespace {
+
+// The shared record's texts, each cut at its field's end in case a careless
+// writer left no zero.
+template <size_t N>
+void copy_text(char (&out)[N], const char (&in)[N]) {
+  std::memcpy(out, in, N);
+  out[N - 1] = '\0';
+}
+
+}  // namespace
+
+int library_attach(HookProcess& p) {
+  HookData& shared = *p.shared;
+  chartype_init_default(shared);
+  if (!dictset_open(&p.dicts, shared.config, &p.candidates)) return 0;
+  char recent_path[kPathChars];
+  copy_text(recent_path, shared.config.freq_tree_file);
+  p.recent = recent_load(recent_path);
+  if (!p.recent) p.recent = recent_create();
+  return 1;
+}
+
+void library_detach(HookProcess& p) {
+  char recent_path[kPathChars];
+  copy_text(recent_path, p.shared->config.freq_tree_file);
+  recent_save(p.recent, recent_path);
+  recent_destroy(p.recent);
+  p.recent = nullptr;
+  dictset_close(&p.dicts);
+}
+
+void config_init_all(HookData& shared, const Config* config) {
+  if (!config) return;
+  std::memcpy(&shared.config, config, sizeof(Config));
+  std::memcpy(shared.word_class_table, config->word_elements, sizeof(shared.word_class_table));
+}
+
+void config_read_all(const HookData& shared, Config* config) {
+  if (config) std::memcpy(config, &shared.config, sizeof(Config));
+}
+
+int32_t config_toggle_enabled(HookData& shared) {
+  // 1 - value, in unsigned arithmetic so that no stored value overflows.
+  shared.config.ime_enabled =
+      static_cast<int32_t>(1u - static_cast<uint32_t>(shared.config.ime_enabled));
+  return shared.config.ime_enabled;
+}
+
+int32_t config_is_enabled(const HookData& shared) { return shared.config.ime_enabled; }
+
+void set_title_rect(HookData& shared, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  shared.title_rect[0] = left;
+  shared.title_rect[1] = top;
+  shared.title_rect[2] = right;
+  shared.title_rect[3] = bottom;
+}
+
+int32_t init_hook(HookData& shared, Desktop& desktop, const InitHookParams& params) {
+  // The handles are in place before the first hook call can come.
+  shared.comp_popup = params.comp_popup;
+  shared.cand_popup = params.cand_popup;
+  std::memcpy(shared.tip_popup, params.tip_popup, sizeof(shared.tip_popup));
+  shared.main_window = params.main_window;
+  shared.hook_handle = desktop.install_keyboard_hook();
+  return shared.hook_handle != 0 ? 1 : 0;
+}
+
+int32_t destroy_hook(HookData& shared, Desktop& desktop) {
+  shared.main_window = 0;
+  if (shared.hook_handle == 0) return 0;
+  const int32_t removed = desktop.remove_keyboard_hook(shared.hook_handle);
+  shared.hook_handle = 0;
+  return removed;
+}
+
+}  // namespace wordlark

@@ -1,0 +1,29 @@
+// The hook library's lifecycle in a process and its exported operations,
+// as plain functions over the shared record.
+#pragma once
+
+#include <cstdint>
+
+#include "common/hook_data.h"
+#include "keyhook/hook_process.h"
+
+namespace wordlark {
+
+// At process attach, when the shared tmp_db is set: default classes, the
+// dictionaries, the recent list. 0 when the temporary dictionary cannot be
+// opened (the library must then not stay in the process).
+int library_attach(HookProcess& p);
+// At process detach: saves and drops the recent list, closes the dictionaries.
+void library_detach(HookProcess& p);
+
+void config_init_all(HookData& shared, const Config* config);
+void config_read_all(const HookData& shared, Config* config);
+int32_t config_toggle_enabled(HookData& shared);
+int32_t config_is_enabled(const HookData& shared);
+void set_title_rect(HookData& shared, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Stores the handles, then installs the hook; 1 when installed.
+int32_t init_hook(HookData& shared, Desktop& desktop, const InitHookParams& params);
+// Nonzero when an installed hook was removed.
+int32_t destroy_hook(HookData& shared, Desktop& desktop);
+
+}  // namespace wordlark

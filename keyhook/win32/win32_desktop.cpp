@@ -1,0 +1,171 @@
+#include "keyhook/win32/win32_desktop.h"
+
+#include <cstring>
+
+namespace wordlark {
+
+intptr_t Win32Desktop::call_next_hook(int code, uintptr_t wparam, intptr_t lparam) {
+  return CallNextHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(shared_->hook_handle)),
+                        code, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+}
+
+uint32_t Win32Desktop::install_keyboard_hook() {
+  HHOOK h = SetWindowsHookExA(WH_KEYBOARD, proc_, instance_, 0);
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+}
+
+int Win32Desktop::remove_keyboard_hook(uint32_t hook) {
+  return UnhookWindowsHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(hook))) ? 1 : 0;
+}
+
+bool Win32Desktop::foreground_class(char* buf, int size) {
+  HWND fg = GetForegroundWindow();
+  return fg && GetClassNameA(fg, buf, size) > 0;
+}
+
+bool Win32Desktop::focus_is_password() {
+  // The keystroke is being taken by this thread, so its focus is the
+  // control the user types into: no input attachment needed.
+  HWND focus = GetFocus();
+  if (!focus) return false;
+  char cls[16];
+  if (GetClassNameA(focus, cls, sizeof cls) <= 0 || lstrcmpiA(cls, "Edit") != 0) return false;
+  return (GetWindowLongA(focus, GWL_STYLE) & ES_PASSWORD) != 0;
+}
+
+bool Win32Desktop::get_keyboard_state(uint8_t state[256]) {
+  return GetKeyboardState(state) != FALSE;
+}
+
+bool Win32Desktop::set_keyboard_state(const uint8_t state[256]) {
+  return SetKeyboardState(const_cast<BYTE*>(state)) != FALSE;
+}
+
+int Win32Desktop::to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) {
+  WORD chars = 0;
+  const int n = ToAscii(vk, scan, state, &chars, 0);
+  out[0] = static_cast<uint8_t>(chars & 0xFF);
+  out[1] = static_cast<uint8_t>(chars >> 8);
+  return n;
+}
+
+void Win32Desktop::clipboard_set_text(const char* text, uint32_t length) {
+  const bool open = OpenClipboard(nullptr) != FALSE;
+  if (!open) return;  // the paste keys go out all the same
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(length) + 1);
+  if (mem) {
+    if (char* p = static_cast<char*>(GlobalLock(mem))) {
+      std::memcpy(p, text, length);
+      p[length] = '\0';
+      GlobalUnlock(mem);
+      // Once handed over, the memory belongs to the clipboard.
+      if (!SetClipboardData(CF_OEMTEXT, mem)) GlobalFree(mem);
+    } else {
+      GlobalFree(mem);
+    }
+  }
+  CloseClipboard();
+}
+
+void Win32Desktop::send_key(uint8_t vk, uint32_t flags) { keybd_event(vk, 0, flags, 0); }
+
+intptr_t Win32Desktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (!hwnd) return 0;
+  return SendMessageA(to_hwnd(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+}
+
+void Win32Desktop::beep() { MessageBeep(0xFFFFFFFF); }
+
+DeviceContext Win32Desktop::get_dc(uint32_t hwnd) {
+  if (!hwnd) return 0;
+  return reinterpret_cast<DeviceContext>(GetDC(to_hwnd(hwnd)));
+}
+
+void Win32Desktop::release_dc(uint32_t hwnd, DeviceContext dc) {
+  if (dc) ReleaseDC(to_hwnd(hwnd), reinterpret_cast<HDC>(dc));
+}
+
+bool Win32Desktop::text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) {
+  SIZE s;
+  if (!GetTextExtentPoint32A(reinterpret_cast<HDC>(dc), text, len, &s)) return false;
+  out->cx = s.cx;
+  out->cy = s.cy;
+  return true;
+}
+
+bool Win32Desktop::caret_screen_pos(Point* out) {
+  HWND fg = GetForegroundWindow();
+  const DWORD target = fg ? GetWindowThreadProcessId(fg, nullptr) : 0;
+  const DWORD self = GetCurrentThreadId();
+  const bool attach = target && target != self;
+  if (attach) AttachThreadInput(self, target, TRUE);
+  HWND focus = GetFocus();
+  POINT pt{};
+  const bool ok = GetCaretPos(&pt) != FALSE;
+  if (attach) AttachThreadInput(self, target, FALSE);
+  if (!ok) return false;
+  ClientToScreen(focus, &pt);
+  out->x = pt.x;
+  out->y = pt.y;
+  return true;
+}
+
+bool Win32Desktop::screen_size(Size* out) {
+  HDC dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+  if (!dc) return false;
+  out->cx = GetDeviceCaps(dc, HORZRES);
+  out->cy = GetDeviceCaps(dc, VERTRES);
+  DeleteDC(dc);
+  return true;
+}
+
+int32_t Win32Desktop::system_metric(Metric m) {
+  switch (m) {
+    case Metric::cx_edge: return GetSystemMetrics(SM_CXEDGE);
+    case Metric::cy_edge: return GetSystemMetrics(SM_CYEDGE);
+    case Metric::cx_dlgframe: return GetSystemMetrics(SM_CXDLGFRAME);
+    case Metric::cy_dlgframe: return GetSystemMetrics(SM_CYDLGFRAME);
+  }
+  return 0;
+}
+
+bool Win32Desktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) {
+  return hwnd && MoveWindow(to_hwnd(hwnd), x, y, w, h, TRUE) != FALSE;
+}
+
+bool Win32Desktop::window_rect(uint32_t hwnd, Rect* out) {
+  RECT r;
+  if (!hwnd || !GetWindowRect(to_hwnd(hwnd), &r)) return false;
+  *out = Rect{r.left, r.top, r.right, r.bottom};
+  return true;
+}
+
+bool Win32Desktop::shared_create(const char* name, uint32_t size, SharedBlock* out) {
+  *out = SharedBlock{};
+  HANDLE mapping =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+  if (!mapping) return false;
+  void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0);
+  if (!view) {
+    CloseHandle(mapping);
+    return false;
+  }
+  // A name that another holder keeps open comes back as it is, possibly
+  // smaller than asked: the view's real size is what may be written.
+  MEMORY_BASIC_INFORMATION info;
+  SIZE_T real = 0;
+  if (VirtualQuery(view, &info, sizeof info) == sizeof info) real = info.RegionSize;
+  out->base = static_cast<uint8_t*>(view);
+  out->size = static_cast<uint32_t>(real);
+  out->handle = reinterpret_cast<intptr_t>(mapping);
+  return true;
+}
+
+void Win32Desktop::shared_close(SharedBlock* block) {
+  if (block->base) UnmapViewOfFile(block->base);
+  if (block->handle) CloseHandle(reinterpret_cast<HANDLE>(block->handle));
+  *block = SharedBlock{};
+}
+
+}  // namespace wordlark

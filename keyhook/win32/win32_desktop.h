@@ -1,0 +1,52 @@
+// The desktop seam over the Win32 API, as the hook library uses it inside
+// whichever process takes the keystroke.
+#pragma once
+
+#include <windows.h>
+
+#include "common/hook_data.h"
+#include "keyhook/desktop.h"
+
+namespace wordlark {
+
+class Win32Desktop final : public Desktop {
+ public:
+  Win32Desktop(HookData* shared, HINSTANCE instance, HOOKPROC proc)
+      : shared_(shared), instance_(instance), proc_(proc) {}
+
+  intptr_t call_next_hook(int code, uintptr_t wparam, intptr_t lparam) override;
+  uint32_t install_keyboard_hook() override;
+  int remove_keyboard_hook(uint32_t hook) override;
+  bool foreground_class(char* buf, int size) override;
+  bool focus_is_password() override;
+  bool get_keyboard_state(uint8_t state[256]) override;
+  bool set_keyboard_state(const uint8_t state[256]) override;
+  int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;
+  void clipboard_set_text(const char* text, uint32_t length) override;
+  void send_key(uint8_t vk, uint32_t flags) override;
+  intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+  void beep() override;
+  DeviceContext get_dc(uint32_t hwnd) override;
+  void release_dc(uint32_t hwnd, DeviceContext dc) override;
+  bool text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) override;
+  bool caret_screen_pos(Point* out) override;
+  bool screen_size(Size* out) override;
+  int32_t system_metric(Metric m) override;
+  bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) override;
+  bool window_rect(uint32_t hwnd, Rect* out) override;
+  bool shared_create(const char* name, uint32_t size, SharedBlock* out) override;
+  void shared_close(SharedBlock* block) override;
+
+ private:
+  HookData* shared_;
+  HINSTANCE instance_;
+  HOOKPROC proc_;
+};
+
+// Window handles are stored as 32-bit values in the shared record.
+inline HWND to_hwnd(uint32_t h) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(h)); }
+inline uint32_t from_hwnd(HWND h) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+}
+
+}  // namespace wordlark

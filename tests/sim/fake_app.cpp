@@ -1,0 +1,186 @@
+#include "sim/fake_app.h"
+
+#include <cstdio>
+
+#include "common/exchange_layout.h"
+#include "common/messages.h"
+#include "keyhook/library.h"
+
+namespace wordlark::sim {
+namespace {
+
+// One exchange buffer opened for the length of a paint message.
+class IncomingBuffer {
+ public:
+  IncomingBuffer(SimDesktop& d, const char* name) : desktop_(d) { open_ = d.shared_open(name, &block_); }
+  ~IncomingBuffer() {
+    if (open_) desktop_.shared_close(&block_);
+  }
+  IncomingBuffer(const IncomingBuffer&) = delete;
+  IncomingBuffer& operator=(const IncomingBuffer&) = delete;
+  bool open() const { return open_; }
+  const SharedBlock& block() const { return block_; }
+
+ private:
+  SimDesktop& desktop_;
+  SharedBlock block_;
+  bool open_ = false;
+};
+
+std::string text_of(const TextSpan& s) { return s.text ? std::string(s.text, s.len) : std::string(); }
+
+}  // namespace
+
+FakeApp::FakeApp(SimDesktop& desktop, HookData& shared) : desktop_(desktop), shared_(shared) {
+  desktop_.connect(kMainWindow, this);
+}
+
+FakeApp::~FakeApp() { desktop_.disconnect(kMainWindow); }
+
+InitHookParams FakeApp::handles() {
+  InitHookParams p{};
+  p.main_window = kMainWindow;
+  p.instance = 0x400000;
+  p.comp_popup = kCompPopup;
+  p.cand_popup = kCandPopup;
+  for (int i = 0; i < kTipCount; ++i) p.tip_popup[i] = kFirstTipPopup + static_cast<uint32_t>(i);
+  return p;
+}
+
+std::string FakeApp::message_name(uint32_t msg, uintptr_t wparam) {
+  switch (msg) {
+    case WM_COMP_PAINT: return "COMP_PAINT";
+    case WM_COMP_HIDE: return "COMP_HIDE";
+    case WM_CAND_PAINT: return "CAND_PAINT";
+    case WM_CAND_HIDE: return "CAND_HIDE";
+    case WM_CAND_INDEX: return "CAND_INDEX";
+    case WM_CAND_EXTENT: return "CAND_EXTENT";
+    case WM_TRAY_NOTIFY: return "TRAY_NOTIFY";
+    case WM_CANDTIP_PAINT: return "CANDTIP_PAINT";
+    case WM_CANDTIP_HIDE: return "CANDTIP_HIDE";
+    case WM_IMPORT_WORDS: return "IMPORT_WORDS";
+    case WM_IMPORT_PARAGRAPH: return "IMPORT_PARAGRAPH";
+    case kWmCommand:
+      switch (wparam & 0xFFFF) {
+        case CMD_ENABLED: return "CMD_ENABLED";
+        case CMD_CASE_SENSITIVE: return "CMD_CASE_SENSITIVE";
+        default: return "CMD " + std::to_string(wparam & 0xFFFF);
+      }
+    default:
+      return "MSG " + std::to_string(msg);
+  }
+}
+
+intptr_t FakeApp::on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  log.push_back(message_name(msg, wparam));
+  switch (msg) {
+    case WM_COMP_PAINT:
+      paint_comp();
+      break;
+    case WM_COMP_HIDE:
+      state.comp.visible = false;
+      break;
+    case WM_CAND_HIDE:
+      state.cand.visible = false;
+      break;
+    case WM_CANDTIP_HIDE:
+      for (TipPopupState& t : state.tips) t.visible = false;
+      break;
+    case WM_CAND_INDEX: {
+      char count[32];
+      std::snprintf(count, sizeof count, "%d/%d", static_cast<int>(wparam) + 1,
+                    static_cast<int>(lparam));
+      state.cand.title =
+          std::string(shared_.config.choose_by_function_keys ? "*F1...F9* " : " *Ctrl+1...9* ") +
+          count;
+      break;
+    }
+    case WM_CAND_EXTENT:
+      extent(wparam);
+      break;
+    case WM_CAND_PAINT:
+      paint_cand();
+      break;
+    case WM_CANDTIP_PAINT:
+      paint_tips();
+      break;
+    case kWmCommand:
+      ++commands;
+      if ((wparam & 0xFFFF) == CMD_ENABLED) toggle(&Config::ime_enabled);
+      if ((wparam & 0xFFFF) == CMD_CASE_SENSITIVE) toggle(&Config::case_sensitive);
+      break;
+    case WM_IMPORT_WORDS:
+      ++import_words;
+      break;
+    case WM_IMPORT_PARAGRAPH:
+      ++import_paragraphs;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void FakeApp::paint_comp() {
+  IncomingBuffer in(desktop_, kCompBufferName);
+  wordlark::CompView v{};
+  if (!in.open() || !comp_buffer_read(in.block().base, in.block().size, &v)) {
+    ++comp_paint_failures;
+    return;
+  }
+  state.comp.visible = true;
+  state.comp.typed = text_of(v.typed);
+  state.comp.rest = text_of(v.rest);
+}
+
+void FakeApp::paint_cand() {
+  IncomingBuffer in(desktop_, kCandBufferName);
+  RowsView v{};
+  if (!in.open() || !rows_buffer_read(in.block().base, in.block().size, &v)) {
+    ++cand_paint_failures;
+    return;
+  }
+  state.cand.visible = true;
+  state.cand.rows.clear();
+  for (int32_t r = 0; r < v.row_count; ++r) state.cand.rows.push_back(text_of(v.rows[r]));
+  state.cand.selected = v.selected_row;
+}
+
+void FakeApp::paint_tips() {
+  IncomingBuffer in(desktop_, kTipBufferName);
+  RowsView v{};
+  if (!in.open() || !rows_buffer_read(in.block().base, in.block().size, &v)) {
+    ++tip_paint_failures;
+    return;
+  }
+  for (int32_t r = 0; r < v.row_count && r < kTipCount; ++r) {
+    if (v.rows[r].len == 0) continue;
+    TipPopupState& t = state.tips[r];
+    t.visible = true;
+    t.text = text_of(v.rows[r]);
+    t.highlighted = r == v.selected_row;
+  }
+}
+
+void FakeApp::extent(uintptr_t rows_width) {
+  const std::string& title = state.cand.title;
+  Size s{};
+  int32_t right = 0, bottom = 0;
+  if (desktop_.measure(title.data(), static_cast<int32_t>(title.size()), &s)) {
+    const int32_t w = static_cast<int32_t>(rows_width);
+    right = w < s.cx ? s.cx : w;
+    bottom = s.cy;
+  }
+  set_title_rect(shared_, 0, 0, right, bottom);
+}
+
+void FakeApp::toggle(int32_t Config::*field) {
+  // As the application does it: the whole record read back, one setting
+  // flipped, and everything written again.
+  Config c{};
+  config_read_all(shared_, &c);
+  c.*field = 1 - c.*field;
+  config_init_all(shared_, &c);
+}
+
+}  // namespace wordlark::sim

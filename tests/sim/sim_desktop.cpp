@@ -1,0 +1,596 @@
+#include "sim/sim_desktop.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace wordlark::sim {
+namespace {
+
+bool is_modifier_side(uint8_t vk) { return vk >= vk::kLShift && vk <= vk::kRMenu; }
+bool is_modifier_generic(uint8_t vk) { return vk >= vk::kShift && vk <= vk::kMenu; }
+
+// VK_SHIFT, VK_CONTROL, VK_MENU for either side's key.
+uint8_t generic_of(uint8_t side) {
+  return static_cast<uint8_t>(vk::kShift + (side - vk::kLShift) / 2);
+}
+// A generic modifier stands for its left key, as keybd_event maps it.
+uint8_t side_of(uint8_t vk) {
+  if (is_modifier_generic(vk)) return static_cast<uint8_t>(vk::kLShift + 2 * (vk - vk::kShift));
+  return vk;
+}
+uint8_t other_side(uint8_t side) {
+  return static_cast<uint8_t>((side - vk::kLShift) % 2 == 0 ? side + 1 : side - 1);
+}
+
+constexpr uint8_t kCapsLock = 0x14, kNumLock = 0x90, kScrollLock = 0x91;
+
+struct OemKey {
+  uint8_t vk;
+  char normal;
+  char shifted;
+};
+constexpr OemKey kOemKeys[] = {
+    {0xBA, ';', ':'}, {0xBB, '=', '+'},  {0xBC, ',', '<'}, {0xBD, '-', '_'},
+    {0xBE, '.', '>'}, {0xBF, '/', '?'},  {0xC0, '`', '~'}, {0xDB, '[', '{'},
+    {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
+};
+constexpr char kShiftedDigits[] = ")!@#$%^&*(";
+
+// Set 1 scan codes of a US keyboard.
+uint8_t scan_of(uint8_t v) {
+  static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  static const uint8_t numpad[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+  if (v >= 'A' && v <= 'Z') return letters[v - 'A'];
+  if (v >= '1' && v <= '9') return static_cast<uint8_t>(0x02 + (v - '1'));
+  if (v == '0') return 0x0B;
+  if (v >= 0x60 && v <= 0x69) return numpad[v - 0x60];
+  if (v >= vk::kF1 && v <= vk::kF10) return static_cast<uint8_t>(0x3B + (v - vk::kF1));
+  switch (v) {
+    case vk::kEscape: return 0x01;
+    case vk::kBack: return 0x0E;
+    case vk::kTab: return 0x0F;
+    case vk::kReturn: return 0x1C;
+    case vk::kSpace: return 0x39;
+    case vk::kShift: case vk::kLShift: return 0x2A;
+    case vk::kRShift: return 0x36;
+    case vk::kControl: case vk::kLControl: case vk::kRControl: return 0x1D;
+    case vk::kMenu: case vk::kLMenu: case vk::kRMenu: return 0x38;
+    case kCapsLock: return 0x3A;
+    case kNumLock: return 0x45;
+    case kScrollLock: return 0x46;
+    case 0x7A: return 0x57;  // F11
+    case 0x7B: return 0x58;  // F12
+    case vk::kHome: return 0x47;
+    case vk::kUp: return 0x48;
+    case vk::kPrior: return 0x49;
+    case vk::kLeft: return 0x4B;
+    case vk::kRight: return 0x4D;
+    case vk::kEnd: return 0x4F;
+    case vk::kDown: return 0x50;
+    case vk::kNext: return 0x51;
+    case vk::kInsert: return 0x52;
+    case vk::kDelete: return 0x53;
+    case 0x6A: return 0x37;
+    case 0x6B: return 0x4E;
+    case 0x6D: return 0x4A;
+    case 0x6E: return 0x53;
+    case 0x6F: return 0x35;
+    case 0xBA: return 0x27;
+    case 0xBB: return 0x0D;
+    case 0xBC: return 0x33;
+    case 0xBD: return 0x0C;
+    case 0xBE: return 0x34;
+    case 0xBF: return 0x35;
+    case 0xC0: return 0x29;
+    case 0xDB: return 0x1A;
+    case 0xDC: return 0x2B;
+    case 0xDD: return 0x1B;
+    case 0xDE: return 0x28;
+    default: return 0;
+  }
+}
+
+std::string num(uint64_t n) { return std::to_string(n); }
+
+}  // namespace
+
+SimDesktop::SimDesktop() = default;
+
+// ---- the keyboard ----
+
+uint8_t SimDesktop::scan_code(uint8_t vk) { return scan_of(vk); }
+
+bool SimDesktop::is_extended_key(uint8_t v) {
+  switch (v) {
+    case vk::kInsert: case vk::kDelete: case vk::kHome: case vk::kEnd: case vk::kPrior:
+    case vk::kNext: case vk::kLeft: case vk::kUp: case vk::kRight: case vk::kDown:
+    case vk::kRControl: case vk::kRMenu: case 0x6F:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint32_t SimDesktop::make_lparam(uint8_t vk, bool up, bool was_down, bool extended) const {
+  uint32_t l = 1;
+  l |= static_cast<uint32_t>(scan_of(vk)) << 16;
+  if (extended) l |= 1u << 24;
+  if (is_down(vk::kMenu)) l |= 1u << 29;
+  // The previous-state bit is always set on a release.
+  if (up || was_down) l |= 1u << 30;
+  if (up) l |= 1u << 31;
+  return l;
+}
+
+void SimDesktop::update_state(uint8_t vk, bool up) {
+  if (is_modifier_generic(vk) || is_modifier_side(vk)) {
+    const uint8_t side = side_of(vk);
+    const uint8_t generic = generic_of(side);
+    if (up) {
+      keys_[side] &= 0x7F;
+      if (!is_down(other_side(side))) keys_[generic] &= 0x7F;
+    } else {
+      keys_[side] |= 0x80;
+      keys_[generic] |= 0x80;
+    }
+    return;
+  }
+  if (up) {
+    keys_[vk] &= 0x7F;
+    return;
+  }
+  const bool transition = !is_down(vk);
+  keys_[vk] |= 0x80;
+  if (transition && (vk == kCapsLock || vk == kNumLock || vk == kScrollLock)) keys_[vk] ^= 0x01;
+}
+
+intptr_t SimDesktop::keystroke(uint8_t vk, bool up, bool extended, bool injected) {
+  const bool was_down = is_down(side_of(vk));
+  // The state the hook reads already holds this keystroke.
+  update_state(vk, up);
+  const uint32_t lparam = make_lparam(vk, up, was_down, extended);
+
+  KeyEvent ev{};
+  ev.vk = vk;
+  ev.hook_vk = (!hook_sees_side_vks && is_modifier_side(vk)) ? generic_of(vk) : vk;
+  ev.lparam = lparam;
+  ev.up = up;
+  ev.injected = injected;
+  trace.push_back(std::string(injected ? "key* " : "key ") + (up ? "up " : "down ") + num(vk));
+  if (hook_) {
+    ev.hooked = true;
+    ++hook_calls;
+    // LPARAM carries the 32 bits unchanged (zero-extended on 64-bit builds).
+    ev.result = hook_(0, ev.hook_vk, static_cast<intptr_t>(static_cast<uintptr_t>(lparam)));
+  }
+  key_events.push_back(ev);
+  if (ev.result != 0) {
+    ++swallowed_keys;
+    return ev.result;
+  }
+  ++passed_keys;
+  if (!up) apply_to_editor(vk, lparam);
+  return 0;
+}
+
+void SimDesktop::apply_to_editor(uint8_t vk, uint32_t lparam) {
+  const bool shift = is_down(vk::kShift), ctrl = is_down(vk::kControl), alt = is_down(vk::kMenu);
+  if ((shift && vk == vk::kInsert) || (ctrl && vk == 'V')) {
+    editor_text += clipboard_text();
+    trace.push_back("paste");
+    return;
+  }
+  if (ctrl || alt) return;
+  uint8_t out[2] = {0, 0};
+  if (to_ascii(vk, lparam >> 16, keys_.data(), out) != 1) return;
+  const uint8_t c = out[0];
+  if (c == 0x08) {
+    if (!editor_text.empty()) editor_text.pop_back();
+  } else if (c == 0x0D) {
+    editor_text += '\n';
+  } else if (c == 0x09 || (c >= 0x20 && c < 0x7F)) {
+    editor_text += static_cast<char>(c);
+  }
+}
+
+void SimDesktop::drain() {
+  if (draining_) return;
+  draining_ = true;
+  int n = 0;
+  while (!queue_.empty()) {
+    if (++n > kMaxQueuedEvents) {
+      runaway = true;
+      queue_.clear();
+      break;
+    }
+    const Pending e = queue_.front();
+    queue_.pop_front();
+    keystroke(e.vk, e.up, e.extended, true);
+  }
+  draining_ = false;
+}
+
+void SimDesktop::pump() { drain(); }
+
+intptr_t SimDesktop::press(uint8_t vk) {
+  const intptr_t r = keystroke(vk, false, is_extended_key(vk), false);
+  drain();
+  return r;
+}
+
+intptr_t SimDesktop::release(uint8_t vk) {
+  const intptr_t r = keystroke(vk, true, is_extended_key(vk), false);
+  drain();
+  return r;
+}
+
+void SimDesktop::tap(uint8_t vk) {
+  press(vk);
+  release(vk);
+}
+
+void SimDesktop::chord(std::initializer_list<uint8_t> keys) {
+  chord(std::vector<uint8_t>(keys));
+}
+
+void SimDesktop::chord(const std::vector<uint8_t>& keys) {
+  for (uint8_t k : keys) press(k);
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) release(*it);
+}
+
+bool SimDesktop::key_for_char(char c, uint8_t* vk, bool* shift) {
+  *shift = false;
+  if (c >= 'a' && c <= 'z') {
+    *vk = static_cast<uint8_t>(c - 'a' + 'A');
+    return true;
+  }
+  if (c >= 'A' && c <= 'Z') {
+    *vk = static_cast<uint8_t>(c);
+    *shift = true;
+    return true;
+  }
+  if (c >= '0' && c <= '9') {
+    *vk = static_cast<uint8_t>(c);
+    return true;
+  }
+  switch (c) {
+    case ' ': *vk = vk::kSpace; return true;
+    case '\n': *vk = vk::kReturn; return true;
+    case '\t': *vk = vk::kTab; return true;
+    case '\b': *vk = vk::kBack; return true;
+    default: break;
+  }
+  for (int d = 0; d < 10; ++d) {
+    if (kShiftedDigits[d] == c) {
+      *vk = static_cast<uint8_t>('0' + d);
+      *shift = true;
+      return true;
+    }
+  }
+  for (const OemKey& k : kOemKeys) {
+    if (k.normal == c || k.shifted == c) {
+      *vk = k.vk;
+      *shift = k.shifted == c;
+      return true;
+    }
+  }
+  return false;
+}
+
+void SimDesktop::type(const std::string& text) {
+  for (char c : text) {
+    uint8_t vk = 0;
+    bool shift = false;
+    if (!key_for_char(c, &vk, &shift))
+      throw std::invalid_argument("no US key types byte " + num(static_cast<uint8_t>(c)));
+    if (shift) press(vk::kLShift);
+    tap(vk);
+    if (shift) release(vk::kLShift);
+  }
+}
+
+int SimDesktop::to_ascii(uint32_t v, uint32_t scan, const uint8_t state[256], uint8_t out[2]) {
+  out[0] = out[1] = 0;
+  if (scan & 0x8000) return 0;  // a release
+  if (v > 0xFF) return 0;
+  const bool shift = (state[vk::kShift] & 0x80) != 0;
+  const bool ctrl = (state[vk::kControl] & 0x80) != 0;
+  const bool alt = (state[vk::kMenu] & 0x80) != 0;
+  const bool caps = (state[kCapsLock] & 0x01) != 0;
+  if (ctrl && alt) return 0;  // AltGr gives nothing on the US layout
+
+  int c = 0;
+  if (v >= 'A' && v <= 'Z') {
+    if (ctrl)
+      c = static_cast<int>(v - 'A' + 1);
+    else
+      c = (shift != caps) ? static_cast<int>(v) : static_cast<int>(v - 'A' + 'a');
+  } else if (ctrl) {
+    switch (v) {
+      case 0xDB: c = 0x1B; break;
+      case 0xDC: c = 0x1C; break;
+      case 0xDD: c = 0x1D; break;
+      case vk::kReturn: c = 0x0A; break;
+      case vk::kBack: c = 0x7F; break;
+      case vk::kSpace: c = 0x20; break;
+      case vk::kEscape: c = 0x1B; break;
+      default: return 0;
+    }
+  } else if (v >= '0' && v <= '9') {
+    c = shift ? kShiftedDigits[v - '0'] : static_cast<int>(v);
+  } else if (v >= 0x60 && v <= 0x69) {
+    c = static_cast<int>('0' + (v - 0x60));
+  } else {
+    switch (v) {
+      case vk::kSpace: c = ' '; break;
+      case vk::kReturn: c = 0x0D; break;
+      case vk::kBack: c = 0x08; break;
+      case vk::kTab: c = 0x09; break;
+      case vk::kEscape: c = 0x1B; break;
+      case 0x6A: c = '*'; break;
+      case 0x6B: c = '+'; break;
+      case 0x6D: c = '-'; break;
+      case 0x6E: c = '.'; break;
+      case 0x6F: c = '/'; break;
+      default:
+        for (const OemKey& k : kOemKeys)
+          if (k.vk == v) c = shift ? k.shifted : k.normal;
+        break;
+    }
+  }
+  if (c == 0) return 0;
+  out[0] = static_cast<uint8_t>(c);
+  return 1;
+}
+
+// ---- the hook chain ----
+
+intptr_t SimDesktop::call_next_hook(int code, uintptr_t wparam, intptr_t lparam) {
+  ++next_hook_calls;
+  return next_hook_result;
+}
+
+uint32_t SimDesktop::install_keyboard_hook() {
+  ++installs;
+  trace.push_back("install_hook");
+  if (fail_install) return 0;
+  installed_ = true;
+  return kHookHandle;
+}
+
+int SimDesktop::remove_keyboard_hook(uint32_t hook) {
+  ++removes;
+  trace.push_back("remove_hook " + num(hook));
+  if (!installed_ || hook != kHookHandle) return 0;
+  installed_ = false;
+  return 1;
+}
+
+// ---- the foreground window ----
+
+bool SimDesktop::foreground_class(char* buf, int size) {
+  if (!foreground || !buf || size <= 0) return false;
+  const size_t n = foreground->size() < static_cast<size_t>(size - 1) ? foreground->size()
+                                                                       : static_cast<size_t>(size - 1);
+  std::memcpy(buf, foreground->data(), n);
+  buf[n] = '\0';
+  return true;
+}
+
+bool SimDesktop::focus_is_password() { return password_focus; }
+
+bool SimDesktop::get_keyboard_state(uint8_t state[256]) {
+  if (fail_get_state) return false;
+  std::memcpy(state, keys_.data(), 256);
+  return true;
+}
+
+bool SimDesktop::set_keyboard_state(const uint8_t state[256]) {
+  if (fail_set_state) return false;
+  std::memcpy(keys_.data(), state, 256);
+  state_sets.push_back(keys_);
+  trace.push_back("set_state");
+  return true;
+}
+
+// ---- clipboard, keys, messages, beep ----
+
+void SimDesktop::clipboard_set_text(const char* text, uint32_t length) {
+  ++clipboard_sets;
+  clipboard.assign(text, length);
+  clipboard.push_back('\0');
+  trace.push_back("clipboard");
+}
+
+std::string SimDesktop::clipboard_text() const {
+  const size_t zero = clipboard.find('\0');
+  return zero == std::string::npos ? clipboard : clipboard.substr(0, zero);
+}
+
+void SimDesktop::send_key(uint8_t vk, uint32_t flags) {
+  sent_keys.push_back(SentKey{vk, flags});
+  trace.push_back("send_key " + num(vk) + " " + num(flags));
+  queue_.push_back(Pending{vk, (flags & kKeyUp) != 0, (flags & kKeyExtended) != 0});
+}
+
+intptr_t SimDesktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  messages.push_back(SentMessage{hwnd, msg, wparam, lparam});
+  trace.push_back("message " + num(hwnd) + " " + num(msg));
+  const auto it = targets_.find(hwnd);
+  if (it == targets_.end() || !it->second) return 0;
+  return it->second->on_message(msg, wparam, lparam);
+}
+
+void SimDesktop::connect(uint32_t hwnd, MessageTarget* target) { targets_[hwnd] = target; }
+void SimDesktop::disconnect(uint32_t hwnd) { targets_.erase(hwnd); }
+
+void SimDesktop::beep() {
+  ++beeps;
+  trace.push_back("beep");
+}
+
+// ---- drawing and windows ----
+
+DeviceContext SimDesktop::get_dc(uint32_t hwnd) {
+  ++dc_gets;
+  if (fail_get_dc) return 0;
+  const DeviceContext dc = next_dc_++;
+  live_dcs_.insert(dc);
+  return dc;
+}
+
+void SimDesktop::release_dc(uint32_t hwnd, DeviceContext dc) {
+  ++dc_releases;
+  live_dcs_.erase(dc);
+}
+
+bool SimDesktop::measure(const char* text, int32_t len, Size* out) const {
+  if (fail_text_extent || len < 0 || (len > 0 && !text)) return false;
+  if (fail_text_extent_for && *fail_text_extent_for == std::string(text ? text : "", len))
+    return false;
+  out->cx = kCharWidth * len;
+  out->cy = kCharHeight;
+  return true;
+}
+
+bool SimDesktop::text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) {
+  // Only a DC that was handed out and not yet released measures.
+  if (live_dcs_.count(dc) == 0) return false;
+  return measure(text, len, out);
+}
+
+bool SimDesktop::caret_screen_pos(Point* out) {
+  if (!caret) return false;
+  *out = *caret;
+  return true;
+}
+
+bool SimDesktop::screen_size(Size* out) {
+  if (!screen) return false;
+  *out = *screen;
+  return true;
+}
+
+int32_t SimDesktop::system_metric(Metric m) {
+  switch (m) {
+    case Metric::cx_edge:
+    case Metric::cy_edge:
+      return 2;
+    case Metric::cx_dlgframe:
+    case Metric::cy_dlgframe:
+      return 3;
+  }
+  return 0;
+}
+
+bool SimDesktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) {
+  trace.push_back("move " + num(hwnd));
+  if (fail_move_window) return false;
+  const Rect r{x, y, x + w, y + h};
+  rects_[hwnd] = r;
+  moves.push_back(MovedWindow{hwnd, r});
+  return true;
+}
+
+bool SimDesktop::window_rect(uint32_t hwnd, Rect* out) {
+  const auto it = rects_.find(hwnd);
+  if (it == rects_.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+// ---- shared memory ----
+
+bool SimDesktop::shared_create(const char* name, uint32_t size, SharedBlock* out) {
+  *out = SharedBlock{};
+  const std::string key = name ? name : "";
+  trace.push_back("shared_create " + key + " " + num(size));
+  if (key.empty() || size == 0 || fail_shared_create.count(key)) return false;
+  auto it = shared_.find(key);
+  if (it == shared_.end()) {
+    it = shared_.emplace(key, Shared{std::vector<uint8_t>(size, 0), 0}).first;
+  }
+  // A name still held elsewhere comes back as it is, whatever size was asked.
+  ++it->second.refs;
+  const intptr_t handle = next_shared_handle_++;
+  open_handles_[handle] = key;
+  out->base = it->second.bytes.data();
+  out->size = static_cast<uint32_t>(it->second.bytes.size());
+  out->handle = handle;
+  return true;
+}
+
+bool SimDesktop::shared_open(const char* name, SharedBlock* out) {
+  *out = SharedBlock{};
+  const auto it = shared_.find(name ? name : "");
+  if (it == shared_.end()) return false;
+  ++it->second.refs;
+  const intptr_t handle = next_shared_handle_++;
+  open_handles_[handle] = it->first;
+  out->base = it->second.bytes.data();
+  out->size = static_cast<uint32_t>(it->second.bytes.size());
+  out->handle = handle;
+  return true;
+}
+
+void SimDesktop::shared_close(SharedBlock* block) {
+  const auto h = open_handles_.find(block->handle);
+  if (h == open_handles_.end()) {
+    ++bad_shared_closes;
+  } else {
+    trace.push_back("shared_close " + h->second);
+    const auto it = shared_.find(h->second);
+    if (it != shared_.end() && --it->second.refs == 0) shared_.erase(it);
+    open_handles_.erase(h);
+  }
+  *block = SharedBlock{};
+}
+
+void SimDesktop::hold_shared(const std::string& name, uint32_t size) {
+  auto it = shared_.find(name);
+  if (it == shared_.end()) it = shared_.emplace(name, Shared{std::vector<uint8_t>(size, 0), 0}).first;
+  ++it->second.refs;
+  const intptr_t handle = next_shared_handle_++;
+  open_handles_[handle] = name;
+  held_[name].push_back(handle);
+}
+
+void SimDesktop::release_held(const std::string& name) {
+  auto it = held_.find(name);
+  if (it == held_.end() || it->second.empty()) return;
+  SharedBlock b;
+  b.handle = it->second.back();
+  it->second.pop_back();
+  if (it->second.empty()) held_.erase(it);
+  shared_close(&b);
+}
+
+int SimDesktop::shared_refs(const std::string& name) const {
+  const auto it = shared_.find(name);
+  return it == shared_.end() ? 0 : it->second.refs;
+}
+
+std::string SimDesktop::shared_bytes(const std::string& name) const {
+  const auto it = shared_.find(name);
+  if (it == shared_.end()) return {};
+  return std::string(it->second.bytes.begin(), it->second.bytes.end());
+}
+
+void SimDesktop::clear_logs() {
+  key_events.clear();
+  sent_keys.clear();
+  state_sets.clear();
+  moves.clear();
+  messages.clear();
+  trace.clear();
+  passed_keys = swallowed_keys = hook_calls = 0;
+  next_hook_calls = installs = removes = 0;
+  clipboard_sets = beeps = 0;
+  dc_gets = dc_releases = 0;
+  bad_shared_closes = 0;
+  runaway = false;
+}
+
+}  // namespace wordlark::sim

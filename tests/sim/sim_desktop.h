@@ -1,0 +1,252 @@
+// A simulated Windows desktop under the hook library: a keyboard whose
+// keystrokes go through the hook procedure, a focused editor that receives
+// what the hook passes on, and every other seam operation as a recorded,
+// configurable stand-in.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "keyhook/desktop.h"
+#include "keyhook/hook_proc.h"
+
+namespace wordlark::sim {
+
+// Receives what send_message delivers to one window, synchronously.
+class MessageTarget {
+ public:
+  virtual intptr_t on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) = 0;
+
+ protected:
+  ~MessageTarget() = default;
+};
+
+struct SentMessage {
+  uint32_t hwnd;
+  uint32_t msg;
+  uintptr_t wparam;
+  intptr_t lparam;
+};
+
+struct SentKey {  // one send_key call
+  uint8_t vk;
+  uint32_t flags;
+};
+
+// One keystroke as the system processed it.
+struct KeyEvent {
+  uint8_t vk;        // the key as pressed (side keys stay side keys)
+  uint32_t hook_vk;  // what the hook procedure got as wParam
+  uint32_t lparam;
+  bool up;
+  bool injected;     // came from send_key
+  bool hooked;       // a hook procedure was called
+  intptr_t result;   // the hook's result; 0 when not hooked
+};
+
+struct MovedWindow {
+  uint32_t hwnd;
+  Rect rect;
+};
+
+constexpr int kMaxQueuedEvents = 10000;
+constexpr uint32_t kHookHandle = 0x4B1D;
+constexpr int32_t kCharWidth = 7;
+constexpr int32_t kCharHeight = 13;
+
+class SimDesktop : public Desktop {
+ public:
+  using HookFn = std::function<intptr_t(int code, uintptr_t vk, intptr_t lparam)>;
+
+  SimDesktop();
+
+  // ---- the keyboard ----
+
+  // The hook procedure keystrokes go through; none: the editor gets them raw.
+  void set_hook(HookFn hook) { hook_ = std::move(hook); }
+  void attach(HookProcess* p) {
+    if (!p) {
+      hook_ = nullptr;
+      return;
+    }
+    hook_ = [p](int code, uintptr_t vk, intptr_t lparam) {
+      return keyboard_hook_proc(*p, code, vk, lparam);
+    };
+  }
+  void detach() { hook_ = nullptr; }
+  bool hooked() const { return static_cast<bool>(hook_); }
+
+  // One physical keystroke, then everything it made send_key inject.
+  // Returns the hook's result for this keystroke (0 without a hook).
+  intptr_t press(uint8_t vk);
+  intptr_t release(uint8_t vk);
+  void tap(uint8_t vk);
+  // Processes keys sent with send_key outside any keystroke.
+  void pump();
+  // Presses in order, releases in reverse.
+  void chord(std::initializer_list<uint8_t> keys);
+  void chord(const std::vector<uint8_t>& keys);
+  // Types the text as a US-keyboard user would (uppercase and shifted
+  // punctuation with the left Shift held). Throws std::invalid_argument for
+  // a character no key gives.
+  void type(const std::string& text);
+  // The key (and whether Shift goes with it) that types c on a US keyboard.
+  static bool key_for_char(char c, uint8_t* vk, bool* shift);
+
+  bool is_down(uint8_t vk) const { return (keys_[vk] & 0x80) != 0; }
+  const uint8_t* key_state() const { return keys_.data(); }
+  void set_key_state(uint8_t vk, uint8_t value) { keys_[vk] = value; }
+
+  // The real WH_KEYBOARD hook gets VK_SHIFT, VK_CONTROL and VK_MENU for
+  // either side's key; set this to hand it the side codes instead.
+  bool hook_sees_side_vks = false;
+
+  // The lParam the system builds for a keystroke, given the state already
+  // updated for it and whether the key was down before.
+  uint32_t make_lparam(uint8_t vk, bool up, bool was_down, bool extended) const;
+  static uint8_t scan_code(uint8_t vk);
+  static bool is_extended_key(uint8_t vk);
+
+  // ---- the focused editor ----
+  std::string editor_text;
+  int passed_keys = 0;      // keystrokes the application got
+  int swallowed_keys = 0;   // keystrokes a hook swallowed
+  int hook_calls = 0;
+  std::vector<KeyEvent> key_events;
+
+  // ---- send_key ----
+  std::vector<SentKey> sent_keys;
+  bool runaway = false;  // the queue went past kMaxQueuedEvents and was dropped
+
+  // ---- the other seam operations' settings and records ----
+  intptr_t next_hook_result = 0;
+  int next_hook_calls = 0;
+
+  bool fail_install = false;
+  int installs = 0;
+  int removes = 0;
+  bool hook_installed() const { return installed_; }
+
+  std::optional<std::string> foreground = std::string("Notepad");  // none: fails
+  bool password_focus = false;
+
+  bool fail_get_state = false;
+  bool fail_set_state = false;
+  std::vector<std::array<uint8_t, 256>> state_sets;  // what set_keyboard_state got
+
+  std::string clipboard;  // bytes as stored, with their zero; empty: nothing
+  int clipboard_sets = 0;
+  // What a paste would insert: the clipboard up to its first zero.
+  std::string clipboard_text() const;
+  void set_clipboard(const std::string& text) { clipboard = text + '\0'; }
+
+  int beeps = 0;
+
+  bool fail_get_dc = false;
+  int dc_gets = 0;
+  int dc_releases = 0;
+  int dcs_held() const { return static_cast<int>(live_dcs_.size()); }
+
+  bool fail_text_extent = false;
+  // Fails the measure of exactly this text.
+  std::optional<std::string> fail_text_extent_for;
+  // The metrics themselves, as text_extent applies them (without a DC).
+  bool measure(const char* text, int32_t len, Size* out) const;
+
+  std::optional<Point> caret = Point{200, 300};     // none: fails
+  std::optional<Size> screen = Size{1024, 768};     // none: fails
+
+  bool fail_move_window = false;
+  std::vector<MovedWindow> moves;
+  void set_window_rect(uint32_t hwnd, Rect r) { rects_[hwnd] = r; }
+
+  // ---- messages ----
+  std::vector<SentMessage> messages;
+  void connect(uint32_t hwnd, MessageTarget* target);
+  void disconnect(uint32_t hwnd);
+
+  // ---- shared memory ----
+  // Names whose creation fails.
+  std::set<std::string> fail_shared_create;
+  // The application side: the block of an existing name, held once more.
+  bool shared_open(const char* name, SharedBlock* out);
+  // Holds a name as another process would, with a block of `size` bytes.
+  void hold_shared(const std::string& name, uint32_t size);
+  void release_held(const std::string& name);
+  // Holders of a name; 0 when it does not exist.
+  int shared_refs(const std::string& name) const;
+  int shared_names() const { return static_cast<int>(shared_.size()); }
+  // A copy of a live block's bytes (empty when the name does not exist).
+  std::string shared_bytes(const std::string& name) const;
+  int bad_shared_closes = 0;  // closes of a handle that is not open
+
+  // Every seam call worth ordering, as short texts ("send_key 16 0",
+  // "clipboard", "message 100 1282", "set_state", ...).
+  std::vector<std::string> trace;
+  void clear_logs();
+
+  // ---- Desktop ----
+  intptr_t call_next_hook(int code, uintptr_t wparam, intptr_t lparam) override;
+  uint32_t install_keyboard_hook() override;
+  int remove_keyboard_hook(uint32_t hook) override;
+  bool foreground_class(char* buf, int size) override;
+  bool focus_is_password() override;
+  bool get_keyboard_state(uint8_t state[256]) override;
+  bool set_keyboard_state(const uint8_t state[256]) override;
+  int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;
+  void clipboard_set_text(const char* text, uint32_t length) override;
+  void send_key(uint8_t vk, uint32_t flags) override;
+  intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+  void beep() override;
+  DeviceContext get_dc(uint32_t hwnd) override;
+  void release_dc(uint32_t hwnd, DeviceContext dc) override;
+  bool text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) override;
+  bool caret_screen_pos(Point* out) override;
+  bool screen_size(Size* out) override;
+  int32_t system_metric(Metric m) override;
+  bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) override;
+  bool window_rect(uint32_t hwnd, Rect* out) override;
+  bool shared_create(const char* name, uint32_t size, SharedBlock* out) override;
+  void shared_close(SharedBlock* block) override;
+
+ private:
+  struct Pending {
+    uint8_t vk;
+    bool up;
+    bool extended;
+  };
+  struct Shared {
+    std::vector<uint8_t> bytes;
+    int refs;
+  };
+
+  intptr_t keystroke(uint8_t vk, bool up, bool extended, bool injected);
+  void drain();
+  void update_state(uint8_t vk, bool up);
+  void apply_to_editor(uint8_t vk, uint32_t lparam);
+
+  std::array<uint8_t, 256> keys_{};
+  HookFn hook_;
+  std::deque<Pending> queue_;
+  bool draining_ = false;
+
+  bool installed_ = false;
+  std::set<DeviceContext> live_dcs_;
+  DeviceContext next_dc_ = 0xDC00;
+  std::map<uint32_t, Rect> rects_;
+  std::map<uint32_t, MessageTarget*> targets_;
+  std::map<std::string, Shared> shared_;
+  std::map<intptr_t, std::string> open_handles_;  // every open handle's name
+  std::map<std::string, std::vector<intptr_t>> held_;
+  intptr_t next_shared_handle_ = 0x100;
+};
+
+}  // namespace wordlark::sim

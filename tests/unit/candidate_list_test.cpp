@@ -1,0 +1,138 @@
+#include "keyhook/candidate_list.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "unit/dict_bytes.h"
+#include "unit/temp_dir.h"
+
+namespace wordlark {
+namespace {
+
+using test::dict_of;
+using test::TempDir;
+using test::words_dict;
+using test::write_bytes;
+
+using Keys = std::vector<std::string>;
+
+Keys keys_of(const CandidateList& list) {
+  Keys k;
+  for (const Candidate& c : list.items) k.emplace_back(c.key, c.key_len);
+  return k;
+}
+
+// A temporary dictionary and db_list dictionaries, opened as a set.
+struct Dicts {
+  TempDir dir;
+  Config config{};
+  CandidateList list;
+  DictSet set;
+  Dicts(const std::vector<std::string>& temp_words,
+        const std::vector<std::vector<std::pair<std::string, std::string>>>& listed) {
+    const std::string tmp = dir.file("tmp.db");
+    write_bytes(tmp, words_dict(temp_words));
+    std::strcpy(config.tmp_db, tmp.c_str());
+    std::string db_list;
+    for (size_t i = 0; i < listed.size(); ++i) {
+      const std::string path = dir.file("list" + std::to_string(i) + ".db");
+      write_bytes(path, dict_of(listed[i]));
+      db_list += (i ? "," : "") + path;
+    }
+    std::strcpy(config.db_list, db_list.c_str());
+    EXPECT_EQ(1, dictset_open(&set, config, &list));
+  }
+  ~Dicts() { dictset_close(&set); }
+  void gather(const char* typed, const RecentList* recent = nullptr, bool case_sensitive = false) {
+    Composition comp;
+    comp.text = typed;
+    gather_candidates(list, set, comp, recent, case_sensitive);
+  }
+};
+
+RecentList recent_of(const Keys& words) {
+  RecentList r;
+  for (const auto& w : words) recent_add(&r, w.c_str());
+  return r;
+}
+
+TEST(GatherCandidates, TempFirstThenListedDictionariesInFileOrder) {
+  Dicts d({"apple", "apply", "banana"}, {{{"ape", "ape"}, {"apple", "apple pie"}}, {{"apt", "apt"}}});
+  d.gather("ap");
+  EXPECT_EQ((Keys{"apple", "apply", "ape", "apple", "apt"}), keys_of(d.list))
+      << "the same key in two dictionaries gives two rows";
+  EXPECT_EQ(0u, d.list.current_index);
+  EXPECT_EQ(std::string("apple pie"), std::string(d.list.items[3].value, d.list.items[3].value_len));
+}
+
+TEST(GatherCandidates, OrdersRecentlyUsedKeysFirstMostRecentFirst) {
+  Dicts d({"ape", "apple", "apply"}, {{{"apple", "apple"}, {"apt", "apt"}}});
+  RecentList recent = recent_of({"zebra", "apple", "banana", "apply"});
+  d.gather("ap", &recent);
+  // apply was used last, apple before it; both copies of apple stand together.
+  EXPECT_EQ((Keys{"apply", "apple", "apple", "ape", "apt"}), keys_of(d.list));
+}
+
+TEST(GatherCandidates, CaseFoldingFollowsTheSetting) {
+  Dicts d({"They", "the", "thin"}, {});
+  d.gather("Th");
+  EXPECT_EQ((Keys{"They", "the", "thin"}), keys_of(d.list));
+  Composition comp;
+  comp.text = "The";
+  narrow_candidates(d.list, comp, false);
+  EXPECT_EQ((Keys{"They", "the"}), keys_of(d.list));
+  d.gather("Th", nullptr, true);
+  EXPECT_EQ((Keys{"They"}), keys_of(d.list));
+}
+
+TEST(NarrowCandidates, KeepsOrderAndResetsTheIndex) {
+  Dicts d({"ab", "abc", "abd", "abcd"}, {});
+  RecentList recent = recent_of({"abcd"});
+  d.gather("a", &recent);
+  d.list.current_index = 2;
+  Composition comp;
+  comp.text = "abc";
+  narrow_candidates(d.list, comp, false);
+  EXPECT_EQ((Keys{"abcd", "abc"}), keys_of(d.list));
+  EXPECT_EQ(0u, d.list.current_index);
+}
+
+TEST(CandidateMoves, PageAndStepWithoutWrapping) {
+  CandidateList list;
+  for (int i = 0; i < 20; ++i) list.items.push_back(Candidate{});
+  struct Step {
+    int (*move)(CandidateList&);
+    uint32_t from;
+    int moved;
+    uint32_t to;
+  } steps[] = {
+      {page_forward, 3, 1, 12},  {page_forward, 12, 1, 18}, {page_forward, 18, 0, 18},
+      {page_back, 12, 1, 3},     {page_back, 3, 0, 3},      {step_forward, 19, 0, 19},
+      {step_forward, 8, 1, 9},   {step_back, 9, 1, 8},      {step_back, 0, 0, 0},
+      {page_forward, 10, 1, 19}, {page_forward, 11, 1, 18},
+  };
+  for (const auto& s : steps) {
+    list.current_index = s.from;
+    EXPECT_EQ(s.moved, s.move(list)) << "from " << s.from;
+    EXPECT_EQ(s.to, list.current_index) << "from " << s.from;
+  }
+  EXPECT_EQ(18u, list.page_start());
+  EXPECT_EQ(20u, list.page_end());
+}
+
+TEST(DeleteCurrentCandidate, OnlyLearntWordsCanBeDeleted) {
+  Dicts d({"apple"}, {{{"apricot", "apricot"}}});
+  d.gather("ap");
+  d.list.current_index = 1;  // apricot, from the listed dictionary
+  EXPECT_EQ(0, delete_current_candidate(d.list, d.set));
+  d.list.current_index = 0;
+  EXPECT_EQ(1, delete_current_candidate(d.list, d.set));
+  d.gather("ap");
+  EXPECT_EQ((Keys{"apricot"}), keys_of(d.list));
+  CandidateList empty;
+  EXPECT_EQ(0, delete_current_candidate(empty, d.set));
+}
+
+}  // namespace
+}  // namespace wordlark

@@ -1,0 +1,186 @@
+#include "keyhook/recent_list.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+namespace wordlark {
+namespace {
+
+using test::read_bytes;
+using test::TempDir;
+using test::write_bytes;
+using Words = std::vector<std::string>;
+
+struct ListDeleter {
+  void operator()(RecentList* l) const { recent_destroy(l); }
+};
+using ListPtr = std::unique_ptr<RecentList, ListDeleter>;
+
+RecentList list_of(const Words& words) {
+  RecentList l;
+  for (const auto& w : words) EXPECT_EQ(1, recent_add(&l, w.data(), static_cast<uint32_t>(w.size())));
+  return l;
+}
+
+std::string numbered(int i) {
+  std::string w = "w";
+  w += std::to_string(i);
+  return w;
+}
+
+TEST(RecentAdd, MovesAPresentWordToTheEndKeepingTheOthersInOrder) {
+  RecentList l = list_of({"a", "b", "c", "d", "e"});
+  EXPECT_EQ(1, recent_add(&l, "a"));
+  EXPECT_EQ((Words{"b", "c", "d", "e", "a"}), l.words);
+  EXPECT_EQ(1, recent_add(&l, "d"));
+  EXPECT_EQ((Words{"b", "c", "e", "a", "d"}), l.words);
+  // Already last: nothing moves, nothing is added.
+  EXPECT_EQ(1, recent_add(&l, "d"));
+  EXPECT_EQ((Words{"b", "c", "e", "a", "d"}), l.words);
+}
+
+TEST(RecentAdd, ComparesExactBytesAndHonoursTheLength) {
+  RecentList l = list_of({"one", "On", std::string("a\0b", 3)});
+  EXPECT_EQ(0, recent_index_of(&l, "one"));
+  EXPECT_EQ(-1, recent_index_of(&l, "on"));   // case matters
+  EXPECT_EQ(-1, recent_index_of(&l, "onex"));
+  EXPECT_EQ(0, recent_index_of(&l, "onex", 3));
+  EXPECT_EQ(2, recent_index_of(&l, "a\0b", 3));
+  EXPECT_EQ(-1, recent_index_of(&l, "a"));
+  // Adding a prefix of a word is a new word, not a move.
+  EXPECT_EQ(1, recent_add(&l, "onex", 2));
+  EXPECT_EQ((Words{"one", "On", std::string("a\0b", 3), "on"}), l.words);
+}
+
+TEST(RecentAdd, TheWordAfterAFullListEvictsTheOldest) {
+  RecentList l;
+  for (int i = 0; i < kRecentCapacity; ++i) recent_add(&l, numbered(i).c_str());
+  ASSERT_EQ(255u, l.words.size());
+  // Re-using a word of a full list evicts nothing.
+  EXPECT_EQ(1, recent_add(&l, "w0"));
+  ASSERT_EQ(255u, l.words.size());
+  EXPECT_EQ("w1", l.words.front());
+  EXPECT_EQ("w0", l.words.back());
+
+  EXPECT_EQ(1, recent_add(&l, "new"));
+  ASSERT_EQ(255u, l.words.size());
+  EXPECT_EQ(-1, recent_index_of(&l, "w1"));
+  EXPECT_EQ("w2", l.words.front());
+  EXPECT_EQ(253, recent_index_of(&l, "w0"));
+  EXPECT_EQ("new", l.words.back());
+}
+
+TEST(RecentList, AbsentListIsAccepted) {
+  EXPECT_EQ(0, recent_add(nullptr, "a"));
+  EXPECT_EQ(0, recent_add(nullptr, "a", 1));
+  EXPECT_EQ(-1, recent_index_of(nullptr, "a"));
+  EXPECT_EQ(0, recent_save(nullptr, "x"));
+  recent_destroy(nullptr);
+  RecentList empty;
+  EXPECT_EQ(-1, recent_index_of(&empty, ""));
+}
+
+TEST(RecentFile, SavesTheExactBytesAndLoadsThemBack) {
+  struct Case {
+    Words words;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {{}, "\x66\x3D\xCC"},
+      {{"one", "two"}, std::string("f=one\0two\0\xCC", 11)},
+      {{"x", ""}, std::string("f=x\0\0\xCC", 6)},
+  };
+  TempDir dir;
+  const std::string path = dir.file("recent");
+  for (const Case& c : cases) {
+    RecentList l = list_of(c.words);
+    ASSERT_EQ(1, recent_save(&l, path.c_str()));
+    EXPECT_EQ(c.bytes, read_bytes(path));
+    ListPtr back(recent_load(path.c_str()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(c.words, back->words);
+  }
+}
+
+TEST(RecentFile, SaveReplacesALongerFile) {
+  TempDir dir;
+  const std::string path = dir.file("recent");
+  write_bytes(path, std::string(100, 'z'));
+  RecentList l = list_of({"ab"});
+  ASSERT_EQ(1, recent_save(&l, path.c_str()));
+  EXPECT_EQ(std::string("f=ab\0\xCC", 6), read_bytes(path));
+}
+
+TEST(RecentFile, LoadReadsTheBytesAsFound) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool loads;
+    Words words;
+  };
+  const std::string page_word(4094, 'q');
+  const Case cases[] = {
+      {"other bytes before the lead", std::string("xyf=one\0two\0\xCC", 13), true, {"one", "two"}},
+      {"lead only", "f=", true, {}},
+      {"words after the end mark ignored", std::string("f=\xCC" "a\0", 5), true, {}},
+      {"word starting with CC ends the list", std::string("f=one\0\xCCtwo\0", 11), true, {"one"}},
+      {"CC inside a word is a byte of it", std::string("f=a\xCC\0b\0\xCC", 8), true,
+       {"a\xCC", "b"}},
+      {"no end mark", std::string("f=one\0two\0", 10), true, {"one", "two"}},
+      {"last word without its zero", std::string("f=one\0two", 9), true, {"one", "two"}},
+      {"last word fills the file", "f=" + page_word, true, {page_word}},
+      {"duplicate keeps the later place", std::string("f=a\0b\0a\0\xCC", 9), true, {"b", "a"}},
+      {"two zeros give an empty word", std::string("f=a\0\0b\0\xCC", 8), true, {"a", "", "b"}},
+      {"lead only after a zero byte", std::string("x\0f=a\0\xCC", 7), false, {}},
+      {"zero splits the lead", std::string("f\0=a\0\xCC", 6), false, {}},
+      {"no lead", "abc", false, {}},
+      {"f as the last byte", "xf", false, {}},
+      {"empty file", "", false, {}},
+  };
+  TempDir dir;
+  const std::string path = dir.file("recent");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(path, c.bytes);
+    ListPtr l(recent_load(path.c_str()));
+    ASSERT_EQ(c.loads, l != nullptr);
+    if (l) {
+      EXPECT_EQ(c.words, l->words);
+    }
+  }
+}
+
+TEST(RecentFile, LoadOfMoreThanCapacityKeepsTheLast) {
+  std::string bytes = "f=";
+  for (int i = 0; i < 300; ++i) bytes += numbered(i) + '\0';
+  bytes += '\xCC';
+  TempDir dir;
+  const std::string path = dir.file("recent");
+  write_bytes(path, bytes);
+  ListPtr l(recent_load(path.c_str()));
+  ASSERT_TRUE(l);
+  ASSERT_EQ(255u, l->words.size());
+  EXPECT_EQ("w45", l->words.front());
+  EXPECT_EQ("w299", l->words.back());
+}
+
+TEST(RecentFile, AbsentPathsGiveNothing) {
+  TempDir dir;
+  EXPECT_EQ(nullptr, recent_load(dir.file("missing").c_str()));
+  EXPECT_EQ(nullptr, recent_load(""));
+  EXPECT_EQ(nullptr, recent_load(nullptr));
+  EXPECT_EQ(nullptr, recent_load(dir.path().string().c_str()));  // a directory
+
+  RecentList l = list_of({"a"});
+  EXPECT_EQ(0, recent_save(&l, ""));
+  EXPECT_EQ(0, recent_save(&l, nullptr));
+  EXPECT_EQ(0, recent_save(&l, dir.file("no-such-dir/recent").c_str()));
+}
+
+}  // namespace
+}  // namespace wordlark

@@ -1,0 +1,363 @@
+// Typing scenarios end to end on the simulated desktop: keys in, and out
+// what the user would see arrive, what the dictionary and the recent list
+// hold, and what the popups show.
+#include <map>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "keyhook/char_class.h"
+#include "sim/sim_world.h"
+
+namespace wordlark {
+namespace {
+
+using sim::SimWorld;
+using sim::WorldOptions;
+using Words = std::vector<std::string>;
+
+uint8_t named_key(const std::string& name) {
+  static const std::map<std::string, uint8_t> keys = {
+      {"Ctrl", vk::kControl}, {"Shift", vk::kShift}, {"RShift", vk::kRShift},
+      {"Alt", vk::kMenu},     {"Enter", vk::kReturn}, {"Tab", vk::kTab},
+      {"Back", vk::kBack},    {"Esc", vk::kEscape},   {"PgUp", vk::kPrior},
+      {"PgDn", vk::kNext},    {"Up", vk::kUp},        {"Down", vk::kDown},
+      {"Left", vk::kLeft},    {"Right", vk::kRight},  {"Home", vk::kHome},
+      {"End", vk::kEnd},      {"Del", vk::kDelete},   {"F10", vk::kF10},
+  };
+  auto it = keys.find(name);
+  if (it != keys.end()) return it->second;
+  if (name.size() == 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9')
+    return static_cast<uint8_t>(vk::kF1 + (name[1] - '1'));
+  if (name.size() == 1) {
+    const char c = name[0];
+    if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return static_cast<uint8_t>(c);
+  }
+  throw std::invalid_argument("no key named " + name);
+}
+
+// Plain text is typed as a US keyboard user would; {Name} taps a key and
+// {Mod+Key} presses a combination, e.g. "app{Ctrl+2}", "wor{Tab} ".
+void run_keys(sim::SimDesktop& d, const std::string& keys) {
+  size_t i = 0;
+  while (i < keys.size()) {
+    if (keys[i] != '{') {
+      const size_t end = keys.find('{', i);
+      d.type(keys.substr(i, end == std::string::npos ? std::string::npos : end - i));
+      i = end == std::string::npos ? keys.size() : end;
+      continue;
+    }
+    const size_t close = keys.find('}', i);
+    std::string token = keys.substr(i + 1, close - i - 1);
+    std::vector<uint8_t> chord;
+    size_t plus;
+    while ((plus = token.find('+')) != std::string::npos && plus + 1 < token.size()) {
+      chord.push_back(named_key(token.substr(0, plus)));
+      token = token.substr(plus + 1);
+    }
+    chord.push_back(named_key(token));
+    d.chord(chord);
+    i = close + 1;
+  }
+}
+
+struct Scenario {
+  const char* name;
+  WorldOptions options;
+  const char* keys;
+  const char* arrived;
+  Words tmp_after;     // keys of the temporary dictionary afterwards
+  Words recent_after;  // the recent list afterwards
+  int beeps = 0;
+};
+
+void run(const Scenario& s) {
+  SCOPED_TRACE(s.name);
+  SimWorld w(s.options);
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, s.keys);
+  EXPECT_EQ(s.arrived, w.desktop.editor_text);
+  EXPECT_EQ(s.tmp_after, SimWorld::dict_keys(w.tmp_db_path()));
+  EXPECT_EQ(s.recent_after, w.process().recent->words);
+  EXPECT_EQ(s.beeps, w.desktop.beeps);
+  EXPECT_FALSE(w.desktop.runaway);
+}
+
+WorldOptions with_tmp(Words words) {
+  WorldOptions o;
+  o.tmp_words = std::move(words);
+  return o;
+}
+
+TEST(TypingScenarios, CommittingWithSeparatorsEnterAndTaps) {
+  WorldOptions min3;
+  min3.min_word_len = 3;
+  const Scenario cases[] = {
+      {"a word and a space arrive as one paste and are learnt", {}, "abc ", "abc ", {"abc"},
+       {"abc"}},
+      {"a separator with nothing typed passes on", {}, " , ", " , ", {}, {}},
+      {"punctuation ends the word and arrives after it", {}, "hi, you!", "hi, you!",
+       {"hi", "you"}, {"hi", "you"}},
+      {"short words are delivered but not learnt", min3, "an ant ", "an ant ", {"ant"}, {"ant"}},
+      {"Enter without candidates pastes the word alone", {}, "xyz{Enter}", "xyz", {"xyz"},
+       {"xyz"}},
+      {"a second Enter gives the line break", {}, "xyz{Enter}{Enter}", "xyz\n", {"xyz"}, {"xyz"}},
+      {"Enter with candidates pastes the current value, learns nothing",
+       with_tmp({"apple", "apply"}), "app{Enter}", "apple", {"apple", "apply"}, {"apple"}},
+      {"Ctrl+2 chooses row two", with_tmp({"apple", "apply"}), "app{Ctrl+2}", "apply",
+       {"apple", "apply"}, {"apply"}},
+      {"a choose key beyond the rows beeps and is swallowed", with_tmp({"apple"}),
+       "app{Ctrl+5} ", "app ", {"app", "apple"}, {"app"}, 1},
+      {"Ctrl+1 while idle beeps and does not arrive", {}, "{Ctrl+1}x ", "x ", {"x"}, {"x"}, 1},
+      {"a Shift tap pastes the word unlearnt", {}, "hel{Shift}", "hel", {}, {}},
+      {"Shift held for a capital is no tap", {}, "Hello ", "Hello ", {"Hello"}, {"Hello"}},
+      {"a Ctrl tap pastes the partial word and disables", {}, "hel{Ctrl}lo ", "hello ", {}, {}},
+      {"a second Ctrl tap enables again and pastes nothing", {}, "ab{Ctrl}{Ctrl}cd ", "abcd ",
+       {"cd"}, {"cd"}},
+      {"Backspace edits the held word", {}, "abx{Back}c ", "abc ", {"abc"}, {"abc"}},
+      {"Backspace to empty swallows, the next reaches the editor", {}, "ab{Back}{Back}{Back}", "",
+       {}, {}},
+      {"Tab completes to the current key", with_tmp({"international"}), "int{Tab} ",
+       "international ", {"international"}, {"international"}},
+      {"arrows and Escape pass with the word kept", {}, "ab{Left}{Esc}{Home}c ", "abc ",
+       {"abc"}, {"abc"}},
+  };
+  for (const auto& s : cases) run(s);
+}
+
+TEST(TypingScenarios, ChoosingByFunctionKeys) {
+  WorldOptions o = with_tmp({"apple", "apply"});
+  o.choose_by_function_keys = 1;
+  run({"F2 chooses row two", o, "app{F2}", "apply", {"apple", "apply"}, {"apply"}});
+  run({"Ctrl+2 is then no choose key", o, "app{Ctrl+2} ", "app ", {"app", "apple", "apply"},
+       {"app"}});
+  run({"F1 while idle beeps", o, "{F1}", "", {"apple", "apply"}, {}, 1});
+}
+
+TEST(TypingScenarios, ChosenValueReplacesTheTypedWord) {
+  WorldOptions o;
+  o.db_list = {{{"addr", "221B Baker Street"}, {"adieu", "adieu"}}};
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "ad");
+  EXPECT_EQ("", w.desktop.editor_text) << "nothing arrives while composing";
+  ASSERT_EQ(2u, w.app.state.cand.rows.size());
+  EXPECT_EQ("1:addr", w.app.state.cand.rows[0]);
+  EXPECT_TRUE(w.app.state.tips[0].visible);
+  EXPECT_EQ("221B Baker Street", w.app.state.tips[0].text);
+  EXPECT_FALSE(w.app.state.tips[1].visible) << "a value equal to its key has no tip";
+  run_keys(w.desktop, "{Ctrl+1}");
+  EXPECT_EQ("221B Baker Street", w.desktop.editor_text);
+  EXPECT_EQ((Words{"addr"}), w.process().recent->words) << "the key is remembered, not the value";
+  EXPECT_FALSE(w.app.state.comp.visible);
+  EXPECT_FALSE(w.app.state.cand.visible);
+}
+
+// Twenty candidates: w00 .. w19.
+WorldOptions twenty() {
+  WorldOptions o;
+  for (int i = 0; i < 20; ++i) o.tmp_words.push_back((i < 10 ? "w0" : "w1") + std::to_string(i % 10));
+  return o;
+}
+
+TEST(TypingScenarios, PagingAndSteppingWithTheirBeeps) {
+  SimWorld w(twenty());
+  ASSERT_TRUE(w.start());
+  const CandidateList& list = w.process().candidates;
+  struct Step {
+    const char* keys;
+    uint32_t index;
+    int beeps;
+    const char* title;
+    const char* first_row;
+  } steps[] = {
+      {"w", 0, 0, " *Ctrl+1...9* 1/20", "1:w00"},
+      {"{Down}{Down}{Down}", 3, 0, " *Ctrl+1...9* 4/20", "1:w00"},
+      {"{PgDn}", 12, 0, " *Ctrl+1...9* 13/20", "1:w09"},
+      {"{Ctrl+K}", 18, 0, " *Ctrl+1...9* 19/20", "1:w18"},
+      {"{PgDn}", 18, 1, " *Ctrl+1...9* 19/20", "1:w18"},
+      {"{Down}{Down}", 19, 2, " *Ctrl+1...9* 20/20", "1:w18"},
+      {"{Ctrl+J}{PgUp}", 1, 2, " *Ctrl+1...9* 2/20", "1:w00"},
+      {"{Up}{Ctrl+N}", 0, 3, " *Ctrl+1...9* 1/20", "1:w00"},
+      {"{PgUp}", 0, 4, " *Ctrl+1...9* 1/20", "1:w00"},
+      {"{Ctrl+M}{Ctrl+M}", 2, 4, " *Ctrl+1...9* 3/20", "1:w00"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.keys);
+    run_keys(w.desktop, s.keys);
+    EXPECT_EQ(s.index, list.current_index);
+    EXPECT_EQ(s.beeps, w.desktop.beeps);
+    EXPECT_EQ(s.title, w.app.state.cand.title);
+    ASSERT_FALSE(w.app.state.cand.rows.empty());
+    EXPECT_EQ(s.first_row, w.app.state.cand.rows[0]);
+    EXPECT_EQ(static_cast<int32_t>(s.index % 9), w.app.state.cand.selected);
+  }
+  run_keys(w.desktop, "{Ctrl+3}");
+  EXPECT_EQ("w02", w.desktop.editor_text) << "the row counts from the current page";
+}
+
+TEST(TypingScenarios, DisplayMessagesInOrder) {
+  SimWorld w(with_tmp({"abc", "abd"}));
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "x");
+  EXPECT_EQ((Words{"COMP_PAINT", "CAND_HIDE", "CANDTIP_HIDE"}), w.app.log);
+  w.app.clear_log();
+  run_keys(w.desktop, "{Back}a");
+  EXPECT_EQ((Words{"COMP_HIDE", "CAND_HIDE", "CANDTIP_HIDE", "COMP_PAINT", "CANDTIP_HIDE",
+                   "CAND_INDEX", "CAND_EXTENT", "CAND_PAINT", "CANDTIP_PAINT"}),
+            w.app.log);
+  EXPECT_EQ("a", w.app.state.comp.typed);
+  EXPECT_EQ("bc", w.app.state.comp.rest);
+  EXPECT_EQ((Words{"1:abc", "2:abd"}), w.app.state.cand.rows);
+  w.app.clear_log();
+  run_keys(w.desktop, " ");
+  EXPECT_EQ((Words{"COMP_HIDE", "CAND_HIDE", "CANDTIP_HIDE"}), w.app.log);
+  EXPECT_EQ(0, w.desktop.shared_names()) << "no exchange buffer outlives its refresh";
+}
+
+TEST(TypingScenarios, ModifierTapsSendTheirCommands) {
+  SimWorld w;
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "{Alt}");
+  EXPECT_EQ(1, w.shared.config.case_sensitive);
+  EXPECT_EQ((Words{"CMD_CASE_SENSITIVE"}), w.app.log);
+  EXPECT_NE(0, w.desktop.key_events.back().result) << "the Alt release is swallowed";
+  run_keys(w.desktop, "{Ctrl}");
+  EXPECT_EQ(0, w.shared.config.ime_enabled);
+  w.app.clear_log();
+  run_keys(w.desktop, "{Alt}ab ");
+  EXPECT_EQ((Words{}), w.app.log) << "while disabled the Alt tap passes";
+  EXPECT_EQ(1, w.shared.config.case_sensitive);
+  EXPECT_EQ("ab ", w.desktop.editor_text);
+  run_keys(w.desktop, "{Ctrl+C}");
+  EXPECT_EQ(0, w.shared.config.ime_enabled) << "Ctrl+C is a combination, not a tap";
+  run_keys(w.desktop, "{Ctrl}");
+  EXPECT_EQ(1, w.shared.config.ime_enabled);
+}
+
+TEST(TypingScenarios, TogglingCaseSensitivityWhileComposingNarrowsByTheNewRule) {
+  SimWorld w(with_tmp({"They", "the", "then"}));
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "Th");
+  EXPECT_EQ(3u, w.process().candidates.count());
+  run_keys(w.desktop, "{Alt}e");
+  EXPECT_EQ((Words{"1:They"}), w.app.state.cand.rows);
+}
+
+TEST(TypingScenarios, DeletingCandidates) {
+  WorldOptions o = with_tmp({"apple", "apply"});
+  o.db_list = {{{"apricot", "apricot"}}};
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "ap{Ctrl+D}");
+  EXPECT_EQ((Words{"apply"}), SimWorld::dict_keys(w.tmp_db_path()));
+  EXPECT_EQ((Words{"1:apply", "2:apricot"}), w.app.state.cand.rows);
+  EXPECT_EQ(0, w.desktop.beeps);
+  EXPECT_EQ(0, w.desktop.key_events.back().result == 1 ? 1 : 0)
+      << "the application still receives Ctrl+D";
+  run_keys(w.desktop, "{Down}{Ctrl+D}");
+  EXPECT_EQ(1, w.desktop.beeps) << "a listed dictionary's word cannot be deleted";
+  EXPECT_EQ((Words{"apply"}), SimWorld::dict_keys(w.tmp_db_path()));
+}
+
+TEST(TypingScenarios, ImportHotKeysReachTheApplicationAndPassOn) {
+  SimWorld w;
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "{Ctrl+I}{Ctrl+0}");
+  EXPECT_EQ(1, w.app.import_words);
+  EXPECT_EQ(1, w.app.import_paragraphs);
+  for (const auto& e : w.desktop.key_events) EXPECT_EQ(0, e.result);
+}
+
+TEST(TypingScenarios, ConsolesAndPasswordFieldsAreNeverTouched) {
+  for (int password = 0; password < 2; ++password) {
+    SCOPED_TRACE(password ? "password field" : "console window");
+    SimWorld w;
+    ASSERT_TRUE(w.start());
+    if (password)
+      w.desktop.password_focus = true;
+    else
+      w.desktop.foreground = std::string("ConsoleWindowClass");
+    run_keys(w.desktop, "secret word{Enter}{Ctrl+1}{Ctrl}{Alt}");
+    EXPECT_EQ("secret word\n", w.desktop.editor_text);
+    EXPECT_EQ((Words{}), w.app.log) << "no popup, no command";
+    EXPECT_EQ(0, w.desktop.clipboard_sets);
+    EXPECT_EQ(0, w.desktop.beeps);
+    EXPECT_EQ(1, w.shared.config.ime_enabled);
+    w.finish();
+    EXPECT_EQ((Words{}), SimWorld::dict_keys(w.tmp_db_path()));
+    EXPECT_EQ((Words{}), *w.recent_file_words());
+  }
+}
+
+TEST(TypingScenarios, TheCompositionWaitsWhileAConsoleIsInFront) {
+  SimWorld w;
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "wor");
+  w.desktop.foreground = std::string("ConsoleWindowClass");
+  run_keys(w.desktop, "ls ");
+  w.desktop.foreground = std::string("Notepad");
+  run_keys(w.desktop, "d ");
+  EXPECT_EQ("ls word ", w.desktop.editor_text);
+}
+
+TEST(TypingScenarios, RecentWordsOrderCandidatesAndSurviveInTheirFile) {
+  WorldOptions o = with_tmp({"ape", "apple", "apply"});
+  o.recent_words = Words{"zebra", "apple"};
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "ap");
+  EXPECT_EQ((Words{"1:apple", "2:ape", "3:apply"}), w.app.state.cand.rows);
+  run_keys(w.desktop, "{Ctrl+3}");
+  run_keys(w.desktop, "ap");
+  EXPECT_EQ((Words{"1:apply", "2:apple", "3:ape"}), w.app.state.cand.rows);
+  run_keys(w.desktop, "{Esc}{Shift}");
+  w.finish();
+  EXPECT_EQ((Words{"zebra", "apple", "apply"}), *w.recent_file_words());
+}
+
+TEST(TypingScenarios, WithoutATemporaryDictionary) {
+  WorldOptions empty_setting;
+  empty_setting.tmp_db = sim::TmpDbSetup::empty_setting;
+  SimWorld w(empty_setting);
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "abc ");
+  EXPECT_EQ("abc ", w.desktop.editor_text) << "still held back and committed";
+  EXPECT_EQ(3, std::count(w.app.log.begin(), w.app.log.end(), std::string("COMP_PAINT")));
+  EXPECT_EQ(nullptr, w.process().recent);
+
+  WorldOptions missing;
+  missing.tmp_db = sim::TmpDbSetup::missing_file;
+  SimWorld m(missing);
+  EXPECT_FALSE(m.start()) << "the library does not stay in the process";
+}
+
+TEST(TypingScenarios, DisplayCutsLongKeysAndValues) {
+  WorldOptions o;
+  o.max_candstr_len = 5;
+  o.db_list = {{{"inter", "inter"}, {"international", "international relations"}}};
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "inte");
+  EXPECT_EQ((Words{"1:inter", "2:inter..."}), w.app.state.cand.rows);
+  EXPECT_FALSE(w.app.state.tips[0].visible);
+  EXPECT_EQ("inter...", w.app.state.tips[1].text);
+}
+
+TEST(TypingScenarios, WordElementsAloneRuleUntilTheLibraryLoadsAgain) {
+  WorldOptions o;
+  o.word_elements = "$1234567890";
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  // Loading applied the default classes on top of the setting.
+  EXPECT_EQ(1, chartype_is_word(w.shared, 'a'));
+  EXPECT_EQ(1, chartype_is_word(w.shared, '$'));
+  run_keys(w.desktop, "{Ctrl}{Ctrl}");  // the application pushes the pure setting back
+  EXPECT_EQ(0, chartype_is_word(w.shared, 'a'));
+  run_keys(w.desktop, "$5a");
+  EXPECT_EQ("$5a", w.desktop.editor_text) << "'a' is now a separator after $5";
+}
+
+}  // namespace
+}  // namespace wordlark
