@@ -19,7 +19,7 @@ int modifier_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam
       taps.armed = 1;
     } else {
       // Another key went down while m was held: the release of m is no tap.
-      if (is_down(taps.keyboard, m)) combined = 1;
+      combined = is_down(taps.keyboard, m) ? 1 : 0;
     }
     return 0;
   }

@@ -15,7 +15,6 @@
 // mark right after the last) are checked against a model: what each edit
 // must leave in the file.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,25 +47,28 @@ using namespace wordlark;
 std::string g_dir;
 std::string g_path;
 
-void remove_dir() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_dir, ec);
-}
-
+// libFuzzer leaves by _Exit, past any atexit handler: the directory lives
+// only while one input runs.
 void make_dir() {
   std::error_code ec;
-  std::string base = std::filesystem::is_directory("/dev/shm", ec)
-                         ? "/dev/shm"
-                         : std::filesystem::temp_directory_path().string();
-  std::string tmpl = base + "/wordlark-fuzz-XXXXXX";
-  if (!mkdtemp(tmpl.data())) {
-    std::perror("dict_fuzz: mkdtemp");
-    std::abort();
-  }
-  g_dir = tmpl;
+  const std::string base = std::filesystem::is_directory("/dev/shm", ec)
+                               ? "/dev/shm"
+                               : std::filesystem::temp_directory_path().string();
+  g_dir = base + "/wordlark-fuzz-" + std::to_string(getpid());
   g_path = g_dir + "/d.db";
-  std::atexit(remove_dir);
 }
+
+struct ScratchDir {
+  ScratchDir() {
+    std::error_code ec;
+    std::filesystem::create_directories(g_dir, ec);
+    CHECK(!ec);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(g_dir, ec);
+  }
+};
 
 void write_file(const std::string& bytes) {
   const int fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -393,6 +395,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 20)) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
+  const ScratchDir scratch;
 
   // The controls: the bytes after the last 0xCC.
   const size_t last_cc = input.rfind('\xCC');

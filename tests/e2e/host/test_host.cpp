@@ -1,0 +1,483 @@
+// wordlark_test_host.exe: stands in for the application in the end-to-end
+// runs. It loads the hook library, hands it a settings record built from
+// the command line, owns the main window and the popups, and writes every
+// message the library sends to a log file, one line each.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/exchange_layout.h"
+#include "common/keyhook_api.h"
+#include "common/messages.h"
+
+using namespace wordlark;
+
+namespace {
+
+constexpr int kPopupCount = 2 + kTipCount;  // composition, candidates, tips
+constexpr UINT_PTR kQuitTimer = 1;
+constexpr char kTitleLead[] = " *Ctrl+1...9* ";
+
+struct Options {
+  std::string log_path;
+  std::string quit_file;
+  std::string tmp_db;
+  std::string freq;
+  std::string db_list;
+  int min_len = 3;
+  int max_len = 0;
+  int case_sensitive = 0;
+  int disabled = 0;
+  int ctrl_v = 0;
+  int fkeys = 0;
+  int fixed = 0;
+};
+
+Options g_opt;
+FILE* g_log = nullptr;
+HMODULE g_dll = nullptr;
+HWND g_main = nullptr;
+HWND g_popup[kPopupCount] = {};
+std::string g_text[kPopupCount];  // what each popup shows, for repaints
+int g_selected_row = -1;          // highlighted row of the candidate popup
+int g_cand_index = 0, g_cand_count = 0;
+
+ConfigInitAllFn p_config_init_all = nullptr;
+ConfigReadAllFn p_config_read_all = nullptr;
+SetTitleRectFn p_set_title_rect = nullptr;
+InitHookFn p_init_hook = nullptr;
+DestroyHookFn p_destroy_hook = nullptr;
+
+void log_line(const std::string& line) {
+  if (!g_log) return;
+  std::fputs(line.c_str(), g_log);
+  std::fputc('\n', g_log);
+  // The harness reads the log while the host runs.
+  std::fflush(g_log);
+}
+
+// Control characters would break the one-line-per-message format.
+std::string printable(const char* text, uint32_t len) {
+  std::string out;
+  for (uint32_t i = 0; i < len; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+// The exchange buffer of `name`, open only for the lifetime of this object.
+class IncomingBuffer {
+ public:
+  explicit IncomingBuffer(const char* name) {
+    mapping_ = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+    if (!mapping_) return;
+    view_ = MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0);
+    if (!view_) return;
+    MEMORY_BASIC_INFORMATION info;
+    if (VirtualQuery(view_, &info, sizeof info) == sizeof info)
+      size_ = static_cast<uint32_t>(info.RegionSize);
+  }
+  ~IncomingBuffer() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+  }
+  IncomingBuffer(const IncomingBuffer&) = delete;
+  IncomingBuffer& operator=(const IncomingBuffer&) = delete;
+
+  const uint8_t* data() const { return static_cast<const uint8_t*>(view_); }
+  uint32_t size() const { return size_; }
+
+ private:
+  HANDLE mapping_ = nullptr;
+  void* view_ = nullptr;
+  uint32_t size_ = 0;
+};
+
+void show_popup(int i) {
+  HWND w = g_popup[i];
+  SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ShowWindow(w, SW_SHOWNOACTIVATE);
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+}
+
+void hide_popup(int i) { ShowWindow(g_popup[i], SW_HIDE); }
+
+std::string title_text() {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s%d/%d", kTitleLead, g_cand_index + 1, g_cand_count);
+  return buf;
+}
+
+void paint_popup(int i, HDC dc) {
+  HWND w = g_popup[i];
+  RECT r;
+  GetClientRect(w, &r);
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TEXTMETRICA tm;
+  GetTextMetricsA(dc, &tm);
+  const int line_h = tm.tmHeight;
+  // Lines are separated by '\n' in the stored text.
+  const std::string& text = g_text[i];
+  int y = 0, line = 0;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    // The candidate popup: line 0 is the title, row r is line r + 1.
+    if (i == 1 && line == g_selected_row + 1 && g_selected_row >= 0) {
+      RECT hl{0, y, r.right, y + line_h};
+      FillRect(dc, &hl, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+    }
+    TextOutA(dc, 1, y, text.data() + at, static_cast<int>(end - at));
+    y += line_h;
+    ++line;
+    at = end + 1;
+  }
+}
+
+LRESULT CALLBACK popup_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  const int i = static_cast<int>(GetWindowLongPtrA(w, GWLP_USERDATA));
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    if (i >= 0 && i < kPopupCount) paint_popup(i, dc);
+    EndPaint(w, &ps);
+    return 0;
+  }
+  if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+void on_comp_paint() {
+  IncomingBuffer buf(kCompBufferName);
+  CompView v;
+  if (!buf.data() || !comp_buffer_read(buf.data(), buf.size(), &v)) {
+    log_line("COMP_PAINT unreadable");
+    return;
+  }
+  const std::string typed = printable(v.typed.text, v.typed.len);
+  const std::string rest = v.rest.len ? printable(v.rest.text, v.rest.len) : "";
+  log_line("COMP_PAINT typed=" + typed + " rest=" + rest);
+  g_text[0] = typed + (rest.empty() ? "" : "[" + rest + "]");
+  show_popup(0);
+}
+
+// Candidate or tip rows as "1:text|2:text"; rows without a text are left out.
+std::string join_rows(const RowsView& v, std::string* shown) {
+  std::string line;
+  for (int r = 0; r < v.row_count; ++r) {
+    if (v.rows[r].len == 0) continue;
+    const std::string t = printable(v.rows[r].text, v.rows[r].len);
+    if (!line.empty()) line += "|";
+    if (shown) *shown += "\n" + t;
+    line += t;
+  }
+  return line;
+}
+
+void on_cand_paint() {
+  IncomingBuffer buf(kCandBufferName);
+  RowsView v;
+  if (!buf.data() || !rows_buffer_read(buf.data(), buf.size(), &v)) {
+    log_line("CAND_PAINT unreadable");
+    return;
+  }
+  std::string shown = title_text();
+  const std::string rows = join_rows(v, &shown);
+  log_line("CAND_PAINT sel=" + std::to_string(v.selected_row) + " rows=" + rows);
+  g_selected_row = v.selected_row;
+  g_text[1] = shown;
+  show_popup(1);
+}
+
+void on_tip_paint() {
+  IncomingBuffer buf(kTipBufferName);
+  RowsView v;
+  if (!buf.data() || !rows_buffer_read(buf.data(), buf.size(), &v)) {
+    log_line("CANDTIP_PAINT unreadable");
+    return;
+  }
+  std::string line;
+  for (int r = 0; r < kTipCount; ++r) {
+    if (r < v.row_count && v.rows[r].len != 0) {
+      const std::string t = printable(v.rows[r].text, v.rows[r].len);
+      if (!line.empty()) line += "|";
+      line += std::to_string(r + 1) + ":" + t;
+      g_text[2 + r] = t;
+      show_popup(2 + r);
+    } else {
+      hide_popup(2 + r);
+    }
+  }
+  log_line("CANDTIP_PAINT " + line);
+}
+
+void on_cand_extent(WPARAM rows_width, LPARAM rows_height) {
+  log_line("CAND_EXTENT " + std::to_string(static_cast<long>(rows_width)) + " " +
+           std::to_string(static_cast<long>(rows_height)));
+  const std::string title = title_text();
+  SIZE s{0, 0};
+  HDC dc = GetDC(g_popup[1]);
+  if (dc) {
+    GetTextExtentPoint32A(dc, title.c_str(), static_cast<int>(title.size()), &s);
+    ReleaseDC(g_popup[1], dc);
+  }
+  // The library sizes the popup from this rectangle once the message returns.
+  const int32_t width = std::max<int32_t>(static_cast<int32_t>(rows_width), s.cx);
+  if (p_set_title_rect) p_set_title_rect(0, 0, width, s.cy);
+}
+
+void toggle(int32_t Config::*field, const char* name, UINT command) {
+  Config c;
+  p_config_read_all(&c);
+  c.*field = 1 - c.*field;
+  p_config_init_all(&c);
+  log_line("COMMAND " + std::to_string(command) + " " + name + "=" + std::to_string(c.*field));
+  InvalidateRect(g_main, nullptr, TRUE);
+}
+
+void paint_main(HWND w) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(w, &ps);
+  RECT r;
+  GetClientRect(w, &r);
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+  Config c;
+  p_config_read_all(&c);
+  char text[64];
+  std::snprintf(text, sizeof text, "Wordlark %s %s", c.ime_enabled ? "on" : "off",
+                c.case_sensitive ? "Aa" : "aa");
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 4, 4, text, static_cast<int>(std::strlen(text)));
+  EndPaint(w, &ps);
+}
+
+LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMP_PAINT: on_comp_paint(); return 0;
+    case WM_COMP_HIDE: log_line("COMP_HIDE"); hide_popup(0); return 0;
+    case WM_CAND_PAINT: on_cand_paint(); return 0;
+    case WM_CAND_HIDE: log_line("CAND_HIDE"); hide_popup(1); return 0;
+    case WM_CAND_INDEX:
+      g_cand_index = static_cast<int>(wp);
+      g_cand_count = static_cast<int>(lp);
+      log_line("CAND_INDEX " + std::to_string(g_cand_index) + " " + std::to_string(g_cand_count));
+      return 0;
+    case WM_CAND_EXTENT: on_cand_extent(wp, lp); return 0;
+    case WM_CANDTIP_PAINT: on_tip_paint(); return 0;
+    case WM_CANDTIP_HIDE:
+      log_line("CANDTIP_HIDE");
+      for (int i = 2; i < kPopupCount; ++i) hide_popup(i);
+      return 0;
+    case WM_IMPORT_WORDS: log_line("IMPORT_WORDS"); return 0;
+    case WM_IMPORT_PARAGRAPH: log_line("IMPORT_PARAGRAPH"); return 0;
+    case WM_TRAY_NOTIFY: log_line("TRAY_NOTIFY"); return 0;
+    case WM_COMMAND: {
+      const UINT id = LOWORD(wp);
+      if (id == CMD_ENABLED)
+        toggle(&Config::ime_enabled, "enabled", id);
+      else if (id == CMD_CASE_SENSITIVE)
+        toggle(&Config::case_sensitive, "case", id);
+      else
+        log_line("COMMAND " + std::to_string(id));
+      return 0;
+    }
+    case WM_TIMER:
+      if (wp == kQuitTimer && !g_opt.quit_file.empty() &&
+          GetFileAttributesA(g_opt.quit_file.c_str()) != INVALID_FILE_ATTRIBUTES)
+        DestroyWindow(w);
+      return 0;
+    case WM_PAINT: paint_main(w); return 0;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_CLOSE: DestroyWindow(w); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(w, msg, wp, lp);
+  }
+}
+
+bool parse_options(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    auto number = [&](int* out) {
+      if (i + 1 >= argc) return false;
+      *out = std::atoi(argv[++i]);
+      return true;
+    };
+    bool ok = true;
+    if (a == "--log") ok = value(&g_opt.log_path);
+    else if (a == "--quit-file") ok = value(&g_opt.quit_file);
+    else if (a == "--tmp-db") ok = value(&g_opt.tmp_db);
+    else if (a == "--freq") ok = value(&g_opt.freq);
+    else if (a == "--db-list") ok = value(&g_opt.db_list);
+    else if (a == "--min-len") ok = number(&g_opt.min_len);
+    else if (a == "--max-len") ok = number(&g_opt.max_len);
+    else if (a == "--case") g_opt.case_sensitive = 1;
+    else if (a == "--disabled") g_opt.disabled = 1;
+    else if (a == "--ctrl-v") g_opt.ctrl_v = 1;
+    else if (a == "--fkeys") g_opt.fkeys = 1;
+    else if (a == "--fixed") g_opt.fixed = 1;
+    else ok = false;
+    if (!ok) {
+      std::fprintf(stderr, "wordlark_test_host: bad option %s\n", a.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+template <size_t N>
+bool copy_path(char (&out)[N], const std::string& in) {
+  if (in.size() >= N) return false;
+  std::memcpy(out, in.c_str(), in.size() + 1);
+  return true;
+}
+
+bool build_config(Config* c) {
+  std::memset(c, 0, sizeof *c);
+  c->use_ctrl_v_phaste_key = g_opt.ctrl_v;
+  c->choose_by_function_keys = g_opt.fkeys;
+  c->case_sensitive = g_opt.case_sensitive;
+  c->ime_enabled = g_opt.disabled ? 0 : 1;
+  c->min_word_len = g_opt.min_len;
+  c->max_candstr_len = g_opt.max_len;
+  c->fixed_windows = g_opt.fixed;
+  for (int ch = '0'; ch <= '9'; ++ch) c->word_elements[ch] = 1;
+  for (int ch = 'A'; ch <= 'Z'; ++ch) c->word_elements[ch] = 1;
+  for (int ch = 'a'; ch <= 'z'; ++ch) c->word_elements[ch] = 1;
+  return copy_path(c->tmp_db, g_opt.tmp_db) && copy_path(c->freq_tree_file, g_opt.freq) &&
+         copy_path(c->db_list, g_opt.db_list);
+}
+
+template <typename Fn>
+bool lookup(Fn* out, const char* name) {
+  *out = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(g_dll, name)));
+  if (!*out) log_line(std::string("MISSING_EXPORT ") + name);
+  return *out != nullptr;
+}
+
+bool register_class(const char* name, WNDPROC proc, HINSTANCE inst, HBRUSH background) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = inst;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = background;
+  wc.lpszClassName = name;
+  return RegisterClassA(&wc) != 0;
+}
+
+bool create_windows(HINSTANCE inst) {
+  if (!register_class("wordlark_mainwindow_class", main_proc, inst,
+                      static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH))))
+    return false;
+  g_main = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "wordlark_mainwindow_class",
+                           "Wordlark", WS_POPUP | WS_DLGFRAME, 300, 0, 150, 50, nullptr, nullptr,
+                           inst, nullptr);
+  if (!g_main) return false;
+
+  for (int i = 0; i < kPopupCount; ++i) {
+    char cls[32];
+    if (i < 2)
+      std::snprintf(cls, sizeof cls, "error_class_name%d", i + 1);
+    else
+      std::snprintf(cls, sizeof cls, "candtip_wnd_class%d", i - 2);
+    if (!register_class(cls, popup_proc, inst, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))))
+      return false;
+    DWORD style = WS_POPUP | WS_DISABLED;
+    if (i < 2) style |= WS_DLGFRAME;
+    g_popup[i] = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, cls, "", style, 0, 0, 10, 10,
+                                 g_main, nullptr, inst, nullptr);
+    if (!g_popup[i]) return false;
+    SetWindowLongPtrA(g_popup[i], GWLP_USERDATA, i);
+  }
+  ShowWindow(g_main, SW_SHOWNOACTIVATE);
+  UpdateWindow(g_main);
+  return true;
+}
+
+uint32_t handle32(HWND w) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(w)); }
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
+  if (!parse_options(__argc, __argv)) return 2;
+  if (!g_opt.log_path.empty()) g_log = std::fopen(g_opt.log_path.c_str(), "ab");
+
+  g_dll = LoadLibraryA("wordlark_keyhook.dll");
+  if (!g_dll) {
+    log_line("LOAD_FAILED " + std::to_string(GetLastError()));
+    log_line("HOOK_FAILED");
+    return 1;
+  }
+  const bool found = lookup(&p_config_init_all, "wlkh_config_init_all") &&
+                     lookup(&p_config_read_all, "wlkh_config_read_all") &&
+                     lookup(&p_set_title_rect, "wlkh_set_title_rect") &&
+                     lookup(&p_init_hook, "wlkh_init_hook") &&
+                     lookup(&p_destroy_hook, "wlkh_destroy_hook");
+  Config c;
+  if (!found || !build_config(&c)) {
+    log_line("HOOK_FAILED");
+    FreeLibrary(g_dll);
+    return 1;
+  }
+  {
+    // A library instance that outlived an earlier run would still hold its
+    // settings; the harness wants to know.
+    Config before;
+    p_config_read_all(&before);
+    before.tmp_db[sizeof before.tmp_db - 1] = '\0';
+    if (before.tmp_db[0]) log_line(std::string("STALE tmp_db=") + before.tmp_db);
+  }
+  p_config_init_all(&c);
+
+  if (!create_windows(inst)) {
+    log_line("WINDOWS_FAILED " + std::to_string(GetLastError()));
+    log_line("HOOK_FAILED");
+    FreeLibrary(g_dll);
+    return 1;
+  }
+
+  InitHookParams params{};
+  params.main_window = handle32(g_main);
+  params.instance = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst));
+  params.comp_popup = handle32(g_popup[0]);
+  params.cand_popup = handle32(g_popup[1]);
+  for (int i = 0; i < kTipCount; ++i) params.tip_popup[i] = handle32(g_popup[2 + i]);
+  if (!p_init_hook(params)) {
+    log_line("HOOK_FAILED");
+    DestroyWindow(g_main);
+    FreeLibrary(g_dll);
+    return 1;
+  }
+  SetTimer(g_main, kQuitTimer, 100, nullptr);
+  log_line("READY");
+
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  p_destroy_hook();
+  FreeLibrary(g_dll);
+  log_line("EXIT");
+  if (g_log) std::fclose(g_log);
+  return 0;
+}
