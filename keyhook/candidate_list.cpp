@@ -4,6 +4,8 @@
 #include <bitset>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "dictdb/dict_query.h"
 
@@ -83,15 +85,20 @@ void narrow_candidates(CandidateList& list, const Composition& comp, bool case_s
 void order_by_recency(CandidateList& list, const RecentList* recent) {
   if (!recent || recent->words.empty() || list.items.size() < 2) return;
 
-  // Each candidate's recent position is looked up once, and only against
-  // the recent words of the same length: most keys are rejected by one bit.
+  // Each candidate's recent position is looked up once, in a table of the
+  // recent words made for this ordering; most keys are turned away by
+  // their length before any hashing.
   std::bitset<256> lengths;
   bool long_words = false;
-  for (const std::string& w : recent->words) {
+  std::unordered_map<std::string_view, int32_t> positions;
+  positions.reserve(recent->words.size() * 2);
+  for (size_t i = 0; i < recent->words.size(); ++i) {
+    const std::string& w = recent->words[i];
     if (w.size() < 256)
       lengths.set(w.size());
     else
       long_words = true;
+    positions[std::string_view(w)] = static_cast<int32_t>(i);
   }
   struct Ranked {
     int32_t position;
@@ -101,8 +108,8 @@ void order_by_recency(CandidateList& list, const RecentList* recent) {
   for (uint32_t i = 0; i < list.items.size(); ++i) {
     const Candidate& c = list.items[i];
     if (c.key_len < 256 ? !lengths.test(c.key_len) : !long_words) continue;
-    const int32_t pos = recent_index_of(recent, c.key, c.key_len);
-    if (pos >= 0) ranked.push_back({pos, i});
+    const auto it = positions.find(std::string_view(c.key, c.key_len));
+    if (it != positions.end()) ranked.push_back({it->second, i});
   }
   if (ranked.empty()) return;
 

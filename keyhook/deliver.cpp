@@ -1,5 +1,7 @@
 #include "keyhook/deliver.h"
 
+#include "keyhook/key_state.h"
+
 namespace wordlark {
 namespace {
 
@@ -45,6 +47,7 @@ int deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t 
                  int32_t use_ctrl_v) {
   desktop.clipboard_set_text(text, length);
   desktop.get_keyboard_state(s.keyboard);
+  if (s.in_keystroke) apply_keystroke(s.keyboard, s.keystroke_vk, s.keystroke_lparam);
   if (use_ctrl_v == 0) {
     if (down(s.keyboard, vk::kControl)) {
       suspend_ctrl(desktop, s);

@@ -9,6 +9,11 @@
 namespace wordlark {
 
 struct DeliveryState {
+  // The keystroke being handled when delivery runs inside the hook: the
+  // state read at delivery is taken as after it (see apply_keystroke).
+  bool in_keystroke;
+  uint32_t keystroke_vk;
+  uint32_t keystroke_lparam;
   uint8_t keyboard[256];
   bool shift_suspended;
   uint8_t saved_shift[3];  // entries VK_SHIFT, VK_LSHIFT, VK_RSHIFT

@@ -6,6 +6,7 @@
 #include "dictdb/dict_query.h"
 #include "keyhook/char_class.h"
 #include "keyhook/key_classify.h"
+#include "keyhook/key_state.h"
 #include "keyhook/popups.h"
 
 namespace wordlark {
@@ -88,6 +89,10 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   // Passwords are never held back, shown or learnt.
   if (d.focus_is_password()) return pass_on(p, code, wparam, lparam);
   if (!d.get_keyboard_state(p.keyboard)) return pass_on(p, code, wparam, lparam);
+  apply_keystroke(p.keyboard, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam));
+  p.delivery.in_keystroke = true;
+  p.delivery.keystroke_vk = static_cast<uint32_t>(wparam);
+  p.delivery.keystroke_lparam = static_cast<uint32_t>(lparam);
 
   const uint32_t key = static_cast<uint32_t>(wparam);
   const uint32_t data = static_cast<uint32_t>(lparam);

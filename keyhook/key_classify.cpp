@@ -1,5 +1,7 @@
 #include "keyhook/key_classify.h"
 
+#include "keyhook/key_state.h"
+
 namespace wordlark {
 
 namespace {
@@ -14,6 +16,7 @@ bool is_down(const uint8_t* state, uint8_t key) { return (state[key] & 0x80) != 
 int modifier_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam, uint8_t m,
                  uint8_t& combined) {
   desktop.get_keyboard_state(taps.keyboard);
+  apply_keystroke(taps.keyboard, key, lparam);
   if (!is_release(lparam)) {
     if (key == m) {
       taps.armed = 1;
@@ -23,8 +26,8 @@ int modifier_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam
     }
     return 0;
   }
-  // The state already shows this release, so any modifier still down means
-  // the user is holding a second one.
+  // The state shows this release, so any modifier still down means the
+  // user is holding a second one.
   if (is_down(taps.keyboard, vk::kControl) || is_down(taps.keyboard, vk::kShift) ||
       is_down(taps.keyboard, vk::kMenu)) {
     return 0;

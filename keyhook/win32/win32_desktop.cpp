@@ -95,6 +95,19 @@ bool Win32Desktop::text_extent(DeviceContext dc, const char* text, int32_t len, 
 }
 
 bool Win32Desktop::caret_screen_pos(Point* out) {
+  // The thread taking the keystroke owns the caret it is typing at; ask it
+  // first. This is the foreground thread on a normal desktop, but not always
+  // (a desktop without a window manager may keep another window in front).
+  GUITHREADINFO own{};
+  own.cbSize = sizeof own;
+  if (GetGUIThreadInfo(GetCurrentThreadId(), &own) && own.hwndCaret) {
+    POINT pt{own.rcCaret.left, own.rcCaret.top};
+    if (ClientToScreen(own.hwndCaret, &pt)) {
+      out->x = pt.x;
+      out->y = pt.y;
+      return true;
+    }
+  }
   HWND fg = GetForegroundWindow();
   const DWORD target = fg ? GetWindowThreadProcessId(fg, nullptr) : 0;
   const DWORD self = GetCurrentThreadId();

@@ -148,8 +148,9 @@ void SimDesktop::update_state(uint8_t vk, bool up) {
 
 intptr_t SimDesktop::keystroke(uint8_t vk, bool up, bool extended, bool injected) {
   const bool was_down = is_down(side_of(vk));
-  // The state the hook reads already holds this keystroke.
-  update_state(vk, up);
+  // Real systems update the state as the message leaves the queue, after
+  // the hook; the other order is kept for the engine's own tests.
+  if (!state_lags_keystroke) update_state(vk, up);
   const uint32_t lparam = make_lparam(vk, up, was_down, extended);
 
   KeyEvent ev{};
@@ -165,6 +166,7 @@ intptr_t SimDesktop::keystroke(uint8_t vk, bool up, bool extended, bool injected
     // LPARAM carries the 32 bits unchanged (zero-extended on 64-bit builds).
     ev.result = hook_(0, ev.hook_vk, static_cast<intptr_t>(static_cast<uintptr_t>(lparam)));
   }
+  if (state_lags_keystroke) update_state(vk, up);
   key_events.push_back(ev);
   if (ev.result != 0) {
     ++swallowed_keys;

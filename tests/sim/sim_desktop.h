@@ -108,6 +108,9 @@ class SimDesktop : public Desktop {
   // The real WH_KEYBOARD hook gets VK_SHIFT, VK_CONTROL and VK_MENU for
   // either side's key; set this to hand it the side codes instead.
   bool hook_sees_side_vks = false;
+  // As on real systems, the hook reads the state from before the keystroke
+  // it handles; false hands it the state that already holds it.
+  bool state_lags_keystroke = true;
 
   // The lParam the system builds for a keystroke, given the state already
   // updated for it and whether the key was down before.

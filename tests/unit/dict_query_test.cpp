@@ -216,3 +216,33 @@ TEST(DictDelete, RefusesRecordsOfAnotherViewAndNonRecords) {
 
 }  // namespace
 }  // namespace wordlark
+
+namespace wordlark {
+namespace {
+
+// Another process's edit moves the bytes under a read-only view that keeps
+// its old size: a walk over it may find fewer records, never a false one.
+TEST(DictEnumerate, AViewChangedUnderneathStaysInsideItsView) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 50; ++i) words.push_back("w" + std::to_string(100 + i));
+  DictFixture reader(words_dict(words));
+  DictFile writer;
+  dict_init(&writer, nullptr);
+  ASSERT_EQ(1, dict_open_read(&writer, reader.path.c_str()));
+  for (const char* w : {"a", "w1205", "w1", "zz"}) ASSERT_GT(dict_insert(&writer, w, w), 0);
+  DictRecord first{};
+  ASSERT_TRUE(dict_parse_record(writer.base, writer.size, 3, &first));
+  ASSERT_EQ(1, dict_delete(&writer, first.at));
+
+  CollectSink sink;
+  dict_enumerate(&reader.d, "w", &sink, prefix_match_nocase);
+  for (const auto& [k, v] : sink.got) {
+    EXPECT_EQ(k, v);
+    EXPECT_EQ('w', k[0]);
+  }
+  dict_unmap(&writer);
+  dict_release(&writer);
+}
+
+}  // namespace
+}  // namespace wordlark

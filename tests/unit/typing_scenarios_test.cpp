@@ -72,16 +72,21 @@ struct Scenario {
   int beeps = 0;
 };
 
+// Each scenario runs twice: with the keyboard state the hook reads still
+// from before the keystroke (as real systems give it) and already after it.
 void run(const Scenario& s) {
-  SCOPED_TRACE(s.name);
-  SimWorld w(s.options);
-  ASSERT_TRUE(w.start());
-  run_keys(w.desktop, s.keys);
-  EXPECT_EQ(s.arrived, w.desktop.editor_text);
-  EXPECT_EQ(s.tmp_after, SimWorld::dict_keys(w.tmp_db_path()));
-  EXPECT_EQ(s.recent_after, w.process().recent->words);
-  EXPECT_EQ(s.beeps, w.desktop.beeps);
-  EXPECT_FALSE(w.desktop.runaway);
+  for (bool lags : {true, false}) {
+    SCOPED_TRACE(std::string(s.name) + (lags ? " (state before the key)" : " (state after the key)"));
+    SimWorld w(s.options);
+    w.desktop.state_lags_keystroke = lags;
+    ASSERT_TRUE(w.start());
+    run_keys(w.desktop, s.keys);
+    EXPECT_EQ(s.arrived, w.desktop.editor_text);
+    EXPECT_EQ(s.tmp_after, SimWorld::dict_keys(w.tmp_db_path()));
+    EXPECT_EQ(s.recent_after, w.process().recent->words);
+    EXPECT_EQ(s.beeps, w.desktop.beeps);
+    EXPECT_FALSE(w.desktop.runaway);
+  }
 }
 
 WorldOptions with_tmp(Words words) {
@@ -113,6 +118,8 @@ TEST(TypingScenarios, CommittingWithSeparatorsEnterAndTaps) {
       {"a Shift tap pastes the word unlearnt", {}, "hel{Shift}", "hel", {}, {}},
       {"Shift held for a capital is no tap", {}, "Hello ", "Hello ", {"Hello"}, {"Hello"}},
       {"a Ctrl tap pastes the partial word and disables", {}, "hel{Ctrl}lo ", "hello ", {}, {}},
+      {"choosing with Ctrl+2 is no Ctrl tap", with_tmp({"apple", "apply"}), "app{Ctrl+2}ab ",
+       "applyab ", {"ab", "apple", "apply"}, {"apply", "ab"}},
       {"a second Ctrl tap enables again and pastes nothing", {}, "ab{Ctrl}{Ctrl}cd ", "abcd ",
        {"cd"}, {"cd"}},
       {"Backspace edits the held word", {}, "abx{Back}c ", "abc ", {"abc"}, {"abc"}},

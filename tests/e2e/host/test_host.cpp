@@ -223,7 +223,7 @@ void on_tip_paint() {
       hide_popup(2 + r);
     }
   }
-  log_line("CANDTIP_PAINT " + line);
+  log_line(line.empty() ? "CANDTIP_PAINT" : "CANDTIP_PAINT " + line);
 }
 
 void on_cand_extent(WPARAM rows_width, LPARAM rows_height) {

@@ -1,0 +1,33 @@
+// Filling the temporary dictionary from clipboard text: all its words, or
+// the whole text under a keyword.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace wordlark {
+
+// Word characters for the clipboard import: 0..127 and a word character by
+// the library's table. Bytes 0x80..0xFF (negative here) always separate.
+using CharIsWordFn = int32_t (*)(int32_t c);
+void set_clip_word_table(CharIsWordFn is_word);
+int is_clip_word_char(int c);
+
+// Adds every new word of the text to the dictionary at tmp_db; the count
+// of words added (0 when nothing was added or anything failed).
+uint32_t import_words(const char* tmp_db, const std::string& text);
+
+constexpr uint32_t kPreviewChars = 60;
+constexpr uint32_t kKeywordChars = 62;
+
+// The first 60 characters of the text, "..." after them when it had 60 or more.
+std::string paragraph_preview(const std::string& text);
+
+// Stores the text under the keyword. Nothing is stored when the keyword is
+// empty, either text holds a byte a dictionary cannot store (0x01, 0xCC),
+// the dictionary does not open or the keyword is already there.
+// The keyword is cut to 62 characters. Returns the dict_insert result, or
+// -1 when refused before.
+int64_t store_paragraph(const char* tmp_db, std::string keyword, const std::string& text);
+
+}  // namespace wordlark

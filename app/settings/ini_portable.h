@@ -1,0 +1,36 @@
+// A settings file read and written with standard C++ only, behaving like the
+// system's private-profile functions for everything the settings store does.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/settings/ini_file.h"
+
+namespace wordlark {
+
+class PortableIni final : public IniFile {
+ public:
+  explicit PortableIni(std::string path) : path_(std::move(path)) {}
+
+  int get_int(const char* section, const char* key, int default_value) const override;
+  void get_string(const char* section, const char* key, const char* default_value, char* buf,
+                  uint32_t size) const override;
+  // Rewrites the whole file through "<path>.tmp", renamed over the old file;
+  // the old file stays as it was when the new one cannot be written.
+  void write_string(const char* section, const char* key, const char* value) override;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::unique_ptr<IniFile> open_portable_ini(const char* path);
+
+// The number a value stands for, read as the system reads profile numbers:
+// leading white space, an optional sign, an optional 0x / 0o / 0b prefix,
+// then digits up to the first character that is not one; wraps modulo 2^32.
+int parse_profile_int(const char* text);
+
+}  // namespace wordlark

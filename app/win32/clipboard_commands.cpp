@@ -1,0 +1,87 @@
+#include "app/win32/clipboard_commands.h"
+
+#include <string>
+
+#include "app/core/clipboard_import.h"
+#include "app/res/resource.h"
+#include "app/settings/settings_store.h"
+#include "app/win32/app.h"
+
+namespace wordlark {
+namespace {
+
+// The plain text on the clipboard; false when there is none or it is empty.
+// The clipboard is not held afterwards.
+bool clipboard_text(std::string* out) {
+  if (!OpenClipboard(nullptr)) return false;
+  bool ok = false;
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* text = static_cast<const char*>(GlobalLock(data))) {
+      // The block may lack a zero at its end: read no further than its size.
+      const SIZE_T size = GlobalSize(data);
+      SIZE_T len = 0;
+      while (len < size && text[len]) ++len;
+      try {
+        out->assign(text, len);
+        ok = len > 0;
+      } catch (...) {
+        ok = false;
+      }
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return ok;
+}
+
+const std::string* g_preview = nullptr;  // the text while dialog 118 is up
+char g_keyword[64];
+
+INT_PTR CALLBACK paragraph_dialog(HWND dlg, UINT msg, WPARAM wparam, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      if (!g_preview) return TRUE;
+      SetDlgItemTextA(dlg, IDC_PREVIEW, paragraph_preview(*g_preview).c_str());
+      SetFocus(GetDlgItem(dlg, IDC_KEYWORD));
+      return FALSE;
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case IDOK:
+          GetDlgItemTextA(dlg, IDC_KEYWORD, g_keyword, static_cast<int>(kKeywordChars + 1));
+          EndDialog(dlg, IDOK);
+          return TRUE;
+        case IDCANCEL:
+          g_keyword[0] = '\0';
+          EndDialog(dlg, IDCANCEL);
+          return TRUE;
+      }
+      return FALSE;
+    case WM_CLOSE:
+      EndDialog(dlg, IDCANCEL);
+      return TRUE;
+  }
+  return FALSE;
+}
+
+const char* tmp_db() { return app().settings ? app().settings->config.tmp_db : ""; }
+
+}  // namespace
+
+uint32_t words_from_clipboard() {
+  std::string text;
+  if (!clipboard_text(&text)) return 0;
+  return import_words(tmp_db(), text);
+}
+
+void paragraph_from_clipboard(HWND owner) {
+  std::string text;
+  if (!clipboard_text(&text)) return;
+  g_preview = &text;
+  g_keyword[0] = '\0';
+  DialogBoxParamA(app().instance, MAKEINTRESOURCEA(IDD_PARAGRAPH), owner, paragraph_dialog, 0);
+  g_preview = nullptr;
+  if (g_keyword[0]) store_paragraph(tmp_db(), g_keyword, text);
+  g_keyword[0] = '\0';
+}
+
+}  // namespace wordlark

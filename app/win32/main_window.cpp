@@ -1,0 +1,223 @@
+#include "app/win32/main_window.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+
+#include "app/res/resource.h"
+#include "app/settings/settings_store.h"
+#include "app/win32/app.h"
+#include "app/win32/clipboard_commands.h"
+#include "app/win32/options_sheet.h"
+#include "app/win32/popup_windows.h"
+#include "app/win32/shell.h"
+#include "common/keyhook_api.h"
+#include "common/messages.h"
+
+namespace wordlark {
+namespace {
+
+constexpr DWORD kStyle = WS_POPUP | WS_DLGFRAME;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+
+struct ToolButton {
+  int image;
+  int command;
+};
+constexpr ToolButton kButtons[] = {
+    {0, ID_PARAGRAPH_FROM_CLIPBOARD}, {1, ID_WORDS_FROM_CLIPBOARD}, {2, ID_OPTION},
+    {3, ID_ENABLED},                  {4, ID_CASE_SENSITIVE},       {5, ID_HELP_INDEX},
+};
+
+void build_toolbar(HWND window) {
+  HWND bar = CreateWindowExA(0, TOOLBARCLASSNAMEA, nullptr, WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS,
+                             0, 0, 0, 0, window, reinterpret_cast<HMENU>(IDC_TOOLBAR),
+                             app().instance, nullptr);
+  if (!bar) return;  // the window works without it
+  SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  HBITMAP images = LoadBitmapA(app().instance, MAKEINTRESOURCEA(IDB_TOOLBAR));
+  if (images) {
+    TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(images)};
+    SendMessageA(bar, TB_ADDBITMAP, 6, reinterpret_cast<LPARAM>(&add));
+  }
+  TBBUTTON buttons[6] = {};
+  for (int i = 0; i < 6; ++i) {
+    buttons[i].iBitmap = kButtons[i].image;
+    buttons[i].idCommand = kButtons[i].command;
+    buttons[i].fsState = TBSTATE_ENABLED;
+    buttons[i].fsStyle = TBSTYLE_BUTTON;
+  }
+  SendMessageA(bar, TB_ADDBUTTONSA, 6, reinterpret_cast<LPARAM>(buttons));
+}
+
+const char* tooltip_text(UINT_PTR command) {
+  const Config& c = app().settings->config;
+  switch (command) {
+    case ID_HELP_INDEX: return "Help";
+    case ID_OPTION: return "Option";
+    case ID_ENABLED: return c.ime_enabled ? "Toggle into disabled" : "Toggle into enabled";
+    case ID_WORDS_FROM_CLIPBOARD: return "Analyze words from clipboard and insert them";
+    case ID_PARAGRAPH_FROM_CLIPBOARD: return "Insert clipboard with assigned key";
+    case ID_CASE_SENSITIVE:
+      return c.case_sensitive ? "Toggle into case insensitive search"
+                              : "Toggle into case sensitive search";
+    default: return nullptr;
+  }
+}
+
+void set_cursor(HWND window) {
+  RECT r;
+  POINT pt;
+  GetWindowRect(window, &r);
+  GetCursorPos(&pt);
+  const int g = GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXDLGFRAME);
+  const RECT inner{r.left + g, r.top + g, r.right - g, r.bottom - g};
+  auto inside = [&](const RECT& x) {
+    return pt.x >= x.left && pt.x <= x.right && pt.y >= x.top && pt.y <= x.bottom;
+  };
+  SetCursor(LoadCursor(nullptr, inside(r) && !inside(inner) ? IDC_SIZEALL : IDC_ARROW));
+}
+
+void toggle(HWND window, int32_t Config::*field) {
+  SettingsStore& s = *app().settings;
+  s.pull_config();
+  // 1 - value in unsigned arithmetic, so that no stored value overflows.
+  s.config.*field = static_cast<int32_t>(1u - static_cast<uint32_t>(s.config.*field));
+  s.push_config();
+  s.save_ini();
+  update_check_marks(window);
+}
+
+// Completion is off while a modal task runs, and afterwards as it was.
+template <class Task>
+void with_hook_suspended(Task task) {
+  auto is_enabled = hook_export<ConfigIsEnabledFn>("wlkh_config_is_enabled");
+  auto toggle_enabled = hook_export<ConfigToggleEnabledFn>("wlkh_config_toggle_enabled");
+  const int32_t before = is_enabled ? is_enabled() : 0;
+  if (before && toggle_enabled) toggle_enabled();
+  task();
+  if (is_enabled && toggle_enabled && is_enabled() != before) toggle_enabled();
+}
+
+void close_window(HWND window) {
+  SettingsStore& s = *app().settings;
+  s.pull_config();
+  RECT r;
+  if (!GetWindowRect(window, &r)) return;  // nothing saved, the window stays
+  s.config.toolbar_x_pos = r.left;
+  s.config.toolbar_y_pos = r.top;
+  s.push_config();
+  s.save_ini();
+  DestroyWindow(window);
+}
+
+void run_command(HWND window, UINT command) {
+  switch (command) {
+    case ID_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); break;
+    case ID_HELP_INDEX: show_help("index.html"); break;
+    case ID_OPTION: with_hook_suspended([&] { show_options(window, app().instance); }); break;
+    case ID_ENABLED: toggle(window, &Config::ime_enabled); break;
+    case ID_WORDS_FROM_CLIPBOARD: {
+      char text[128];
+      std::snprintf(text, sizeof text, "%d words from clipboard inserted!",
+                    static_cast<int>(words_from_clipboard()));
+      MessageBoxA(window, text, "Information", MB_OK);
+      break;
+    }
+    case ID_PARAGRAPH_FROM_CLIPBOARD:
+      with_hook_suspended([&] { paragraph_from_clipboard(window); });
+      break;
+    case ID_CASE_SENSITIVE: toggle(window, &Config::case_sensitive); break;
+    case ID_FIXED_WINDOWS: toggle(window, &Config::fixed_windows); break;
+    case ID_ABOUT: show_about(window); break;
+    case ID_KEYBOARD: show_help("hotkey_list.html"); break;
+    default: break;
+  }
+}
+
+LRESULT CALLBACK main_window_proc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
+  LRESULT result = 0;
+  if (handle_display_message(msg, wparam, lparam, &result)) return result;
+  switch (msg) {
+    case WM_CREATE:
+      build_toolbar(window);
+      return 0;
+    case WM_NOTIFY: {
+      auto* hdr = reinterpret_cast<NMHDR*>(lparam);
+      if (hdr && hdr->code == TTN_NEEDTEXTA) {
+        auto* tip = reinterpret_cast<NMTTDISPINFOA*>(lparam);
+        tip->hinst = nullptr;
+        if (const char* text = tooltip_text(tip->hdr.idFrom))
+          tip->lpszText = const_cast<char*>(text);
+      }
+      return 0;
+    }
+    case WM_SETCURSOR:
+      set_cursor(window);
+      return 0;
+    case WM_NCHITTEST: {
+      const LRESULT hit = DefWindowProcA(window, msg, wparam, lparam);
+      return hit == HTBORDER ? HTCAPTION : hit;
+    }
+    case WM_LBUTTONDOWN:
+      SendMessageA(window, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+      return 0;
+    case WM_COMMAND:
+      run_command(window, LOWORD(wparam));
+      return 0;
+    case WM_CLOSE:
+      close_window(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_IMPORT_WORDS:
+      SendMessageA(window, WM_COMMAND, ID_WORDS_FROM_CLIPBOARD, 0);
+      return 0;
+    case WM_IMPORT_PARAGRAPH:
+      SendMessageA(window, WM_COMMAND, ID_PARAGRAPH_FROM_CLIPBOARD, 0);
+      return 0;
+    case WM_TRAY_NOTIFY:
+      return tray_callback(window, lparam);
+    default:
+      return DefWindowProcA(window, msg, wparam, lparam);
+  }
+}
+
+}  // namespace
+
+bool register_main_window_class(HINSTANCE instance) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = main_window_proc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_WORDLARK));
+  wc.hIconSm = static_cast<HICON>(
+      LoadImageA(instance, MAKEINTRESOURCEA(IDI_WORDLARK), IMAGE_ICON, 16, 16, 0));
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszMenuName = MAKEINTRESOURCEA(IDR_MAIN_MENU);
+  wc.lpszClassName = kMainWindowClass;
+  return RegisterClassExA(&wc) != 0;
+}
+
+HWND create_main_window(HINSTANCE instance, int x, int y) {
+  RECT r{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&r, kStyle, TRUE, kExStyle);
+  return CreateWindowExA(kExStyle, kMainWindowClass, "Wordlark", kStyle, x, y, r.right - r.left,
+                         r.bottom - r.top, nullptr, nullptr, instance, nullptr);
+}
+
+void update_check_marks(HWND window) {
+  HMENU menu = GetMenu(window);
+  if (!menu) return;
+  const Config& c = app().settings->config;
+  auto mark = [&](UINT id, int32_t on) {
+    CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+  };
+  mark(ID_CASE_SENSITIVE, c.case_sensitive);
+  mark(ID_ENABLED, c.ime_enabled);
+  mark(ID_FIXED_WINDOWS, c.fixed_windows);
+}
+
+}  // namespace wordlark

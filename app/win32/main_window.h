@@ -1,0 +1,17 @@
+// The toolbar window: menu, toolbar, dragging, and every command.
+#pragma once
+
+#include <windows.h>
+
+namespace wordlark {
+
+constexpr char kMainWindowClass[] = "wordlark_mainwindow_class";
+constexpr int kClientWidth = 140;
+constexpr int kClientHeight = 25;
+
+bool register_main_window_class(HINSTANCE instance);
+HWND create_main_window(HINSTANCE instance, int x, int y);
+// Check marks of "&Case Sensitive", "&Enabled" and "&Floating Window Fixed" from the settings.
+void update_check_marks(HWND window);
+
+}  // namespace wordlark

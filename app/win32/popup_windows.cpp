@@ -1,0 +1,238 @@
+#include "app/win32/popup_windows.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/core/cand_title.h"
+#include "app/win32/app.h"
+#include "common/exchange_layout.h"
+#include "common/keyhook_api.h"
+#include "common/messages.h"
+#include "app/settings/settings_store.h"
+
+namespace wordlark {
+namespace {
+
+constexpr COLORREF kHighlightText = 0xFFFFFF;
+constexpr COLORREF kHighlightBack = 0x6A240A;
+constexpr COLORREF kFill = 0xC8D0D4;
+
+LRESULT CALLBACK popup_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
+  }
+}
+
+// The composition popup has a procedure of its own; the others share one.
+LRESULT CALLBACK comp_popup_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return popup_proc(h, m, w, l); }
+LRESULT CALLBACK cand_popup_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return popup_proc(h, m, w, l); }
+
+HWND make_popup(HWND owner, const char* class_name, WNDPROC proc, DWORD ex_style, DWORD style) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = app().instance;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+  wc.lpszClassName = class_name;
+  RegisterClassExA(&wc);  // a failure shows as a missing window
+  HWND h = CreateWindowExA(ex_style, class_name, "", style, CW_USEDEFAULT, CW_USEDEFAULT, 1, 1,
+                           owner, nullptr, app().instance, nullptr);
+  if (h) ShowWindow(h, SW_HIDE);
+  return h;
+}
+
+void show_popup(HWND h) {
+  if (!h) return;
+  RECT r;
+  GetWindowRect(h, &r);
+  // Not activated: the application the user types in stays active.
+  SetWindowPos(h, HWND_TOPMOST, 0, 0, r.right - r.left, r.bottom - r.top,
+               SWP_NOMOVE | SWP_NOACTIVATE);
+  ShowWindow(h, SW_SHOWNOACTIVATE);
+}
+
+void hide_popup(HWND h) {
+  if (h) ShowWindow(h, SW_HIDE);
+}
+
+// One exchange buffer opened for reading for the length of one message.
+class IncomingBuffer {
+ public:
+  explicit IncomingBuffer(const char* name) {
+    mapping_ = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+    if (!mapping_) return;
+    view_ = static_cast<const uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0));
+    if (!view_) {
+      CloseHandle(mapping_);
+      mapping_ = nullptr;
+      return;
+    }
+    MEMORY_BASIC_INFORMATION info;
+    if (VirtualQuery(view_, &info, sizeof info) == sizeof info)
+      size_ = static_cast<uint32_t>(info.RegionSize);
+  }
+  ~IncomingBuffer() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+  }
+  IncomingBuffer(const IncomingBuffer&) = delete;
+  IncomingBuffer& operator=(const IncomingBuffer&) = delete;
+
+  const uint8_t* data() const { return view_; }
+  uint32_t size() const { return size_; }
+
+ private:
+  HANDLE mapping_ = nullptr;
+  const uint8_t* view_ = nullptr;
+  uint32_t size_ = 0;
+};
+
+void fill(HDC dc, const RECT& r) {
+  SetBkColor(dc, kFill);
+  ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, "", 0, nullptr);
+}
+
+void draw_text(HDC dc, int x, int y, const char* text, uint32_t len, bool highlighted) {
+  if (!highlighted) {
+    ExtTextOutA(dc, x, y, 0, nullptr, text, static_cast<UINT>(len), nullptr);
+    return;
+  }
+  const COLORREF back = GetBkColor(dc);
+  const COLORREF fore = GetTextColor(dc);
+  SetBkColor(dc, kHighlightBack);
+  SetTextColor(dc, kHighlightText);
+  ExtTextOutA(dc, x, y, 0, nullptr, text, static_cast<UINT>(len), nullptr);
+  SetBkColor(dc, back);
+  SetTextColor(dc, fore);
+}
+
+void paint_comp() {
+  IncomingBuffer buf(kCompBufferName);
+  CompView view;
+  const bool readable = buf.data() && comp_buffer_read(buf.data(), buf.size(), &view);
+  HWND h = app().comp_popup;
+  if (!h || !readable) return;  // nothing is read through a missing or bad view
+  show_popup(h);
+  PAINTSTRUCT ps;
+  BeginPaint(h, &ps);
+  HDC dc = GetDC(h);
+  RECT r;
+  GetClientRect(h, &r);
+  fill(dc, r);
+  draw_text(dc, r.left, r.top, view.typed.text, view.typed.len, false);
+  SIZE typed;
+  if (view.rest.len != 0 &&
+      GetTextExtentPoint32A(dc, view.typed.text, static_cast<int>(view.typed.len), &typed))
+    draw_text(dc, r.left + typed.cx, r.top, view.rest.text, view.rest.len, true);
+  ReleaseDC(h, dc);
+  EndPaint(h, &ps);
+}
+
+void paint_cand() {
+  IncomingBuffer buf(kCandBufferName);
+  RowsView view;
+  const bool readable = buf.data() && rows_buffer_read(buf.data(), buf.size(), &view);
+  HWND h = app().cand_popup;
+  if (!h || !readable) return;
+  show_popup(h);
+  PAINTSTRUCT ps;
+  BeginPaint(h, &ps);
+  HDC dc = GetDC(h);
+  RECT r;
+  GetClientRect(h, &r);
+  fill(dc, r);
+  SIZE w;
+  if (GetTextExtentPoint32A(dc, "W", 1, &w)) {
+    for (int32_t row = 0; row < view.row_count; ++row) {
+      const TextSpan& t = view.rows[row];
+      if (t.text)
+        draw_text(dc, r.left, r.top + row * w.cy, t.text, t.len, row == view.selected_row);
+    }
+    const std::string& title = app().cand_title;
+    draw_text(dc, 0, r.top + view.row_count * w.cy, title.data(),
+              static_cast<uint32_t>(title.size()), false);
+  }
+  ReleaseDC(h, dc);
+  EndPaint(h, &ps);
+}
+
+void paint_tips() {
+  IncomingBuffer buf(kTipBufferName);
+  RowsView view;
+  if (!buf.data() || !rows_buffer_read(buf.data(), buf.size(), &view)) return;
+  for (int32_t row = 0; row < view.row_count; ++row) {
+    const TextSpan& t = view.rows[row];
+    HWND h = app().tip_popup[row];
+    if (t.len == 0 || !h) continue;
+    show_popup(h);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT r;
+    GetClientRect(h, &r);
+    fill(dc, r);
+    draw_text(dc, r.left, r.top, t.text, t.len, row == view.selected_row);
+    EndPaint(h, &ps);
+  }
+}
+
+void cand_extent(WPARAM rows_width) {
+  HWND h = app().cand_popup;
+  HDC dc = GetDC(h);
+  const std::string& title = app().cand_title;
+  SIZE s{};
+  const bool measured =
+      dc && GetTextExtentPoint32A(dc, title.data(), static_cast<int>(title.size()), &s);
+  const TitleRect rect = cand_title_rect(measured, s.cx, s.cy, static_cast<int32_t>(rows_width));
+  if (auto set_rect = hook_export<SetTitleRectFn>("wlkh_set_title_rect"))
+    set_rect(rect.left, rect.top, rect.right, rect.bottom);
+  if (dc) ReleaseDC(h, dc);
+}
+
+}  // namespace
+
+void create_popups(HWND owner) {
+  const DWORD framed_ex = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+  const DWORD framed = WS_POPUP | WS_DISABLED | WS_DLGFRAME;
+  App& a = app();
+  a.comp_popup = make_popup(owner, "error_class_name1", comp_popup_proc, framed_ex, framed);
+  a.cand_popup = make_popup(owner, "error_class_name2", cand_popup_proc, framed_ex, framed);
+  for (int i = 0; i < kTipCount; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "candtip_wnd_class%d", i);
+    a.tip_popup[i] = make_popup(owner, name, cand_popup_proc, 0, WS_POPUP | WS_DISABLED);
+  }
+}
+
+bool handle_display_message(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  App& a = app();
+  switch (msg) {
+    case WM_COMP_PAINT: paint_comp(); break;
+    case WM_COMP_HIDE: hide_popup(a.comp_popup); break;
+    case WM_CAND_PAINT: paint_cand(); break;
+    case WM_CAND_HIDE: hide_popup(a.cand_popup); break;
+    case WM_CAND_INDEX:
+      a.cand_title = cand_title_text(a.settings ? a.settings->config.choose_by_function_keys : 0,
+                                     static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam));
+      break;
+    case WM_CAND_EXTENT: cand_extent(wparam); break;
+    case WM_CANDTIP_PAINT: paint_tips(); break;
+    case WM_CANDTIP_HIDE:
+      for (HWND h : a.tip_popup) hide_popup(h);
+      break;
+    default:
+      return false;
+  }
+  *result = 0;
+  return true;
+}
+
+}  // namespace wordlark

@@ -1,0 +1,15 @@
+// The eleven popups that show typing next to the caret, painted from the
+// exchange buffers on the hook library's display messages.
+#pragma once
+
+#include <windows.h>
+
+namespace wordlark {
+
+// Registers the classes and creates the popups hidden, owned by `owner`.
+void create_popups(HWND owner);
+
+// Handles a display message; false for any other message.
+bool handle_display_message(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result);
+
+}  // namespace wordlark

@@ -1,0 +1,116 @@
+#include "app/win32/shell.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "res/version.h"
+
+namespace wordlark {
+namespace {
+
+NOTIFYICONDATAA g_tray{};
+
+struct HelpControl {
+  HMODULE module = nullptr;
+  using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
+  HtmlHelpFn entry = nullptr;
+  bool failed = false;
+} g_help;
+
+constexpr char kHelpClsidKey[] =
+    "CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32";
+
+}  // namespace
+
+void tray_add(HWND window, UINT id, HICON icon, const char* tip, UINT callback_message) {
+  g_tray = NOTIFYICONDATAA{};
+  g_tray.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  g_tray.hWnd = window;
+  g_tray.uID = id;
+  g_tray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  g_tray.uCallbackMessage = callback_message;
+  g_tray.hIcon = icon;
+  lstrcpynA(g_tray.szTip, tip, sizeof g_tray.szTip);
+  Shell_NotifyIconA(NIM_ADD, &g_tray);
+}
+
+void tray_remove() {
+  if (!g_tray.hWnd) return;
+  g_tray.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  Shell_NotifyIconA(NIM_DELETE, &g_tray);
+  g_tray.hWnd = nullptr;
+}
+
+LRESULT tray_callback(HWND window, LPARAM mouse_message) {
+  if (mouse_message == WM_RBUTTONUP) {
+    POINT pt;
+    GetCursorPos(&pt);
+    // Without this the menu would not close when the user clicks elsewhere.
+    SetForegroundWindow(window);
+    HMENU menu = GetSubMenu(GetMenu(window), 0);
+    if (menu)
+      TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_BOTTOMALIGN, pt.x, pt.y, 0, window, nullptr);
+    PostMessageA(window, WM_NULL, 0, 0);
+  }
+  return 1;
+}
+
+HWND html_help(HWND owner, const char* file, UINT command, DWORD_PTR data) {
+  if (!g_help.module && !g_help.failed) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kHelpClsidKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      char path[261] = {};
+      DWORD size = 260;
+      DWORD type = 0;
+      const LONG r = RegQueryValueExA(key, nullptr, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(path), &size);
+      RegCloseKey(key);
+      path[260] = '\0';
+      if (r == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) && path[0])
+        g_help.module = LoadLibraryA(path);
+    }
+    if (!g_help.module) g_help.module = LoadLibraryA("hhctrl.ocx");
+    if (!g_help.module) {
+      g_help.failed = true;
+      return nullptr;
+    }
+  }
+  if (g_help.failed) return nullptr;
+  if (!g_help.entry) {
+    g_help.entry = reinterpret_cast<HelpControl::HtmlHelpFn>(
+        reinterpret_cast<void*>(GetProcAddress(g_help.module, MAKEINTRESOURCEA(14))));
+    if (!g_help.entry) {
+      g_help.failed = true;
+      return nullptr;
+    }
+  }
+  return g_help.entry(owner, file, command, data);
+}
+
+void show_help(const char* page) {
+  char path[261];
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return;
+  path[n] = '\0';
+  char* slash = std::strrchr(path, '\\');
+  if (!slash || slash == path) return;
+  *slash = '\0';
+  const std::string file = std::string(path) + "\\wordlark.chm::/" + page;
+  html_help(nullptr, file.c_str(), 0 /* HH_DISPLAY_TOPIC */, 0);
+}
+
+void show_about(HWND owner) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "Wordlark %s\n\n"
+                "Word completion for every application: type the start of a word and "
+                "choose it from the list with Ctrl+1..9, Enter or Tab.\n\n"
+                "Written by the Wordlark developers. Dictionaries from Debian's word lists.",
+                WORDLARK_VERSION_TEXT);
+  MessageBoxA(owner, text, "About Wordlark", MB_OK);
+}
+
+}  // namespace wordlark

@@ -1,0 +1,542 @@
+// Keystrokes through the hook procedure on the simulated desktop, over the
+// large word list, set against SQLite's indexed prefix query returning the
+// same rows for the same prefix.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/keystroke_fixture.h"
+#include "bench/ratio_report.h"
+
+#ifndef WORDLARK_BENCH_JSON_DEFAULT
+#define WORDLARK_BENCH_JSON_DEFAULT "engine_bench.json"
+#endif
+
+namespace {
+
+using namespace wordlark;
+using bench::KeystrokeFixture;
+
+constexpr uint8_t kF5 = 0x74;
+
+// ---- the baseline ----
+
+class PrefixQuery {
+ public:
+  explicit PrefixQuery(const std::vector<std::string>& keys) {
+    if (sqlite3_open(":memory:", &db_) != SQLITE_OK) fail("open");
+    // NOCASE folds ASCII letters only, as the engine's predicate does, so
+    // the range over the folded prefix holds exactly the engine's rows.
+    exec("CREATE TABLE words(key TEXT COLLATE NOCASE, value TEXT)");
+    exec("BEGIN");
+    sqlite3_stmt* ins = nullptr;
+    if (sqlite3_prepare_v2(db_, "INSERT INTO words VALUES(?1, ?1)", -1, &ins, nullptr) != SQLITE_OK)
+      fail("prepare insert");
+    for (const std::string& k : keys) {
+      sqlite3_bind_text(ins, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+      if (sqlite3_step(ins) != SQLITE_DONE) fail("insert");
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    exec("COMMIT");
+    exec("CREATE INDEX words_key ON words(key)");
+    exec("ANALYZE");
+    if (sqlite3_prepare_v2(db_, "SELECT key, value FROM words WHERE key >= ?1 AND key < ?2", -1,
+                           &query_, nullptr) != SQLITE_OK)
+      fail("prepare query");
+  }
+  ~PrefixQuery() {
+    sqlite3_finalize(query_);
+    sqlite3_close(db_);
+  }
+  PrefixQuery(const PrefixQuery&) = delete;
+  PrefixQuery& operator=(const PrefixQuery&) = delete;
+
+  std::string plan() {
+    sqlite3_stmt* s = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db_,
+                           "EXPLAIN QUERY PLAN SELECT key, value FROM words "
+                           "WHERE key >= ?1 AND key < ?2",
+                           -1, &s, nullptr) != SQLITE_OK)
+      return "?";
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      if (!out.empty()) out += "; ";
+      out += reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+    }
+    sqlite3_finalize(s);
+    return out;
+  }
+
+  // Steps every row for the prefix, reading both columns; the row count.
+  // With `keys`, the keys are collected as well.
+  uint32_t run(const std::string& lo, const std::string& hi, std::vector<std::string>* keys,
+               uint64_t* checksum) {
+    sqlite3_bind_text(query_, 1, lo.data(), static_cast<int>(lo.size()), SQLITE_STATIC);
+    sqlite3_bind_text(query_, 2, hi.data(), static_cast<int>(hi.size()), SQLITE_STATIC);
+    uint32_t rows = 0;
+    uint64_t sum = 0;
+    while (sqlite3_step(query_) == SQLITE_ROW) {
+      const unsigned char* k = sqlite3_column_text(query_, 0);
+      const int kl = sqlite3_column_bytes(query_, 0);
+      const unsigned char* v = sqlite3_column_text(query_, 1);
+      const int vl = sqlite3_column_bytes(query_, 1);
+      sum += static_cast<uint64_t>(kl + vl) + (kl ? k[kl - 1] : 0) + (vl ? v[vl - 1] : 0);
+      if (keys) keys->emplace_back(reinterpret_cast<const char*>(k), static_cast<size_t>(kl));
+      ++rows;
+    }
+    sqlite3_reset(query_);
+    *checksum += sum;
+    return rows;
+  }
+
+ private:
+  [[noreturn]] void fail(const char* what) {
+    throw std::runtime_error(std::string("sqlite ") + what + ": " + sqlite3_errmsg(db_));
+  }
+  void exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
+  }
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* query_ = nullptr;
+};
+
+// The half-open range of folded keys that begin with the folded prefix.
+std::pair<std::string, std::string> prefix_range(std::string p) {
+  for (char& c : p)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
+  std::string hi = p;
+  hi.back() = static_cast<char>(hi.back() + 1);
+  return {p, hi};
+}
+
+// ---- the world ----
+
+std::unique_ptr<KeystrokeFixture> fx;
+std::unique_ptr<PrefixQuery> sql;
+
+// The engine's state right after typing a prefix through the desktop, so a
+// costly gather need not be repeated between iterations that consume it.
+struct Snapshot {
+  std::string composition;
+  std::vector<Candidate> items;
+};
+Snapshot snap_s;
+
+Snapshot take_snapshot() {
+  HookProcess& p = fx->process();
+  return Snapshot{p.composition.text, p.candidates.items};
+}
+
+void restore(const Snapshot& s) {
+  HookProcess& p = fx->process();
+  p.composition.text = s.composition;
+  p.candidates.items = s.items;
+  p.candidates.current_index = 0;
+  p.candidates.out_of_memory = false;
+}
+
+bool same_items(const std::vector<Candidate>& a, const std::vector<Candidate>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].record != b[i].record) return false;
+  return true;
+}
+
+uint8_t letter_vk(char c) { return static_cast<uint8_t>(c - 'a' + 'A'); }
+
+using Clock = std::chrono::steady_clock;
+
+// Each figure is the clock read around the timed keystroke or query only
+// (manual time): the untimed steps between iterations then add nothing,
+// where PauseTiming would add its own clock reads to every iteration.
+class Stopwatch {
+ public:
+  void start() { t0_ = Clock::now(); }
+  void stop(benchmark::State& state) {
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0_).count());
+  }
+
+ private:
+  Clock::time_point t0_;
+};
+
+// ---- the figures ----
+
+void bench_sqlite(benchmark::State& state, std::string prefix) {
+  const auto [lo, hi] = prefix_range(prefix);
+  uint64_t sum = 0;
+  uint32_t rows = 0;
+  Stopwatch w;
+  for (auto _ : state) {
+    w.start();
+    rows = sql->run(lo, hi, nullptr, &sum);
+    w.stop(state);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["rows"] = rows;
+}
+
+// The letter's press and release from an empty composition; Backspace back
+// to empty is untimed.
+void bench_first_letter(benchmark::State& state, char letter) {
+  fx->clear_composition();
+  fx->clear_logs();
+  uint32_t rows = 0;
+  Stopwatch w;
+  for (auto _ : state) {
+    w.start();
+    const intptr_t r = fx->tap(letter_vk(letter));
+    w.stop(state);
+    rows = fx->candidate_count();
+    if (r != 1 || fx->composition() != std::string(1, letter)) {
+      state.SkipWithError("the letter was not taken into the word");
+      break;
+    }
+    fx->tap(vk::kBack);
+    fx->clear_logs();
+  }
+  fx->clear_composition();
+  state.counters["rows"] = rows;
+}
+
+// 't' after "s": narrowing. The state typing "s" leaves is put back from a
+// snapshot between iterations (a real Backspace would gather again).
+void bench_further_letter(benchmark::State& state) {
+  fx->clear_composition();
+  fx->clear_logs();
+  uint32_t rows = 0;
+  Stopwatch w;
+  for (auto _ : state) {
+    restore(snap_s);
+    fx->clear_logs();
+    w.start();
+    const intptr_t r = fx->tap(letter_vk('t'));
+    w.stop(state);
+    rows = fx->candidate_count();
+    if (r != 1 || fx->composition() != "st") {
+      state.SkipWithError("'t' was not taken into the word");
+      break;
+    }
+  }
+  fx->clear_composition();
+  state.counters["rows"] = rows;
+}
+
+// Backspace after "str": a fresh gather for "st". Typing 'r' again between
+// iterations is untimed.
+void bench_backspace(benchmark::State& state) {
+  fx->clear_composition();
+  fx->type_letters("str");
+  fx->clear_logs();
+  uint32_t rows = 0;
+  Stopwatch w;
+  for (auto _ : state) {
+    w.start();
+    const intptr_t r = fx->tap(vk::kBack);
+    w.stop(state);
+    rows = fx->candidate_count();
+    if (r != 1 || fx->composition() != "st") {
+      state.SkipWithError("Backspace did not leave \"st\"");
+      break;
+    }
+    fx->tap(letter_vk('r'));
+    fx->clear_logs();
+  }
+  fx->clear_composition();
+  state.counters["rows"] = rows;
+}
+
+// Page Down or Down, press and release, with "s" typed; before the last
+// page is reached the state typing "s" leaves is put back (untimed).
+void bench_move(benchmark::State& state, uint8_t key) {
+  fx->clear_composition();
+  restore(snap_s);
+  fx->clear_logs();
+  CandidateList& list = fx->process().candidates;
+  const uint32_t stop = list.count() > 2 * list.page_size ? list.count() - 2 * list.page_size : 0;
+  Stopwatch w;
+  for (auto _ : state) {
+    if (list.current_index >= stop) restore(snap_s);
+    if (fx->logs_large()) fx->clear_logs();
+    w.start();
+    const intptr_t r = fx->tap(key);
+    w.stop(state);
+    if (r != 1) {
+      state.SkipWithError("the move was not taken");
+      break;
+    }
+  }
+  if (fx->desktop().beeps) state.SkipWithError("a move beeped (nothing to move to)");
+  fx->clear_composition();
+  fx->clear_logs();
+}
+
+// Ctrl+1 with "s" typed: the press and release of '1' with Ctrl held. The
+// state typing "s" leaves, and the press and release of Ctrl, are untimed.
+void bench_choose(benchmark::State& state) {
+  fx->clear_composition();
+  fx->clear_logs();
+  const std::string want(snap_s.items[0].value, snap_s.items[0].value_len);
+  Stopwatch w;
+  for (auto _ : state) {
+    restore(snap_s);
+    fx->clear_logs();
+    fx->desktop().press(vk::kControl);
+    w.start();
+    const intptr_t r = fx->tap('1');
+    w.stop(state);
+    fx->desktop().release(vk::kControl);
+    if (r != 1 || !fx->composition().empty() || fx->desktop().editor_text != want) {
+      state.SkipWithError("Ctrl+1 did not deliver the first candidate");
+      break;
+    }
+  }
+  fx->clear_composition();
+  fx->clear_logs();
+}
+
+// A key the hook passes on (F5, nothing typed): the fixed cost of one
+// keystroke through the hook and the simulated desktop.
+void bench_passed_on(benchmark::State& state) {
+  fx->clear_composition();
+  fx->clear_logs();
+  Stopwatch w;
+  for (auto _ : state) {
+    if (fx->logs_large()) fx->clear_logs();
+    w.start();
+    const intptr_t r = fx->tap(kF5);
+    w.stop(state);
+    if (r != 0) {
+      state.SkipWithError("F5 was swallowed");
+      break;
+    }
+  }
+  fx->clear_logs();
+}
+
+// Two clock reads with nothing between: what the stopwatch adds to a figure.
+void bench_stopwatch(benchmark::State& state) {
+  Stopwatch w;
+  for (auto _ : state) {
+    w.start();
+    w.stop(state);
+  }
+}
+
+// ---- checks before measuring ----
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// The engine's rows after `typed` (leaving `expect` composed) against the
+// query's rows for `expect`.
+bool check_rows(const std::string& label, const std::string& typed_then, const std::string& expect) {
+  fx->clear_composition();
+  for (char c : typed_then) fx->tap(c == '\b' ? vk::kBack : letter_vk(c));
+  if (fx->composition() != expect) {
+    std::cerr << label << ": the word is \"" << fx->composition() << "\", not \"" << expect
+              << "\"\n";
+    return false;
+  }
+  const std::vector<std::string> engine = sorted(fx->candidate_keys());
+  std::vector<std::string> rows;
+  uint64_t sum = 0;
+  const auto [lo, hi] = prefix_range(expect);
+  sql->run(lo, hi, &rows, &sum);
+  rows = sorted(rows);
+  std::printf("  %-28s engine %6zu rows, sqlite %6zu rows%s\n", label.c_str(), engine.size(),
+              rows.size(), engine == rows ? "" : "  MISMATCH");
+  fx->clear_composition();
+  fx->clear_logs();
+  if (engine != rows) {
+    std::cerr << label << ": the engine and the query return different rows\n";
+    return false;
+  }
+  return true;
+}
+
+bool check_world() {
+  bool ok = true;
+  ok = check_rows("first letter s", "s", "s") && ok;
+  ok = check_rows("first letter q", "q", "q") && ok;
+  ok = check_rows("further letter st", "st", "st") && ok;
+  ok = check_rows("backspace str -> st", "str\b", "st") && ok;
+  if (!ok) return false;
+
+  // The snapshot must be what typing "s" leaves.
+  fx->clear_composition();
+  fx->type_letters("s");
+  snap_s = take_snapshot();
+  const Candidate& first = snap_s.items.at(0);
+  const std::string first_key(first.key, first.key_len);
+  const RecentList* recent = fx->process().recent;
+  const int32_t pos = recent_index_of(recent, first.key, first.key_len);
+  int recent_s = 0;
+  for (const std::string& w : recent->words) recent_s += !w.empty() && (w[0] == 's' || w[0] == 'S');
+  std::printf("  recent list: %zu words, %d beginning with s; first candidate for s: \"%s\" "
+              "(recent position %d)\n",
+              recent->words.size(), recent_s, first_key.c_str(), pos);
+  if (pos < 0) {
+    std::cerr << "the first candidate for s is no recent word: no ordering took place\n";
+    return false;
+  }
+  fx->clear_composition();
+  fx->type_letters("s");
+  if (!same_items(snap_s.items, fx->process().candidates.items)) {
+    std::cerr << "typing \"s\" twice gives different candidates\n";
+    return false;
+  }
+  fx->clear_composition();
+  restore(snap_s);
+  fx->tap(letter_vk('t'));
+  const std::vector<Candidate> narrowed = fx->process().candidates.items;
+  fx->clear_composition();
+  fx->type_letters("st");
+  if (!same_items(narrowed, fx->process().candidates.items)) {
+    std::cerr << "typing 't' after the restored \"s\" gives other candidates than typing \"st\"\n";
+    return false;
+  }
+  fx->clear_composition();
+
+  // Ctrl+1 delivers the first candidate's value.
+  restore(snap_s);
+  fx->clear_logs();
+  fx->desktop().chord({vk::kControl, '1'});
+  const std::string want(first.value, first.value_len);
+  if (fx->desktop().editor_text != want || !fx->composition().empty()) {
+    std::cerr << "Ctrl+1 gave \"" << fx->desktop().editor_text << "\", not \"" << want << "\"\n";
+    return false;
+  }
+  fx->clear_logs();
+  if (!sim::SimWorld::dict_keys(fx->world().tmp_db_path()).empty()) {
+    std::cerr << "the temporary dictionary is not empty\n";
+    return false;
+  }
+  return true;
+}
+
+// A run's name without what Google Benchmark appends for the settings
+// ("/min_time:0.100", "/manual_time").
+std::string plain_name(const std::string& run) {
+  std::string out;
+  size_t at = 0;
+  while (at <= run.size()) {
+    size_t end = run.find('/', at);
+    if (end == std::string::npos) end = run.size();
+    const std::string part = run.substr(at, end - at);
+    if (part != "manual_time" && part.rfind("min_time:", 0) != 0) {
+      if (!out.empty()) out += '/';
+      out += part;
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+// As bench::run_with_ratios, with the figures under the names they were
+// registered with, and the ratios the table shows as 0.00x spelt out.
+int run_and_report(int argc, char** argv, const std::vector<bench::RatioPair>& pairs) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
+                                                      : benchmark::ConsoleReporter::OO_None);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::map<std::string, double> ns_per_op;
+  for (const auto& [name, ns] : reporter.ns_per_op()) ns_per_op[plain_name(name)] = ns;
+  const std::vector<bench::Figure> figures = bench::make_figures(ns_per_op, pairs);
+  if (figures.empty()) return 0;  // e.g. only listed; keep the last figures
+  bench::print_table(std::cout, figures);
+  for (const bench::Figure& f : figures)
+    if (!f.baseline.empty() && f.ratio > 0 && f.ratio < 0.01)
+      std::printf("  %s: ratio %.3g (%s takes %.0f times as long)\n", f.name.c_str(), f.ratio,
+                  f.baseline.c_str(), 1 / f.ratio);
+
+  const char* env = std::getenv("WORDLARK_BENCH_JSON");
+  const std::string path = env && *env ? env : WORDLARK_BENCH_JSON_DEFAULT;
+  if (!bench::write_json(path, figures)) {
+    std::cerr << "cannot write " << path << '\n';
+    return 1;
+  }
+  std::cout << "\nfigures written to " << path << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* env = std::getenv("WORDLARK_WORDLIST");
+  const std::string list_path = env && *env ? env : "/usr/share/dict/american-english-huge";
+  int status = 0;
+  try {
+    // Recent words beginning with the measured prefixes, longest first.
+    fx = std::make_unique<KeystrokeFixture>(
+        list_path, std::vector<std::pair<std::string, int>>{
+                       {"str", 6}, {"st", 10}, {"s", 24}, {"q", 5}});
+    sql = std::make_unique<PrefixQuery>(fx->keys());
+    std::printf("word list %s: %zu records in db_list, empty temporary dictionary\n",
+                list_path.c_str(), fx->keys().size());
+    std::printf("sqlite plan: %s\n", sql->plan().c_str());
+    if (!check_world()) {
+      std::cerr << "engine_bench: the engine and the baseline do not agree; nothing measured\n";
+      return 1;
+    }
+
+    const std::vector<std::pair<std::string, std::string>> pairs_in = {
+        {"engine/first_letter/s", "sqlite/prefix/s"},
+        {"engine/first_letter/q", "sqlite/prefix/q"},
+        {"engine/further_letter/st", "sqlite/prefix/st"},
+        {"engine/backspace/st", "sqlite/prefix/st"},
+        {"engine/page_down/s", "sqlite/prefix/s"},
+        {"engine/step_down/s", "sqlite/prefix/s"},
+        {"engine/choose_ctrl1/s", "sqlite/prefix/s"},
+        {"engine/key_passed_on", ""},
+        {"floor/stopwatch", ""},
+        {"sqlite/prefix/s", ""},
+        {"sqlite/prefix/st", ""},
+        {"sqlite/prefix/q", ""},
+    };
+    const std::vector<benchmark::internal::Benchmark*> registered = {
+        benchmark::RegisterBenchmark("sqlite/prefix/s", bench_sqlite, std::string("s")),
+        benchmark::RegisterBenchmark("sqlite/prefix/st", bench_sqlite, std::string("st")),
+        benchmark::RegisterBenchmark("sqlite/prefix/q", bench_sqlite, std::string("q")),
+        benchmark::RegisterBenchmark("engine/first_letter/s", bench_first_letter, 's'),
+        benchmark::RegisterBenchmark("engine/first_letter/q", bench_first_letter, 'q'),
+        benchmark::RegisterBenchmark("engine/further_letter/st", bench_further_letter),
+        benchmark::RegisterBenchmark("engine/backspace/st", bench_backspace),
+        benchmark::RegisterBenchmark("engine/page_down/s", bench_move, vk::kNext),
+        benchmark::RegisterBenchmark("engine/step_down/s", bench_move, vk::kDown),
+        // Putting the typed "s" back costs some 20 times the choose itself.
+        benchmark::RegisterBenchmark("engine/choose_ctrl1/s", bench_choose)->MinTime(0.1),
+        benchmark::RegisterBenchmark("engine/key_passed_on", bench_passed_on),
+        benchmark::RegisterBenchmark("floor/stopwatch", bench_stopwatch),
+    };
+    for (benchmark::internal::Benchmark* b : registered) b->UseManualTime()->Unit(benchmark::kMicrosecond);
+    std::vector<bench::RatioPair> pairs;
+    for (const auto& [f, b] : pairs_in) pairs.push_back({f, b});
+    status = run_and_report(argc, argv, pairs);
+  } catch (const std::exception& e) {
+    std::cerr << "engine_bench: " << e.what() << '\n';
+    status = 1;
+  }
+  sql.reset();
+  fx.reset();
+  return status;
+}

@@ -1,0 +1,69 @@
+// wordlark_target.exe: a window to type into for the end-to-end harness,
+// with a plain multi-line edit and a password edit (in that child order).
+// --password starts with the focus on the password edit.
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+
+HWND g_plain = nullptr;
+HWND g_password = nullptr;
+HWND g_focus = nullptr;  // the edit that takes the focus whenever the window does
+
+LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+      g_plain = CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", "",
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE |
+                                    ES_AUTOVSCROLL | ES_WANTRETURN,
+                                10, 10, 460, 150, w, reinterpret_cast<HMENU>(1), cs->hInstance,
+                                nullptr);
+      g_password = CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", "",
+                                   WS_CHILD | WS_VISIBLE | ES_PASSWORD | ES_AUTOHSCROLL, 10, 170,
+                                   460, 24, w, reinterpret_cast<HMENU>(2), cs->hInstance, nullptr);
+      return (g_plain && g_password) ? 0 : -1;
+    }
+    case WM_ACTIVATE:
+      // The window itself never keeps the focus: it goes to the chosen edit.
+      if (LOWORD(wp) != WA_INACTIVE && g_focus) SetFocus(g_focus);
+      return 0;
+    case WM_SETFOCUS:
+      if (g_focus) SetFocus(g_focus);
+      return 0;
+    case WM_CLOSE: DestroyWindow(w); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(w, msg, wp, lp);
+  }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
+  bool password = false;
+  for (int i = 1; i < __argc; ++i)
+    if (std::strcmp(__argv[i], "--password") == 0) password = true;
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = main_proc;
+  wc.hInstance = inst;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = "wordlark_target_class";
+  if (!RegisterClassA(&wc)) return 1;
+  HWND w = CreateWindowExA(0, "wordlark_target_class", "Wordlark Target", WS_OVERLAPPEDWINDOW, 20,
+                           120, 500, 260, nullptr, nullptr, inst, nullptr);
+  if (!w) return 1;
+  g_focus = password ? g_password : g_plain;
+  ShowWindow(w, SW_SHOW);
+  UpdateWindow(w);
+  SetFocus(g_focus);
+
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  return 0;
+}

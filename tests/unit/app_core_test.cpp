@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "app/core/cand_title.h"
+#include "app/core/clipboard_import.h"
+#include "unit/dict_bytes.h"
+#include "unit/temp_dir.h"
+#include "dictdb/dict_query.h"
+
+namespace wordlark {
+namespace {
+
+using test::read_bytes;
+using test::TempDir;
+using test::words_dict;
+using test::write_bytes;
+using Records = std::vector<std::pair<std::string, std::string>>;
+
+int32_t letters_digits(int32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+Records records_of(const std::string& path) {
+  DictFile d;
+  dict_init(&d, nullptr);
+  test::CollectSink sink;
+  if (dict_open_read(&d, path.c_str())) dict_enumerate(&d, "x", &sink, nullptr);
+  dict_unmap(&d);
+  dict_release(&d);
+  return sink.got;
+}
+
+struct ImportFixture : testing::Test {
+  TempDir dir;
+  std::string tmp = dir.file("tmp.db");
+  void SetUp() override {
+    set_clip_word_table(letters_digits);
+    write_bytes(tmp, words_dict({}));
+  }
+};
+
+TEST_F(ImportFixture, WordsFromClipboardTextAreAddedSortedOnce) {
+  EXPECT_EQ(4u, import_words(tmp.c_str(), "the cat, the Dog; x"));
+  EXPECT_EQ((Records{{"Dog", "Dog"}, {"cat", "cat"}, {"the", "the"}, {"x", "x"}}),
+            records_of(tmp));
+  const std::string before = read_bytes(tmp);
+  EXPECT_EQ(0u, import_words(tmp.c_str(), "the cat, the Dog; x")) << "all present";
+  EXPECT_EQ(before, read_bytes(tmp));
+  EXPECT_EQ(0u, import_words(tmp.c_str(), " ,;. !")) << "no word at all";
+  EXPECT_EQ(2u, import_words(tmp.c_str(), "na\xEFve")) << "a high byte splits a word";
+  EXPECT_EQ(0u, import_words(dir.file("missing.db").c_str(), "new words"));
+  EXPECT_EQ(0u, import_words(tmp.c_str(), ""));
+}
+
+TEST(ParagraphPreview, CutsAtSixtyCharacters) {
+  EXPECT_EQ(std::string(59, 'a'), paragraph_preview(std::string(59, 'a')));
+  EXPECT_EQ(std::string(60, 'a') + "...", paragraph_preview(std::string(60, 'a')));
+  EXPECT_EQ(std::string(60, 'b') + "...", paragraph_preview(std::string(200, 'b')));
+}
+
+TEST_F(ImportFixture, ParagraphsAreStoredUnderTheirKeyword) {
+  const std::string text = "Dear Sir,\r\nthank you.\r\n";
+  EXPECT_GT(store_paragraph(tmp.c_str(), "letter", text), 0);
+  EXPECT_EQ((Records{{"letter", text}}), records_of(tmp));
+
+  const std::string before = read_bytes(tmp);
+  EXPECT_EQ(0, store_paragraph(tmp.c_str(), "letter", "other")) << "an existing keyword stays";
+  EXPECT_EQ(-1, store_paragraph(tmp.c_str(), "", text));
+  EXPECT_EQ(-1, store_paragraph(tmp.c_str(), "caf\xCC", text)) << "0xCC cannot be stored";
+  EXPECT_EQ(-1, store_paragraph(tmp.c_str(), "ok", "a\x01z"));
+  EXPECT_EQ(before, read_bytes(tmp));
+
+  const std::string long_key(70, 'k');
+  EXPECT_GT(store_paragraph(tmp.c_str(), long_key, "v"), 0);
+  EXPECT_EQ(long_key.substr(0, 62), records_of(tmp)[0].first);
+}
+
+TEST(CandTitle, HintPositionAndRect) {
+  EXPECT_EQ(" *Ctrl+1...9* 3/20", cand_title_text(0, 2, 20));
+  EXPECT_EQ("*F1...F9* 1/1", cand_title_text(1, 0, 1));
+  const TitleRect wide = cand_title_rect(true, 120, 13, 50);
+  EXPECT_EQ(120, wide.right);
+  EXPECT_EQ(13, wide.bottom);
+  EXPECT_EQ(200, cand_title_rect(true, 120, 13, 200).right);
+  EXPECT_EQ(0, cand_title_rect(false, 120, 13, 200).right);
+}
+
+}  // namespace
+}  // namespace wordlark
+
+#include "app/core/options_logic.h"
+
+namespace wordlark {
+namespace {
+
+TEST(OptionsLogic, SyntaxTextRoundTripsSortedWithoutLineBreaks) {
+  Config c{};
+  set_word_elements_from_syntax(&c, "cba\r\n\t $\xE9");
+  EXPECT_EQ(" $abc\xE9", word_elements_text(c)) << "a blank counts, line breaks and tabs do not";
+  const std::string long_text(300, 'x');
+  std::string text = std::string(255, 'a') + "z";
+  set_word_elements_from_syntax(&c, text.c_str());
+  EXPECT_EQ("a", word_elements_text(c)) << "cut at 255 characters";
+  set_word_elements_from_syntax(&c, "");
+  EXPECT_EQ("", word_elements_text(c));
+}
+
+TEST(OptionsLogic, StyleNumbers) {
+  struct Case {
+    const char* text;
+    int32_t value;
+    bool in_range;
+  } cases[] = {
+      {"0", 0, true},
+      {"1073741823", 1073741823, true},
+      {"1073741824", 1073741824, false},
+      {"-1", -1, false},
+      {"", 0, true},
+      {"abc", 0, true},
+      {"99999999999", INT32_MAX, false},
+      {"12abc", 12, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.value, parse_signed_number(c.text));
+    EXPECT_EQ(c.in_range, style_value_in_range(parse_signed_number(c.text)));
+  }
+}
+
+TEST(OptionsLogic, DbListJoinNeverOverflowsTheField) {
+  Config c{};
+  EXPECT_EQ(0, join_db_list({"c:\\b.db", "c:\\a.db"}, &c));
+  EXPECT_STREQ("c:\\b.db,c:\\a.db", c.db_list);
+  EXPECT_EQ(0, join_db_list({}, &c));
+  EXPECT_STREQ("", c.db_list);
+  std::vector<std::string> many(100, std::string(200, 'p'));
+  const int left_out = join_db_list(many, &c);
+  EXPECT_GT(left_out, 0);
+  const size_t len = strnlen(c.db_list, sizeof c.db_list);
+  EXPECT_LT(len, sizeof c.db_list);
+  EXPECT_EQ(static_cast<size_t>(100 - left_out) * 201 - 1, len) << "only whole names";
+}
+
+}  // namespace
+}  // namespace wordlark
