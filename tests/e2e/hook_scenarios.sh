@@ -1,0 +1,257 @@
+# Scenarios of the hook library alone, with the test host standing in for
+# the application.
+
+
+# A word and its space arrive as one paste, and the word is learnt.
+s_paste_and_learn() {
+  prepare paste_and_learn
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  type_text "hell"
+  wait_log "COMP_PAINT typed=hell rest=" || return 1
+  local w
+  for w in h he hel; do
+    grep -qxF "COMP_PAINT typed=$w rest=" "$log" || { fail "no COMP_PAINT for '$w'"; return 1; }
+  done
+  text_now "" || return 1
+  type_text "o "
+  expect_text "hello " || return 1
+  wait_log "COMP_PAINT typed=hello rest=" || return 1
+  wait_db has hello
+}
+
+# Enter without candidates delivers the word alone: no line break follows.
+s_enter_alone() {
+  prepare enter_alone
+  start_host --min-len 2 || return 1
+  start_target notepad || return 1
+  type_text "zq"
+  wait_log "COMP_PAINT typed=zq rest=" || return 1
+  key Return
+  expect_text "zq" || return 1
+  type_text "ok "
+  expect_text "zqok " || return 1
+  wait_db has zq
+}
+
+# Ctrl+2 chooses the second candidate; the hook stays enabled afterwards.
+s_choose_ctrl2() {
+  prepare choose_ctrl2 apple apply
+  start_host || return 1
+  start_target target || return 1
+  type_text "app"
+  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
+  wait_log "CAND_INDEX 0 2" || return 1
+  screenshot candidates
+  local m
+  m=$(log_mark)
+  key ctrl+2
+  expect_text "apply" || return 1
+  wait_log "COMP_HIDE" "$m" || return 1
+  m=$(log_mark)
+  type_text "ok"
+  if ! wait_log "COMP_PAINT typed=ok rest=" "$m" 50; then
+    no_log "COMMAND" 0
+    return 1
+  fi
+  type_text " "
+  expect_text "applyok "
+}
+
+# Down then Enter chooses the second row; the chosen word then comes first
+# and Enter takes it.
+s_choose_enter() {
+  prepare choose_enter apple apply
+  start_host || return 1
+  start_target target || return 1
+  type_text "app"
+  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
+  local m
+  m=$(log_mark)
+  key Down
+  wait_log "CAND_PAINT sel=1 rows=1:apple|2:apply" "$m" || return 1
+  wait_log "CAND_INDEX 1 2" "$m" || return 1
+  key Return
+  expect_text "apply" || return 1
+  m=$(log_mark)
+  type_text "app"
+  wait_log "CAND_PAINT sel=0 rows=1:apply|2:apple" "$m" || return 1
+  key Return
+  expect_text "applyapply"
+}
+
+# Tab completes to the current candidate; its value shows as a tip.
+s_tab_completion() {
+  prepare tab_completion
+  dict add "$work/tmp.db" banana "banana split" >/dev/null || { fail "dict add"; return 1; }
+  start_host || return 1
+  start_target target || return 1
+  type_text "ban"
+  wait_log "COMP_PAINT typed=ban rest=ana" || return 1
+  wait_log "CANDTIP_PAINT 1:banana split" || return 1
+  screenshot tab-tip
+  local m
+  m=$(log_mark)
+  key Tab
+  wait_log "COMP_PAINT typed=banana rest=" "$m" || return 1
+  text_now "" || return 1
+  type_text " "
+  expect_text "banana "
+}
+
+# Backspace back to nothing hides the popups and delivers nothing.
+s_backspace_to_empty() {
+  prepare backspace_to_empty
+  start_host || return 1
+  start_target target || return 1
+  type_text "xyw"
+  wait_log "COMP_PAINT typed=xyw rest=" || return 1
+  local m
+  m=$(log_mark)
+  key BackSpace BackSpace
+  wait_log "COMP_PAINT typed=x rest=" "$m" || return 1
+  m=$(log_mark)
+  key BackSpace
+  wait_log "COMP_HIDE" "$m" || return 1
+  text_now "" || return 1
+  type_text "ok "
+  expect_text "ok " || return 1
+  wait_db lacks xyw
+}
+
+# A lone Ctrl tap delivers the partial word and disables; a second enables.
+s_ctrl_tap() {
+  prepare ctrl_tap
+  start_host || return 1
+  start_target target || return 1
+  type_text "par"
+  wait_log "COMP_PAINT typed=par rest=" || return 1
+  local m
+  m=$(log_mark)
+  key ctrl
+  wait_log "COMMAND 40004 enabled=0" "$m" || return 1
+  expect_text "par" || return 1
+  m=$(log_mark)
+  type_text "xyz"
+  expect_text "parxyz" || return 1
+  no_log "COMP_PAINT" "$m" || return 1
+  key ctrl
+  wait_log "COMMAND 40004 enabled=1" "$m" || return 1
+  m=$(log_mark)
+  type_text "ab"
+  wait_log "COMP_PAINT typed=ab rest=" "$m" || return 1
+  type_text " "
+  expect_text "parxyzab "
+}
+
+# A lone Alt tap toggles case sensitivity, which decides the candidates.
+s_alt_tap_case() {
+  prepare alt_tap_case apple
+  start_host || return 1
+  start_target target || return 1
+  type_text "Ap"
+  wait_log "COMP_PAINT typed=Ap rest=ple" || return 1
+  type_text " "
+  expect_text "Ap " || return 1
+  local m
+  m=$(log_mark)
+  key alt
+  wait_log "COMMAND 40008 case=1" "$m" || return 1
+  m=$(log_mark)
+  type_text "Ap"
+  wait_log "COMP_PAINT typed=Ap rest=" "$m" || return 1
+  type_text " "
+  expect_text "Ap Ap " || return 1
+  m=$(log_mark)
+  key alt
+  wait_log "COMMAND 40008 case=0" "$m" || return 1
+  m=$(log_mark)
+  type_text "Ap"
+  wait_log "COMP_PAINT typed=Ap rest=ple" "$m"
+}
+
+# Ctrl+D deletes a learnt word from tmp.db.
+s_ctrl_d_delete() {
+  prepare ctrl_d_delete
+  start_host || return 1
+  start_target target || return 1
+  type_text "zebra "
+  expect_text "zebra " || return 1
+  wait_db has zebra || return 1
+  local m
+  m=$(log_mark)
+  type_text "zeb"
+  wait_log "CAND_PAINT sel=0 rows=1:zebra" "$m" || return 1
+  m=$(log_mark)
+  key ctrl+d
+  wait_db lacks zebra || return 1
+  wait_log "COMP_PAINT typed=zeb rest=" "$m" || return 1
+  no_log "COMMAND" 0 || return 1
+  type_text " "
+  expect_text "zebra zeb "
+}
+
+# The words used in a process are in the recent-words file once it exits.
+s_recent_file() {
+  prepare recent_file apple apply
+  start_host || return 1
+  start_target target || return 1
+  type_text "kiwi "
+  expect_text "kiwi " || return 1
+  type_text "app"
+  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
+  key Down Return
+  expect_text "kiwi apply" || return 1
+  local pid=$target_pid
+  stop_target
+  alive "$pid" && { fail "target still running"; return 1; }
+  [ -f "$work/recent.dat" ] || { fail "no recent-words file after the target exited"; return 1; }
+  local lead words
+  lead=$(head -c 2 "$work/recent.dat")
+  words=$(tail -c +3 "$work/recent.dat" | tr '\0\314' '\n\n' | grep -v '^$' | tr '\n' ' ')
+  [ "$lead" = "f=" ] || { fail "recent file starts with $(show "$lead"), expected 'f='"; return 1; }
+  [ "$words" = "kiwi apply " ] && return 0
+  fail "expected recent words 'kiwi apply '; saw '$words' ($(od -An -c "$work/recent.dat" | tr -s ' '))"
+}
+
+# Nothing is held back, shown or learnt in a password edit.
+s_password() {
+  prepare password
+  start_host --min-len 3 || return 1
+  start_target target --password || return 1
+  type_text "secret"
+  expect_text "secret" 2 || return 1
+  type_text " "
+  expect_text "secret " 2 || return 1
+  no_log "COMP_PAINT" 0 || return 1
+  text_now "" 1 || return 1
+  wait_db lacks secret
+}
+
+# With no tmp_db set, words are still held back and committed.
+s_empty_tmp_db() {
+  prepare empty_tmp_db
+  start_host --no-tmp-db || return 1
+  start_target target || return 1
+  type_text "hi"
+  wait_log "COMP_PAINT typed=hi rest=" || return 1
+  text_now "" || return 1
+  type_text " "
+  expect_text "hi " || return 1
+  no_log "CAND_PAINT" 0
+}
+
+# A tmp_db file that does not exist keeps the library out: typing is untouched.
+s_missing_tmp_db() {
+  prepare missing_tmp_db
+  rm -f "$work/tmp.db"
+  start_host --tmp-db "$(winpath "$work/missing.db")" || return 1
+  start_target target || return 1
+  type_text "hey"
+  expect_text "hey" || return 1
+  no_log "COMP_PAINT" 0
+}
+
+scenarios+=(paste_and_learn enter_alone choose_ctrl2 choose_enter tab_completion
+  backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password empty_tmp_db
+  missing_tmp_db)

@@ -1,0 +1,292 @@
+# Shared by every scenario file: the X server, the prefix, processes,
+# waiting on observable conditions, typing, reading what arrived.
+# Sourced by tests/e2e/run, which sets $root.
+
+build=$root/build/win32
+bin=$build/bin
+works=$build/e2e-work
+shots=$build/e2e-screenshots
+native_dict=$root/build/native/tools/wordlark_dict/wordlark-dict
+win_dict=$build/tools/wordlark_dict/wordlark-dict.exe
+
+notepad_title="Untitled - Notepad"
+target_title="Wordlark Target"
+
+started=$(date +%s)
+scratch=""
+xvfb_pid=""
+pids=()      # every Wine process this run started, ended by id
+passed=0
+failed=0
+failed_names=()
+
+say() { printf '%s\n' "$*"; }
+die() { say "e2e: $*" >&2; exit 1; }
+
+for f in wordlark_keyhook.dll wordlark_test_host.exe wordlark_probe.exe wordlark_target.exe; do
+  [ -f "$bin/$f" ] || die "missing $bin/$f (cmake --build --preset win32)"
+done
+for t in Xvfb xdpyinfo xdotool wine wineboot wineserver import; do
+  command -v "$t" >/dev/null || die "missing tool: $t"
+done
+
+# ---------------------------------------------------------------- set-up
+
+alive() { kill -0 "$1" 2>/dev/null; }
+
+# Waits up to $1 tenths of a second for process $2 to end.
+wait_gone() {
+  local n=$1 pid=$2
+  while [ "$n" -gt 0 ] && alive "$pid"; do sleep 0.1; n=$((n - 1)); done
+  ! alive "$pid"
+}
+
+end_process() {
+  local pid=$1
+  alive "$pid" || return 0
+  kill "$pid" 2>/dev/null
+  wait_gone 50 "$pid" || kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  return 0
+}
+
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do end_process "$p"; done
+  if [ -n "$scratch" ] && [ -d "$scratch/prefix" ]; then
+    # The prefix's own services leave by themselves once our programs are gone.
+    timeout 30 wineserver -w >/dev/null 2>&1
+  fi
+  [ -n "$xvfb_pid" ] && end_process "$xvfb_pid"
+  [ -n "$scratch" ] && rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+start_xvfb() {
+  local n i
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for i in $(seq 50); do
+      # The answer must come from our server, not from one that took the
+      # number first: its lock file holds the owner's process id.
+      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 &&
+        [ "$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      alive "$xvfb_pid" || break
+      sleep 0.1
+    done
+    end_process "$xvfb_pid"
+    xvfb_pid=""
+  done
+  return 1
+}
+
+# ------------------------------------------------------------- utilities
+
+winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+
+dict() {
+  if [ -x "$native_dict" ]; then
+    "$native_dict" "$@"
+  else
+    wine "$win_dict" "$@"
+  fi
+}
+
+# The keys of a dictionary, one a line.
+db_keys() { dict list "$1" 2>/dev/null | cut -f1; }
+
+fail() {
+  say "    FAIL: $*"
+  return 1
+}
+
+# Polls the host log for a line equal to $1, among the lines after line
+# $2 (0: all), for up to $3 tenths of a second.
+wait_log() {
+  local line=$1 after=${2:-0} n=${3:-100}
+  while [ "$n" -gt 0 ]; do
+    tail -n +$((after + 1)) "$log" 2>/dev/null | grep -qxF -- "$line" && return 0
+    sleep 0.1
+    n=$((n - 1))
+  done
+  local seen
+  seen=$(tail -n +$((after + 1)) "$log" | tail -n 12)
+  fail "expected host log line '$line' within $(( ${3:-100} / 10 )) s; the log after line $after ${seen:+ends with:}${seen:-has no lines}"
+  [ -n "$seen" ] && printf '%s\n' "$seen" | sed 's/^/        | /'
+  return 1
+}
+
+log_mark() { wc -l <"$log"; }
+
+# No line after line $2 starts with $1.
+no_log() {
+  local prefix=$1 after=${2:-0} hits
+  hits=$(tail -n +$((after + 1)) "$log" | awk -v p="$prefix" 'index($0, p) == 1')
+  [ -z "$hits" ] && return 0
+  fail "expected no host log line starting '$prefix' after line $after; saw:"
+  printf '%s\n' "$hits" | head -n 5 | sed 's/^/        | /'
+  return 1
+}
+
+show() { printf '%q' "$1"; }
+
+# The text of the n-th edit ($2, default 1) of the current target, now.
+read_text() {
+  local out="$work/seen.txt"
+  rm -f "$out"
+  wine "$bin/wordlark_probe.exe" --title "$title" --index "${1:-1}" --out "$(winpath "$out")" \
+    >/dev/null 2>&1 || return 1
+  cat "$out"
+}
+
+# Waits for the n-th edit ($2, default 1) to hold exactly $1.
+expect_text() {
+  local want=$1 index=${2:-1} out="$work/seen.txt" seen
+  rm -f "$out"
+  if wine "$bin/wordlark_probe.exe" --title "$title" --index "$index" --expect "$want" \
+    --timeout 8000 --out "$(winpath "$out")" >/dev/null 2>&1; then
+    return 0
+  fi
+  seen=$(cat "$out" 2>/dev/null; printf x)
+  seen=${seen%x}
+  fail "expected text $(show "$want") in edit $index of '$title'; saw $(show "$seen")"
+}
+
+# The text is $1 right now (for checks that something was held back).
+text_now() {
+  local seen
+  seen=$(read_text "${2:-1}" && printf x) || { fail "could not read edit ${2:-1} of '$title'"; return 1; }
+  seen=${seen%x}
+  [ "$seen" = "$1" ] && return 0
+  fail "expected text $(show "$1") at this point; saw $(show "$seen")"
+}
+
+wait_db() {  # has|lacks WORD
+  local mode=$1 word=$2 n=50 keys
+  while [ "$n" -gt 0 ]; do
+    keys=$(dict list "$work/tmp.db" 2>&1) || { fail "cannot list tmp.db: $keys"; return 1; }
+    if printf '%s\n' "$keys" | cut -f1 | grep -qxF -- "$word"; then
+      [ "$mode" = has ] && return 0
+    else
+      [ "$mode" = lacks ] && return 0
+    fi
+    sleep 0.1
+    n=$((n - 1))
+  done
+  fail "expected tmp.db to $mode '$word'; its keys: $(db_keys "$work/tmp.db" | tr '\n' ' ')"
+}
+
+type_text() { xdotool type --delay 60 -- "$1"; }
+key() { xdotool key --delay 60 "$@"; }
+
+screenshot() {
+  import -window root "$shots/$1.png" 2>/dev/null || say "    (screenshot $1 failed)"
+}
+
+# ------------------------------------------------- hosts and target programs
+
+host_pid=""
+target_pid=""
+title=""
+log=""
+work=""
+
+# Starts the host with the work folder's tmp.db unless the options name
+# another (--tmp-db) or none (--no-tmp-db).
+start_host() {
+  local args=() opt use_tmp=1
+  for opt in "$@"; do
+    case $opt in
+      --no-tmp-db) use_tmp=0 ;;
+      --tmp-db) use_tmp=0; args+=("$opt") ;;
+      *) args+=("$opt") ;;
+    esac
+  done
+  [ "$use_tmp" = 1 ] && args+=(--tmp-db "$(winpath "$work/tmp.db")")
+  (cd "$work" && exec wine "$work/wordlark_test_host.exe" --log "$(winpath "$log")" \
+    --quit-file "$(winpath "$work/quit")" --freq "$(winpath "$work/recent.dat")" \
+    "${args[@]}" >>"$work/host.out" 2>&1) &
+  host_pid=$!
+  pids+=("$host_pid")
+  local n=300
+  while [ "$n" -gt 0 ]; do
+    grep -qx READY "$log" 2>/dev/null && break
+    grep -qx HOOK_FAILED "$log" 2>/dev/null && { fail "host: $(tr '\n' ' ' <"$log")"; return 1; }
+    alive "$host_pid" || { fail "host exited before READY"; return 1; }
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ "$n" -gt 0 ] || { fail "host not READY within 30 s"; return 1; }
+  if grep -q '^STALE' "$log"; then
+    say "    note: $(grep '^STALE' "$log") (a library instance outlived the last scenario)"
+  fi
+}
+
+stop_host() {
+  [ -n "$host_pid" ] || return 0
+  touch "$work/quit"
+  wait_gone 100 "$host_pid" || say "    note: host did not leave on its quit file"
+  end_process "$host_pid"
+  host_pid=""
+}
+
+# Starts a target: "notepad" or "target [--password]", waits for its window
+# and gives it the keyboard focus.
+start_target() {
+  local kind=$1
+  shift
+  if [ "$kind" = notepad ]; then
+    title=$notepad_title
+    (cd "$work" && exec wine notepad >>"$work/target.out" 2>&1) &
+  else
+    title=$target_title
+    (cd "$work" && exec wine "$bin/wordlark_target.exe" "$@" >>"$work/target.out" 2>&1) &
+  fi
+  target_pid=$!
+  pids+=("$target_pid")
+  local wid="" n=200
+  while [ "$n" -gt 0 ]; do
+    wid=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
+    [ -n "$wid" ] && break
+    alive "$target_pid" || { fail "$kind exited before its window came"; return 1; }
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ -n "$wid" ] || { fail "no window '$title' within 20 s"; return 1; }
+  timeout 10 xdotool windowfocus --sync "$wid" >/dev/null 2>&1 || { fail "could not focus '$title'"; return 1; }
+  # The edit must exist before typing starts.
+  read_text >/dev/null || { fail "no edit found in '$title'"; return 1; }
+}
+
+# Ends the target; a graceful close lets the library save the recent words.
+stop_target() {
+  [ -n "$target_pid" ] || return 0
+  if alive "$target_pid" && [ "$title" = "$target_title" ]; then
+    wine "$bin/wordlark_probe.exe" --title "$title" --close --timeout 2000 >/dev/null 2>&1
+    wait_gone 100 "$target_pid"
+  fi
+  end_process "$target_pid"
+  target_pid=""
+}
+
+# A fresh work folder with the DLL, the host and a tmp.db of the given words.
+prepare() {
+  work=$works/$1
+  shift
+  log=$work/host.log
+  mkdir -p "$work"
+  cp "$bin/wordlark_keyhook.dll" "$bin/wordlark_test_host.exe" "$work/"
+  if [ "$#" -gt 0 ]; then
+    printf '%s\n' "$@" >"$work/words.txt"
+    dict build "$work/tmp.db" "$work/words.txt" >/dev/null
+  else
+    dict create "$work/tmp.db" >/dev/null
+  fi
+}
+
