@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "dictdb/record_parse.h"
+
 namespace wordlark {
 namespace {
 
@@ -10,22 +12,6 @@ bool file_handle_held(const DictFile* d) { return d->file_handle != kNoFile; }
 void close_file(DictFile* d) {
   file_close(d->file_handle);
   d->file_handle = kNoFile;
-}
-
-// Reads a length text starting at `p`: decimal digits then a 0x00, all
-// below `end`. Ten digits at most, and the value must fit 32 bits.
-// Returns the position after the 0x00, or null.
-const uint8_t* read_length_text(const uint8_t* p, const uint8_t* end, uint32_t* value) {
-  uint64_t v = 0;
-  const uint8_t* start = p;
-  while (p < end && *p >= '0' && *p <= '9') {
-    if (p - start >= 10) return nullptr;
-    v = v * 10 + static_cast<uint32_t>(*p - '0');
-    ++p;
-  }
-  if (p == start || p >= end || *p != 0 || v > 0xFFFFFFFFu) return nullptr;
-  *value = static_cast<uint32_t>(v);
-  return p + 1;
 }
 
 }  // namespace
@@ -154,24 +140,8 @@ uint32_t dict_record_before(const uint8_t* base, uint32_t size, uint32_t offset,
 }
 
 bool dict_parse_record(const uint8_t* base, uint32_t size, uint32_t offset, DictRecord* out) {
-  if (!base || offset >= size || base[offset] != kRecordMarker) return false;
-  const uint8_t* end = base + size;
-  const uint8_t* p = base + offset + 1;
-  uint32_t key_len = 0;
-  p = read_length_text(p, end, &key_len);
-  if (!p || static_cast<uint64_t>(end - p) <= key_len || p[key_len] != 0) return false;
-  const uint8_t* key = p;
-  p += key_len + 1;
-  uint32_t value_len = 0;
-  p = read_length_text(p, end, &value_len);
-  if (!p || static_cast<uint64_t>(end - p) <= value_len || p[value_len] != 0) return false;
-  out->at = base + offset;
-  out->key = reinterpret_cast<const char*>(key);
-  out->key_len = key_len;
-  out->value = reinterpret_cast<const char*>(p);
-  out->value_len = value_len;
-  out->size = static_cast<uint32_t>(p + value_len + 1 - (base + offset));
-  return true;
+  if (!base || offset >= size) return false;
+  return detail::parse_at(base + offset, base + size, out);
 }
 
 uint32_t dict_next_offset(const uint8_t* base, uint32_t size, uint32_t offset) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "dictdb/record_parse.h"
+
 namespace wordlark {
 namespace {
 
@@ -37,7 +39,40 @@ uint32_t walk(const DictFile* d, const char* prefix, uint32_t prefix_len, Record
       offset = dict_record_at(base, size, offset);
       if (offset == kNoOffset) return count;
     }
-    if (!dict_parse_record(base, size, offset, &rec)) return 0;
+    if (Mode == 1 || Mode == 2) {
+      // Most records are rejected by their first key byte: step over those
+      // straight from their short length texts, deciding one text or two
+      // digits without a branch. Anything unusual takes the full reader.
+      const uint8_t* p = base + offset;
+      const uint8_t* end = base + size;
+      if (end - p >= 4) {
+        const uint32_t a = static_cast<uint32_t>(p[1]) - '0';
+        const uint32_t b = static_cast<uint32_t>(p[2]) - '0';
+        const bool one = p[2] == 0;
+        const bool shape = (a <= 9) & (one | ((p[3] == 0) & (b <= 9)));
+        const uint32_t k = one ? a : a * 10 + b;
+        const uint8_t* key = p + (one ? 3 : 4);
+        if (shape && static_cast<uint64_t>(end - key) > static_cast<uint64_t>(k) + 3 &&
+            key[k] == 0) {
+          const uint8_t* q = key + k + 1;
+          const uint32_t c = static_cast<uint32_t>(q[0]) - '0';
+          const uint32_t e = static_cast<uint32_t>(q[1]) - '0';
+          const bool vone = q[1] == 0;
+          const bool vshape = (c <= 9) & (vone | ((q[2] == 0) & (e <= 9)));
+          const uint32_t v = vone ? c : c * 10 + e;
+          const uint8_t* value = q + (vone ? 2 : 3);
+          if (vshape && v != 0 && static_cast<uint64_t>(end - value) > v && value[v] == 0) {
+            const bool first_differs =
+                Mode == 1 ? key[0] != want[0] : fold(key[0]) != (fold_on_the_fly ? fold(want[0]) : want[0]);
+            if (k < prefix_len || first_differs) {
+              offset = static_cast<uint32_t>(value + v + 1 - base);
+              continue;
+            }
+          }
+        }
+      }
+    }
+    if (!detail::parse_at(base + offset, base + size, &rec)) return 0;
 
     bool match = true;
     if (Mode == 1 || Mode == 2) {

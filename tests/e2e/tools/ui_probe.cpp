@@ -1,0 +1,185 @@
+// wordlark_ui.exe: looks at and pokes wordlark.exe's windows for the
+// end-to-end harness, where xdotool cannot read Win32 state.
+//
+//   wordlark_ui [--out FILE] [--expect TEXT] [--timeout MS] COMMAND ARGS
+//
+//   command ID            posts WM_COMMAND ID to the main window
+//   post MSG LPARAM       posts MSG (wParam 0) to the main window
+//   menu ID               1/0: the main menu item ID is checked
+//   rect TITLE ID         "left top right bottom" of the visible control ID
+//   text TITLE ID         the text of the visible control ID
+//   check TITLE ID        1/0: the visible button ID is checked
+//   items TITLE ID        the visible list box's items, one a line
+//   exists TITLE          1/0: a visible top-level window TITLE exists
+//   popup                 "left top right bottom" of the open popup menu
+//
+// TITLE names a top-level window by its exact title. With --expect the
+// answer is polled until it equals TEXT (exit 0) or the timeout ends
+// (exit 1, printing the last answer). Exit 2: the window or control was
+// not found (within the timeout), 3: bad usage.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr char kMainClass[] = "wordlark_mainwindow_class";
+
+struct Search {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK match_control(HWND w, LPARAM p) {
+  auto* s = reinterpret_cast<Search*>(p);
+  // Pages of a property sheet that are not showing are hidden.
+  if (GetDlgCtrlID(w) == s->id && IsWindowVisible(w)) {
+    s->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND find_control(const char* title, int id) {
+  HWND top = FindWindowA(nullptr, title);
+  if (!top) return nullptr;
+  Search s{id, nullptr};
+  EnumChildWindows(top, match_control, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+bool send(HWND w, UINT msg, WPARAM wp, LPARAM lp, DWORD_PTR* result) {
+  return SendMessageTimeoutA(w, msg, wp, lp, SMTO_ABORTIFHUNG, 2000, result) != 0;
+}
+
+std::string window_text(HWND w) {
+  DWORD_PTR len = 0;
+  if (!send(w, WM_GETTEXTLENGTH, 0, 0, &len)) return std::string();
+  std::string buf(static_cast<size_t>(len) + 1, '\0');
+  DWORD_PTR got = 0;
+  if (!send(w, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(&buf[0]), &got)) return {};
+  buf.resize(static_cast<size_t>(got));
+  return buf;
+}
+
+// The answer of one look; false when its window or control is missing.
+bool look(int argc, char** argv, std::string* out) {
+  const std::string cmd = argv[0];
+  if (cmd == "command" || cmd == "post" || cmd == "menu") {
+    HWND main = FindWindowA(kMainClass, nullptr);
+    if (!main) return false;
+    if (cmd == "command") {
+      PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[1])), 0);
+    } else if (cmd == "post") {
+      PostMessageA(main, static_cast<UINT>(std::atoi(argv[1])), 0,
+                   static_cast<LPARAM>(std::atol(argv[2])));
+    } else {
+      const UINT state = GetMenuState(GetMenu(main), static_cast<UINT>(std::atoi(argv[1])),
+                                      MF_BYCOMMAND);
+      if (state == static_cast<UINT>(-1)) return false;
+      *out = (state & MF_CHECKED) ? "1" : "0";
+    }
+    return true;
+  }
+  if (cmd == "popup") {
+    HWND w = FindWindowA("#32768", nullptr);
+    if (!w || !IsWindowVisible(w)) return false;
+    RECT r;
+    GetWindowRect(w, &r);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
+    *out = buf;
+    return true;
+  }
+  if (cmd == "exists") {
+    HWND w = FindWindowA(nullptr, argv[1]);
+    *out = w && IsWindowVisible(w) ? "1" : "0";
+    return true;
+  }
+  HWND c = find_control(argv[1], std::atoi(argv[2]));
+  if (!c) return false;
+  if (cmd == "rect") {
+    RECT r;
+    GetWindowRect(c, &r);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
+    *out = buf;
+  } else if (cmd == "text") {
+    *out = window_text(c);
+  } else if (cmd == "check") {
+    DWORD_PTR state = 0;
+    if (!send(c, BM_GETCHECK, 0, 0, &state)) return false;
+    *out = state == BST_CHECKED ? "1" : "0";
+  } else {
+    DWORD_PTR count = 0;
+    if (!send(c, LB_GETCOUNT, 0, 0, &count)) return false;
+    out->clear();
+    for (DWORD_PTR i = 0; i < count; ++i) {
+      char item[1024] = {};
+      DWORD_PTR len = 0;
+      if (!send(c, LB_GETTEXTLEN, i, 0, &len) || len >= sizeof item) return false;
+      if (!send(c, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item), &len)) return false;
+      *out += item;
+      *out += '\n';
+    }
+  }
+  return true;
+}
+
+void emit(const char* path, const std::string& text) {
+  FILE* f = path ? std::fopen(path, "wb") : stdout;
+  if (!f) return;
+  std::fwrite(text.data(), 1, text.size(), f);
+  if (f == stdout)
+    std::fflush(f);
+  else
+    std::fclose(f);
+}
+
+int arity(const std::string& cmd) {
+  if (cmd == "popup") return 0;
+  if (cmd == "command" || cmd == "menu" || cmd == "exists") return 1;
+  if (cmd == "post" || cmd == "rect" || cmd == "text" || cmd == "check" || cmd == "items")
+    return 2;
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* out = nullptr;
+  const char* expect = nullptr;
+  DWORD timeout_ms = 0;
+  int i = 1;
+  for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--out") out = argv[i + 1];
+    else if (a == "--expect") expect = argv[i + 1];
+    else if (a == "--timeout") timeout_ms = static_cast<DWORD>(std::atol(argv[i + 1]));
+    else return 3;
+  }
+  if (i >= argc || arity(argv[i]) != argc - i - 1) {
+    std::fprintf(stderr, "wordlark_ui: bad usage\n");
+    return 3;
+  }
+  const DWORD start = GetTickCount();
+  std::string answer;
+  bool seen = false;
+  for (;;) {
+    std::string now;
+    if (look(argc - i, argv + i, &now)) {
+      seen = true;
+      answer = now;
+      if (!expect || answer == expect) {
+        emit(out, answer);
+        return 0;
+      }
+    }
+    if (GetTickCount() - start >= timeout_ms) break;
+    Sleep(50);
+  }
+  emit(out, answer);
+  return seen ? 1 : 2;
+}
