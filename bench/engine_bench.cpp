@@ -51,7 +51,8 @@ class PrefixQuery {
     }
     sqlite3_finalize(ins);
     exec("COMMIT");
-    exec("CREATE INDEX words_key ON words(key)");
+    // Covering the value too: the query never touches the table itself.
+    exec("CREATE INDEX words_key ON words(key, value)");
     exec("ANALYZE");
     if (sqlite3_prepare_v2(db_, "SELECT key, value FROM words WHERE key >= ?1 AND key < ?2", -1,
                            &query_, nullptr) != SQLITE_OK)

@@ -47,6 +47,11 @@ int dictset_open(DictSet* set, const Config& config, RecordSink* sink) {
     }
   } catch (const std::bad_alloc&) {
   }
+  try {
+    set->list_shapes.resize(set->list.size());
+  } catch (const std::bad_alloc&) {
+    // Without shapes the dictionaries are walked.
+  }
   return 1;
 }
 
@@ -56,6 +61,8 @@ void dictset_close(DictSet* set) {
     dict_release(&d);
   }
   set->list.clear();
+  set->list_shapes.clear();
+  set->temp_shape = DictShape{};
   dict_unmap(&set->temp);
   dict_release(&set->temp);
 }

@@ -7,12 +7,16 @@
 
 #include "common/config.h"
 #include "dictdb/dict_file.h"
+#include "dictdb/dict_order.h"
 
 namespace wordlark {
 
 struct DictSet {
   DictFile temp{};
   std::vector<DictFile> list;  // the db_list files that could be opened
+  // What is known about each view's order, for searching instead of walking.
+  DictShape temp_shape;
+  std::vector<DictShape> list_shapes;  // one per entry of list
 };
 
 // Splits a list at `separator`; runs of separators count as one and leading

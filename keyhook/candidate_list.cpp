@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
 
 namespace wordlark {
@@ -60,15 +61,20 @@ const Candidate* CandidateList::current() const {
   return current_index < items.size() ? &items[current_index] : nullptr;
 }
 
-void gather_candidates(CandidateList& list, const DictSet& dicts, const Composition& comp,
+void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& comp,
                        const RecentList* recent, bool case_sensitive) {
   list.clear();
   const PrefixPredicate predicate = case_sensitive ? prefix_match_case : prefix_match_nocase;
-  // A dictionary that is not open yields nothing.
-  dict_enumerate(&dicts.temp, comp.c_str(), &list, predicate);
-  for (const DictFile& d : dicts.list) {
+  // A dictionary that is not open yields nothing. Sorted ones are searched
+  // rather than walked, with the same records in the same order.
+  dict_enumerate_sorted(&dicts.temp, &dicts.temp_shape, comp.c_str(), &list, predicate);
+  for (size_t i = 0; i < dicts.list.size(); ++i) {
     if (list.out_of_memory) return;
-    dict_enumerate(&d, comp.c_str(), &list, predicate);
+    const DictFile& d = dicts.list[i];
+    if (i < dicts.list_shapes.size())
+      dict_enumerate_sorted(&d, &dicts.list_shapes[i], comp.c_str(), &list, predicate);
+    else
+      dict_enumerate(&d, comp.c_str(), &list, predicate);
   }
   if (list.out_of_memory) return;
   order_by_recency(list, recent);

@@ -43,7 +43,7 @@ class CandidateList : public RecordSink {
 
 // Fills the list afresh: temp first, then the list dictionaries in order,
 // each in file order, then ordered by the recent list (stable among equals).
-void gather_candidates(CandidateList& list, const DictSet& dicts, const Composition& comp,
+void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& comp,
                        const RecentList* recent, bool case_sensitive);
 // Drops candidates whose key no longer begins with the composition.
 void narrow_candidates(CandidateList& list, const Composition& comp, bool case_sensitive);

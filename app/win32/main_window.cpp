@@ -86,6 +86,9 @@ void toggle(HWND window, int32_t Config::*field) {
   s.push_config();
   s.save_ini();
   update_check_marks(window);
+  // Off from the menu, the hook no longer paints or hides: nothing of a
+  // word being typed may stay on the screen.
+  if (field == &Config::ime_enabled && !s.config.ime_enabled) hide_popups();
 }
 
 // Completion is off while a modal task runs, and afterwards as it was.
@@ -172,10 +175,13 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT msg, WPARAM wparam, LPARAM l
       PostQuitMessage(0);
       return 0;
     case WM_IMPORT_WORDS:
-      SendMessageA(window, WM_COMMAND, ID_WORDS_FROM_CLIPBOARD, 0);
-      return 0;
     case WM_IMPORT_PARAGRAPH:
-      SendMessageA(window, WM_COMMAND, ID_PARAGRAPH_FROM_CLIPBOARD, 0);
+      // The hook sends these from inside a keystroke of another program:
+      // release it before the modal box, or that program hangs under it
+      // and takes the keystroke only after Ctrl is up, as a plain letter.
+      if (InSendMessage()) ReplyMessage(0);
+      SendMessageA(window, WM_COMMAND,
+                   msg == WM_IMPORT_WORDS ? ID_WORDS_FROM_CLIPBOARD : ID_PARAGRAPH_FROM_CLIPBOARD, 0);
       return 0;
     case WM_TRAY_NOTIFY:
       return tray_callback(window, lparam);

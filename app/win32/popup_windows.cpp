@@ -212,6 +212,13 @@ void create_popups(HWND owner) {
   }
 }
 
+void hide_popups() {
+  App& a = app();
+  hide_popup(a.comp_popup);
+  hide_popup(a.cand_popup);
+  for (HWND h : a.tip_popup) hide_popup(h);
+}
+
 bool handle_display_message(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   App& a = app();
   switch (msg) {

@@ -9,6 +9,9 @@ namespace wordlark {
 // Registers the classes and creates the popups hidden, owned by `owner`.
 void create_popups(HWND owner);
 
+// Hides the composition, candidate and tip popups.
+void hide_popups();
+
 // Handles a display message; false for any other message.
 bool handle_display_message(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result);
 

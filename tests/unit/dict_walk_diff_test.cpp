@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dict_bytes.h"
+#include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
 #include "temp_dir.h"
 
@@ -133,6 +134,8 @@ TEST(DictWalkDifferential, EnumerateMatchesTheReferenceWalk) {
     DictFile d;
     dict_init(&d, nullptr);
     ASSERT_EQ(1, dict_open_read(&d, path.c_str()));
+    DictShape shape;
+    if (sorted) EXPECT_TRUE(dict_examine(&d, &shape).searchable) << "round " << round;
     for (int q = 0; q < 6; ++q) {
       const std::string prefix = random_text(rng, 3);
       for (bool exact : {false, true}) {
@@ -143,6 +146,11 @@ TEST(DictWalkDifferential, EnumerateMatchesTheReferenceWalk) {
                                                exact ? prefix_match_case : prefix_match_nocase);
         ASSERT_EQ(want.got, sink.got);
         ASSERT_EQ(want.result, result);
+        CollectSink fast;
+        const uint32_t fast_result = dict_enumerate_sorted(
+            &d, &shape, prefix.c_str(), &fast, exact ? prefix_match_case : prefix_match_nocase);
+        ASSERT_EQ(want.got, fast.got) << "the search over a sorted file";
+        ASSERT_EQ(want.result, fast_result);
       }
     }
     dict_unmap(&d);

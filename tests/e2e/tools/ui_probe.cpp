@@ -12,6 +12,7 @@
 //   items TITLE ID        the visible list box's items, one a line
 //   exists TITLE          1/0: a visible top-level window TITLE exists
 //   popup                 "left top right bottom" of the open popup menu
+//   shown CLASS           1/0: a visible window of class CLASS exists
 //
 // TITLE names a top-level window by its exact title. With --expect the
 // answer is polled until it equals TEXT (exit 0) or the timeout ends
@@ -93,6 +94,14 @@ bool look(int argc, char** argv, std::string* out) {
     *out = buf;
     return true;
   }
+  if (cmd == "shown") {
+    HWND w = nullptr;
+    bool any = false;
+    while (!any && (w = FindWindowExA(nullptr, w, argv[1], nullptr)) != nullptr)
+      any = IsWindowVisible(w) != 0;
+    *out = any ? "1" : "0";
+    return true;
+  }
   if (cmd == "exists") {
     HWND w = FindWindowA(nullptr, argv[1]);
     *out = w && IsWindowVisible(w) ? "1" : "0";
@@ -140,7 +149,7 @@ void emit(const char* path, const std::string& text) {
 
 int arity(const std::string& cmd) {
   if (cmd == "popup") return 0;
-  if (cmd == "command" || cmd == "menu" || cmd == "exists") return 1;
+  if (cmd == "command" || cmd == "menu" || cmd == "exists" || cmd == "shown") return 1;
   if (cmd == "post" || cmd == "rect" || cmd == "text" || cmd == "check" || cmd == "items")
     return 2;
   return -1;

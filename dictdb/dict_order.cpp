@@ -1,0 +1,163 @@
+#include "dictdb/dict_order.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dictdb/record_parse.h"
+
+namespace wordlark {
+namespace {
+
+bool is_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+struct Range {
+  uint32_t lo, hi;  // record boundaries
+};
+
+class Search {
+ public:
+  Search(const uint8_t* base, const DictShape& s) : base_(base), end_(base + s.size) {}
+
+  bool parse(uint32_t at, DictRecord* r) const { return detail::parse_at(base_ + at, end_, r); }
+
+  // The first record boundary in [lo, hi] whose key is not below x; false
+  // when the bytes are not what the examination found (changed underneath).
+  bool lower_bound(uint32_t lo, uint32_t hi, const std::string& x, uint32_t* out) const {
+    DictRecord r;
+    while (lo < hi) {
+      uint32_t mid = lo + (hi - lo) / 2;
+      // The record that holds byte mid: its marker is the nearest 0x01 at
+      // or below mid, since no text holds one.
+      const void* found = nullptr;
+      uint32_t at = mid;
+      for (;;) {
+        if (base_[at] == kRecordMarker) {
+          found = base_ + at;
+          break;
+        }
+        if (at == lo) break;
+        --at;
+      }
+      if (!found || !parse(at, &r) || at + r.size > hi) return false;
+      if (compare_texts(r.key, r.key_len, x.data(), static_cast<uint32_t>(x.size())) < 0)
+        lo = at + r.size;
+      else
+        hi = at;
+    }
+    *out = lo;
+    return true;
+  }
+
+  // The records whose key begins with x, within [lo, hi).
+  bool prefix_range(Range within, const std::string& x, Range* out) const {
+    uint32_t lo, hi;
+    if (!lower_bound(within.lo, within.hi, x, &lo)) return false;
+    // The smallest text above every text that begins with x.
+    std::string above = x;
+    while (!above.empty() && static_cast<uint8_t>(above.back()) == 0xFF) above.pop_back();
+    if (above.empty()) {
+      hi = within.hi;
+    } else {
+      above.back() = static_cast<char>(static_cast<uint8_t>(above.back()) + 1);
+      if (!lower_bound(lo, within.hi, above, &hi)) return false;
+    }
+    *out = Range{lo, hi};
+    return true;
+  }
+
+  // Every case variant of the prefix in ascending byte order (which is the
+  // file order of their records), descending only into ranges that hold any.
+  bool collect(Range r, const std::string& prefix, bool fold, std::string* have,
+               std::vector<Range>* out) const {
+    if (r.lo >= r.hi) return true;
+    const size_t i = have->size();
+    if (i == prefix.size()) {
+      out->push_back(r);
+      return true;
+    }
+    const uint8_t c = static_cast<uint8_t>(prefix[i]);
+    uint8_t variants[2] = {c, c};
+    int n = 1;
+    if (fold && is_letter(c)) {
+      variants[0] = static_cast<uint8_t>(c & ~0x20);  // upper case sorts first
+      variants[1] = static_cast<uint8_t>(c | 0x20);
+      n = 2;
+    }
+    for (int v = 0; v < n; ++v) {
+      have->push_back(static_cast<char>(variants[v]));
+      Range sub;
+      const bool ok = prefix_range(r, *have, &sub) && collect(sub, prefix, fold, have, out);
+      have->pop_back();
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+ private:
+  const uint8_t* base_;
+  const uint8_t* end_;
+};
+
+}  // namespace
+
+const DictShape& dict_examine(const DictFile* d, DictShape* shape) {
+  if (shape->base == d->base && shape->size == d->size) return *shape;
+  *shape = DictShape{};
+  shape->base = d->base;
+  shape->size = d->size;
+  if (!d->base || d->size == 0 || d->base[d->size - 1] != kEndMark) return *shape;
+  const uint32_t first = dict_first_record_offset(d->base, d->size);
+  if (first == kNoOffset) return *shape;
+  const uint8_t* base = d->base;
+  const uint8_t* end = base + d->size;
+  uint32_t at = first;
+  DictRecord prev{}, r;
+  bool have_prev = false;
+  while (at < d->size - 1) {
+    if (!detail::parse_at(base + at, end, &r) || r.value_len == 0) return *shape;
+    if (std::memchr(base + at + 1, kRecordMarker, r.size - 1)) return *shape;
+    if (have_prev && compare_texts(prev.key, prev.key_len, r.key, r.key_len) >= 0) return *shape;
+    prev = r;
+    have_prev = true;
+    at += r.size;
+  }
+  if (at != d->size - 1) return *shape;
+  shape->first = first;
+  shape->end_mark = at;
+  shape->searchable = true;
+  return *shape;
+}
+
+uint32_t dict_enumerate_sorted(const DictFile* d, DictShape* shape, const char* prefix,
+                               RecordSink* sink, PrefixPredicate predicate) {
+  const bool exact = predicate == &prefix_match_case;
+  const bool fold = predicate == &prefix_match_nocase;
+  if (!d || !shape || !dict_is_open(d) || !d->base || !prefix || !*prefix || !(exact || fold) ||
+      !dict_examine(d, shape).searchable)
+    return dict_enumerate(d, prefix, sink, predicate);
+  if (!sink) sink = d->default_sink;
+  if (!sink) return 0;
+
+  const Search search(d->base, *shape);
+  std::vector<Range> ranges;
+  std::string have;
+  const std::string want(prefix);
+  if (!search.collect(Range{shape->first, shape->end_mark}, want, fold, &have, &ranges)) {
+    // The bytes moved under this view: trust nothing found out about it.
+    shape->searchable = false;
+    return dict_enumerate(d, prefix, sink, predicate);
+  }
+  uint32_t count = 0;
+  DictRecord r;
+  for (const Range& range : ranges) {
+    for (uint32_t at = range.lo; at < range.hi; at += r.size) {
+      if (!search.parse(at, &r)) return count;  // never a record that is not one
+      if (!sink->add(r)) return count;
+      ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace wordlark
