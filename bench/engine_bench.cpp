@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
 #include <benchmark/benchmark.h>
 
 #include "bench/keystroke_fixture.h"
@@ -291,7 +293,7 @@ void bench_move(benchmark::State& state, uint8_t key) {
 void bench_choose(benchmark::State& state) {
   fx->clear_composition();
   fx->clear_logs();
-  const std::string want(snap_s.items[0].value, snap_s.items[0].value_len);
+  const std::string want(snap_s.items[0].value(), snap_s.items[0].value_len);
   Stopwatch w;
   for (auto _ : state) {
     restore(snap_s);
@@ -385,9 +387,9 @@ bool check_world() {
   fx->type_letters("s");
   snap_s = take_snapshot();
   const Candidate& first = snap_s.items.at(0);
-  const std::string first_key(first.key, first.key_len);
+  const std::string first_key(first.key(), first.key_len);
   const RecentList* recent = fx->process().recent;
-  const int32_t pos = recent_index_of(recent, first.key, first.key_len);
+  const int32_t pos = recent_index_of(recent, first.key(), first.key_len);
   int recent_s = 0;
   for (const std::string& w : recent->words) recent_s += !w.empty() && (w[0] == 's' || w[0] == 'S');
   std::printf("  recent list: %zu words, %d beginning with s; first candidate for s: \"%s\" "
@@ -419,7 +421,7 @@ bool check_world() {
   restore(snap_s);
   fx->clear_logs();
   fx->desktop().chord({vk::kControl, '1'});
-  const std::string want(first.value, first.value_len);
+  const std::string want(first.value(), first.value_len);
   if (fx->desktop().editor_text != want || !fx->composition().empty()) {
     std::cerr << "Ctrl+1 gave \"" << fx->desktop().editor_text << "\", not \"" << want << "\"\n";
     return false;
@@ -450,6 +452,39 @@ std::string plain_name(const std::string& run) {
   return out;
 }
 
+// Heap the library holds beyond the mapped dictionary pages: after it
+// attached, while a one-letter word with all its candidates is composed,
+// and after that word ended. No dictionary is ever copied to the heap.
+std::vector<bench::Figure> memory_figures;
+
+double heap_kib() { return static_cast<double>(mallinfo2().uordblks) / 1024.0; }
+
+void measure_memory() {
+  // The simulated desktop's own records are dropped before each reading.
+  fx->clear_composition();
+  fx->clear_logs();
+  const double before = heap_kib();
+  fx->type_letters("s");
+  fx->clear_logs();
+  const double composing = heap_kib();
+  const size_t candidates = fx->candidate_count();
+  fx->clear_composition();
+  fx->clear_logs();
+  const double after = heap_kib();
+  auto add = [](const char* name, double kib) {
+    bench::Figure f;
+    f.name = name;
+    f.value = kib;
+    f.unit = "KiB";
+    memory_figures.push_back(f);
+  };
+  add("memory/heap_while_composing_s", composing - before);
+  add("memory/heap_after_the_word", after - before);
+  std::printf("memory: the composition \"s\" holds %.0f KiB of heap (%zu candidates); "
+              "%.0f KiB stay after it ends\n",
+              composing - before, candidates, after - before);
+}
+
 // As bench::run_with_ratios, with the figures under the names they were
 // registered with, and the ratios the table shows as 0.00x spelt out.
 int run_and_report(int argc, char** argv, const std::vector<bench::RatioPair>& pairs) {
@@ -462,8 +497,9 @@ int run_and_report(int argc, char** argv, const std::vector<bench::RatioPair>& p
 
   std::map<std::string, double> ns_per_op;
   for (const auto& [name, ns] : reporter.ns_per_op()) ns_per_op[plain_name(name)] = ns;
-  const std::vector<bench::Figure> figures = bench::make_figures(ns_per_op, pairs);
+  std::vector<bench::Figure> figures = bench::make_figures(ns_per_op, pairs);
   if (figures.empty()) return 0;  // e.g. only listed; keep the last figures
+  for (const bench::Figure& m : memory_figures) figures.push_back(m);
   bench::print_table(std::cout, figures);
   for (const bench::Figure& f : figures)
     if (!f.baseline.empty() && f.ratio > 0 && f.ratio < 0.01)
@@ -499,6 +535,7 @@ int main(int argc, char** argv) {
       std::cerr << "engine_bench: the engine and the baseline do not agree; nothing measured\n";
       return 1;
     }
+    measure_memory();
 
     const std::vector<std::pair<std::string, std::string>> pairs_in = {
         {"engine/first_letter/s", "sqlite/prefix/s"},

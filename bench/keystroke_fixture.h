@@ -125,7 +125,7 @@ class KeystrokeFixture {
   uint32_t candidate_count() { return process().candidates.count(); }
   std::vector<std::string> candidate_keys() {
     std::vector<std::string> out;
-    for (const Candidate& c : process().candidates.items) out.emplace_back(c.key, c.key_len);
+    for (const Candidate& c : process().candidates.items) out.emplace_back(c.key(), c.key_len);
     return out;
   }
 

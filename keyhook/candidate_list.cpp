@@ -33,6 +33,9 @@ bool key_begins_with(const char* key, uint32_t key_len, const Composition& comp,
 }  // namespace
 
 void CandidateList::clear() {
+  // A long list's memory goes back once it is over: a hooked process keeps
+  // only the room a short one needs.
+  if (items.capacity() > 4 * 1024) std::vector<Candidate>().swap(items);
   items.clear();
   current_index = 0;
   out_of_memory = false;
@@ -44,7 +47,9 @@ void CandidateList::clear() {
 
 int CandidateList::add(const DictRecord& r) {
   try {
-    items.push_back({r.at, r.key, r.key_len, r.value, r.value_len});
+    items.push_back({r.at, r.key_len, r.value_len,
+                     static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(r.value) - r.at),
+                     static_cast<uint8_t>(reinterpret_cast<const uint8_t*>(r.key) - r.at)});
     return 1;
   } catch (const std::bad_alloc&) {
     out_of_memory = true;  // gathering stops with what it has
@@ -82,7 +87,7 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
 
 void narrow_candidates(CandidateList& list, const Composition& comp, bool case_sensitive) {
   auto keep_end = std::remove_if(list.items.begin(), list.items.end(), [&](const Candidate& c) {
-    return !key_begins_with(c.key, c.key_len, comp, case_sensitive);
+    return !key_begins_with(c.key(), c.key_len, comp, case_sensitive);
   });
   list.items.erase(keep_end, list.items.end());
   list.current_index = 0;
@@ -114,7 +119,7 @@ void order_by_recency(CandidateList& list, const RecentList* recent) {
   for (uint32_t i = 0; i < list.items.size(); ++i) {
     const Candidate& c = list.items[i];
     if (c.key_len < 256 ? !lengths.test(c.key_len) : !long_words) continue;
-    const auto it = positions.find(std::string_view(c.key, c.key_len));
+    const auto it = positions.find(std::string_view(c.key(), c.key_len));
     if (it != positions.end()) ranked.push_back({it->second, i});
   }
   if (ranked.empty()) return;
@@ -122,16 +127,25 @@ void order_by_recency(CandidateList& list, const RecentList* recent) {
   // The most recent first; equal positions (the same key twice) keep their order.
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const Ranked& a, const Ranked& b) { return a.position > b.position; });
-  std::vector<Candidate> ordered;
-  ordered.reserve(list.items.size());
-  std::vector<bool> taken(list.items.size(), false);
-  for (const Ranked& r : ranked) {
-    ordered.push_back(list.items[r.index]);
-    taken[r.index] = true;
+  // In place, so that a long list is never held twice: the others move up
+  // to the end keeping their order, then the recent ones fill the front.
+  std::vector<Candidate> front;
+  front.reserve(ranked.size());
+  for (const Ranked& r : ranked) front.push_back(list.items[r.index]);
+  std::vector<uint32_t> taken;
+  taken.reserve(ranked.size());
+  for (const Ranked& r : ranked) taken.push_back(r.index);
+  std::sort(taken.begin(), taken.end());
+  size_t write = list.items.size();
+  size_t next_taken = taken.size();
+  for (size_t i = list.items.size(); i-- > 0;) {
+    if (next_taken > 0 && taken[next_taken - 1] == i) {
+      --next_taken;
+      continue;
+    }
+    list.items[--write] = list.items[i];
   }
-  for (uint32_t i = 0; i < list.items.size(); ++i)
-    if (!taken[i]) ordered.push_back(list.items[i]);
-  list.items.swap(ordered);
+  std::copy(front.begin(), front.end(), list.items.begin());
 }
 
 int page_back(CandidateList& list) {

@@ -17,11 +17,14 @@ namespace wordlark {
 // when another process moves the file's bytes meanwhile. Valid until that
 // dictionary is edited or unmapped in this process.
 struct Candidate {
-  const uint8_t* record;
-  const char* key;
+  const uint8_t* record;  // the 0x01 marker
   uint32_t key_len;
-  const char* value;
   uint32_t value_len;
+  uint32_t value_offset;  // from the marker; the texts are kept as offsets
+  uint8_t key_offset;     // so that a long list stays small
+
+  const char* key() const { return reinterpret_cast<const char*>(record) + key_offset; }
+  const char* value() const { return reinterpret_cast<const char*>(record) + value_offset; }
 };
 
 class CandidateList : public RecordSink {

@@ -157,7 +157,7 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
       const Candidate* c = list.current();
       if (!c || c->key_len == 0) return pass_on(p, code, wparam, lparam);
       const uint32_t have = p.composition.length();
-      if (c->key_len > have) p.composition.append(c->key + have, c->key_len - have);
+      if (c->key_len > have) p.composition.append(c->key() + have, c->key_len - have);
       narrow(p);
       refresh_popups(p);
       return 1;
@@ -220,13 +220,13 @@ void choose_candidate(HookProcess& p, uint32_t row) {
     return;
   }
   const Candidate c = list.items[index];
-  if (!c.value || c.value_len == 0) {
+  if (!c.value() || c.value_len == 0) {
     p.desktop->beep();
     return;
   }
   // The key, not the value, is what the recent list remembers.
-  recent_add(p.recent, c.key, c.key_len);
-  deliver_text(*p.desktop, p.delivery, c.value, c.value_len, p.shared->config.use_ctrl_v_phaste_key);
+  recent_add(p.recent, c.key(), c.key_len);
+  deliver_text(*p.desktop, p.delivery, c.value(), c.value_len, p.shared->config.use_ctrl_v_phaste_key);
   hide_popups(p);
   end_composition(p);
 }

@@ -86,7 +86,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
     top = cy + typed.cy;
   } else {
     Size key, screen;
-    if (!d.text_extent(dc, cur->key, static_cast<int32_t>(cur->key_len), &key)) return 0;
+    if (!d.text_extent(dc, cur->key(), static_cast<int32_t>(cur->key_len), &key)) return 0;
     if (!d.screen_size(&screen)) return 0;
     const uint32_t bottom = static_cast<uint32_t>(cy + typed.cy +
                                                   static_cast<int32_t>(row_count + 1) * key.cy);
@@ -133,7 +133,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
     if (has) {
       key_len = cur->key_len;
       const uint32_t n = comp.length() < key_len ? comp.length() : key_len;
-      rest = TextSpan{cur->key + n, key_len - n};
+      rest = TextSpan{cur->key() + n, key_len - n};
     }
     OutgoingBuffer buf(d, kCompBufferName, comp_buffer_size(comp.length(), has, key_len));
     if (buf.usable() && comp_buffer_write(buf.data(), buf.size(), typed_span, has ? &rest : nullptr))
@@ -228,7 +228,7 @@ std::string cand_row_text(const CandidateList& list, uint32_t index, int32_t max
   out.push_back(static_cast<char>('1' + index % list.page_size));
   out.push_back(':');
   const Candidate& c = list.items[index];
-  append_cut(&out, c.key, c.key_len, max_len);
+  append_cut(&out, c.key(), c.key_len, max_len);
   return out;
 }
 
@@ -237,7 +237,7 @@ bool cand_tip_text(const CandidateList& list, uint32_t index, int32_t max_len, s
   if (index >= list.count()) return false;
   const Candidate& c = list.items[index];
   if (c.value_len == c.key_len) return false;
-  append_cut(out, c.value, c.value_len, max_len);
+  append_cut(out, c.value(), c.value_len, max_len);
   return true;
 }
 

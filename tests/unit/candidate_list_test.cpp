@@ -19,7 +19,7 @@ using Keys = std::vector<std::string>;
 
 Keys keys_of(const CandidateList& list) {
   Keys k;
-  for (const Candidate& c : list.items) k.emplace_back(c.key, c.key_len);
+  for (const Candidate& c : list.items) k.emplace_back(c.key(), c.key_len);
   return k;
 }
 
@@ -63,7 +63,7 @@ TEST(GatherCandidates, TempFirstThenListedDictionariesInFileOrder) {
   EXPECT_EQ((Keys{"apple", "apply", "ape", "apple", "apt"}), keys_of(d.list))
       << "the same key in two dictionaries gives two rows";
   EXPECT_EQ(0u, d.list.current_index);
-  EXPECT_EQ(std::string("apple pie"), std::string(d.list.items[3].value, d.list.items[3].value_len));
+  EXPECT_EQ(std::string("apple pie"), std::string(d.list.items[3].value(), d.list.items[3].value_len));
 }
 
 TEST(GatherCandidates, OrdersRecentlyUsedKeysFirstMostRecentFirst) {

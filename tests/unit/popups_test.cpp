@@ -6,6 +6,7 @@
 
 #include "common/exchange_layout.h"
 #include "sim/sim_world.h"
+#include "unit/dict_bytes.h"
 
 namespace wordlark {
 namespace {
@@ -159,10 +160,17 @@ TEST(RefreshPopups, ABufferNameHeldSmallerElsewhereIsNotWrittenPast) {
 
 TEST(CandidateTexts, RowsAndTipsWithDisplayCuts) {
   CandidateList list;
-  const char* key = "international";
+  const std::string long_record = test::rec("international", "international relations");
+  const std::string short_record = test::rec("abc", "abc");
+  auto add = [&](const std::string& bytes) {
+    DictRecord r;
+    ASSERT_TRUE(dict_parse_record(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                  static_cast<uint32_t>(bytes.size()), 0, &r));
+    list.add(r);
+  };
+  for (int i = 0; i < 10; ++i) add(long_record);
+  add(short_record);
   const char* value = "international relations";
-  for (int i = 0; i < 10; ++i) list.items.push_back({nullptr, key, 13, value, 23});
-  list.items.push_back({nullptr, "abc", 3, "abc", 3});
   EXPECT_EQ("1:international", cand_row_text(list, 0, 0));
   EXPECT_EQ("1:inter...", cand_row_text(list, 0, 5));
   EXPECT_EQ("9:international", cand_row_text(list, 8, 13)) << "exactly the cut: whole";

@@ -1,0 +1,275 @@
+# Scenarios of wordlark.exe's own windows: the menu bar, the tray menu, the
+# Configuration sheet, Help and About, driven with real clicks and keys.
+# wordlark_ui.exe reads the Win32 state that xdotool cannot see; check
+# marks, which Wine keeps out of other processes' reach, are read from the
+# pixels of the open menu.
+
+opt_ui_exe=$bin/wordlark_ui.exe
+opt_sheet="Properties for Configuration"
+# The menu's items top to bottom, separators left out.
+opt_item_enabled=6
+opt_item_case=7
+opt_item_fixed=8
+opt_item_option=9
+app_pid=""
+app_wid=""
+
+opt_ui() { wine "$opt_ui_exe" "$@" 2>/dev/null; }
+
+# Polls wordlark_ui until its answer is $1: opt_wait WANT TIMEOUT_MS ARGS...
+opt_wait() {
+  local want=$1 ms=$2 seen
+  shift 2
+  seen=$(opt_ui --expect "$want" --timeout "$ms" "$@") && return 0
+  [ $? = 2 ] && seen="(window or control not found)"
+  fail "expected $(show "$want") from '$*' within $((ms / 1000)) s; saw $(show "$seen")"
+}
+
+# Clicks the middle of the visible control $2 of window $1.
+opt_click() {
+  local r
+  r=$(opt_ui --timeout 3000 rect "$1" "$2") || { fail "no visible control $2 in '$1'"; return 1; }
+  set -- $r
+  xdotool mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) click 1
+}
+
+opt_ini() { sed -n "s/^$1=//p" "$work/ime.ini" | tr -d '\r'; }
+
+# Waits up to 5 s for ime.ini to hold KEY=VALUE.
+opt_expect_ini() {
+  local key=$1 want=$2 n=50
+  while [ "$n" -gt 0 ]; do
+    [ "$(opt_ini "$key")" = "$want" ] && return 0
+    sleep 0.1
+    n=$((n - 1))
+  done
+  fail "expected ime.ini $key=$(show "$want"); saw $key=$(show "$(opt_ini "$key")")"
+}
+
+# A work folder with the program, its library, a fresh learning dictionary
+# and ime.ini from the default one with KEY=VALUE pairs replaced.
+opt_prepare() {
+  work=$works/$1
+  shift
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp "$bin/wordlark.exe" "$bin/wordlark_keyhook.dll" "$work/"
+  dict create "$work/learnt.db" >/dev/null
+  local script="" kv
+  for kv in toolbar_x_pos=300 db_list= "$@"; do
+    script+="s|^${kv%%=*}=.*|${kv//\\/\\\\}|;"
+  done
+  sed "$script"'s/$/\r/' "$root/app/dist/ime.ini" >"$work/ime.ini"
+}
+
+# Starts wordlark.exe in the work folder, with any VAR=VALUE given, and
+# waits for its window.
+opt_start_app() {
+  [ -f "$bin/wordlark.exe" ] && [ -f "$opt_ui_exe" ] ||
+    { fail "missing wordlark.exe or wordlark_ui.exe in $bin"; return 1; }
+  # A second instance would only say that one is running.
+  opt_wait 0 5000 shown wordlark_mainwindow_class || return 1
+  (cd "$work" && exec env "$@" wine "$work/wordlark.exe" >>"$work/app.out" 2>&1) &
+  app_pid=$!
+  pids+=("$app_pid")
+  local n=200
+  app_wid=""
+  while [ "$n" -gt 0 ] && [ -z "$app_wid" ]; do
+    app_wid=$(xdotool search --onlyvisible --name '^Wordlark$' 2>/dev/null | head -n 1)
+    alive "$app_pid" || { fail "wordlark.exe exited before its window came"; return 1; }
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ -n "$app_wid" ] || { fail "no Wordlark window within 20 s"; return 1; }
+}
+
+opt_stop_app() {
+  [ -n "$app_pid" ] || return 0
+  alive "$app_pid" && opt_ui command 40001 >/dev/null
+  wait_gone 100 "$app_pid" || say "    note: wordlark.exe did not leave on Exit"
+  end_process "$app_pid"
+  app_pid=""
+}
+
+# Runs scenario body $1 with the program stopped afterwards, pass or fail.
+opt_run() {
+  "$@"
+  local rc=$?
+  opt_stop_app
+  return $rc
+}
+
+# ------------------------------------------------------------------ menus
+
+# One line "Y MARK" for each item of the open popup menu, top to bottom: Y
+# the middle of its text from the menu's top, MARK 1 when a check mark is
+# drawn left of it. A gap of under 3 rows (an underlined mnemonic) stays
+# inside an item; separators are grey and drop out at the threshold.
+opt_menu_items_of() {
+  convert "$1" -colorspace gray -threshold 50% txt:- | awk -F'[,: ]+' '
+    /^#/ { next }
+    { x = $1; y = $2; dark = ($0 ~ /#000000|black/) }
+    dark && x >= 18 && x <= 120 { text[y] = 1 }
+    dark && x >= 2 && x <= 15 { mark[y] = 1 }
+    y > maxy { maxy = y }
+    END {
+      gap = 99; open = 0
+      for (y = 0; y <= maxy + 3; y++) {
+        if (text[y]) { if (!open) { open = 1; m = 0; top = y } gap = 0; last = y } else gap++
+        if (open && mark[y]) m = 1
+        if (open && gap == 3) { open = 0; print int((top + last) / 2), m }
+      }
+    }'
+}
+
+menu_left=0
+menu_top=0
+menu_items=""
+
+# Waits for an open popup menu and reads its items (10 of them).
+opt_read_menu() {
+  local n=30 r
+  menu_items=""
+  while [ "$n" -gt 0 ]; do
+    if r=$(opt_ui popup); then
+      set -- $r
+      menu_left=$1
+      menu_top=$2
+      import -window root -crop "$(($3 - $1))x$(($4 - $2))+$1+$2" "$work/menu.png" 2>/dev/null
+      menu_items=$(opt_menu_items_of "$work/menu.png")
+      [ "$(printf '%s\n' "$menu_items" | wc -l)" = 10 ] && return 0
+    fi
+    sleep 0.1
+    n=$((n - 1))
+  done
+  fail "no popup menu of 10 items within 3 s${menu_items:+; items read: $(printf '%s' "$menu_items" | tr '\n' '|')}"
+}
+
+# The check marks of the open menu's Enabled, Case Sensitive and Floating
+# Window Fixed items, as "E C F".
+opt_marks() {
+  printf '%s\n' "$menu_items" | awk -v a=$opt_item_enabled -v b=$opt_item_case -v c=$opt_item_fixed \
+    'NR == a { e = $2 } NR == b { s = $2 } NR == c { f = $2 } END { print e, s, f }'
+}
+
+opt_click_item() {
+  local y
+  y=$(printf '%s\n' "$menu_items" | sed -n "$1p" | cut -d' ' -f1)
+  xdotool mousemove $((menu_left + 40)) $((menu_top + y)) click 1
+}
+
+# Clicks the menu bar's one title, which sits below the thin dialog frame.
+opt_click_menu_title() {
+  local g
+  g=$(xdotool getwindowgeometry "$app_wid" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+  set -- $g
+  xdotool mousemove $(($1 + 30)) $(($2 + 12)) click 1
+}
+
+opt_open_menu_bar() { opt_click_menu_title && opt_read_menu; }
+
+# A second click on the title closes the menu (the keyboard may be elsewhere).
+opt_close_menu() {
+  opt_click_menu_title
+  opt_wait 0 3000 shown "#32768"
+}
+
+# The menu bar's marks are "E C F".
+opt_expect_bar_marks() {
+  opt_open_menu_bar || return 1
+  local seen
+  seen=$(opt_marks)
+  opt_close_menu || return 1
+  [ "$seen" = "$1" ] || fail "expected the menu bar's marks (Enabled Case Fixed) '$1'; saw '$seen'"
+}
+
+# ------------------------------------------------------------------ sheet
+
+sheet_wid=""
+
+# Waits for the sheet and gives it the keyboard.
+opt_sheet_up() {
+  local n=100
+  sheet_wid=""
+  while [ "$n" -gt 0 ] && [ -z "$sheet_wid" ]; do
+    sheet_wid=$(xdotool search --onlyvisible --name "^$opt_sheet\$" 2>/dev/null | head -n 1)
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ -n "$sheet_wid" ] || { fail "no window '$opt_sheet' within 10 s"; return 1; }
+  timeout 10 xdotool windowfocus --sync "$sheet_wid" >/dev/null 2>&1 ||
+    { fail "could not focus '$opt_sheet'"; return 1; }
+}
+
+opt_open_sheet() { opt_ui command 40003 >/dev/null && opt_sheet_up; }
+
+opt_sheet_gone() { opt_wait 0 5000 exists "$opt_sheet"; }
+
+# Ctrl+Tab to the next page, which must show control $1.
+opt_next_page() {
+  key ctrl+Tab
+  opt_wait 1 3000 exists "$opt_sheet" || return 1
+  opt_ui --timeout 3000 rect "$opt_sheet" "$1" >/dev/null ||
+    fail "after Ctrl+Tab, control $1 of the next page is not showing"
+}
+
+# Page controls: 1006 Ctrl+V, 1039 syntax text, 1041 at least, 1035 list.
+# Sheet buttons: 1 OK, 2 Cancel.
+
+# -------------------------------------------------------------- the hook
+
+# Typing in notepad is held back by the hook (composition popup shown,
+# nothing arrived; a space then delivers), or reaches notepad at once.
+opt_typing() {  # held|direct TEXT_BEFORE
+  local mode=$1 before=$2
+  timeout 10 xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$notepad_title\$" | head -n 1)" \
+    >/dev/null 2>&1 || { fail "could not focus notepad"; return 1; }
+  type_text "zq"
+  if [ "$mode" = held ]; then
+    opt_wait 1 5000 shown error_class_name1 >/dev/null || { fail "the hook did not take 'zq'"; return 1; }
+    text_now "$before" || return 1
+    type_text " "
+    expect_text "${before}zq "
+  else
+    expect_text "${before}zq" || return 1
+    opt_wait 0 1000 shown error_class_name1
+  fi
+}
+
+# ---------------------------------------------------------------- scenarios
+
+scenarios+=(options_leave_page_stores options_syntax options_style_range options_dictionaries
+            options_tray_menu options_help options_help_missing)
+
+# Leaving the General page stores the paste method; Cancel keeps it. The
+# hook, enabled before, is enabled afterwards, and so is the mark.
+s_options_leave_page_stores() { opt_run opt_leave_page_stores; }
+opt_leave_page_stores() {
+  opt_prepare options_leave_page_stores
+  opt_start_app || return 1
+  start_target notepad || return 1
+  opt_typing held "" || return 1
+  opt_expect_bar_marks "1 0 0" || return 1
+  # Through the real menu.
+  opt_open_menu_bar || return 1
+  opt_click_item $opt_item_option
+  opt_sheet_up || return 1
+  opt_wait 1 3000 check "$opt_sheet" 1005 || return 1
+  screenshot options-general
+  opt_click "$opt_sheet" 1006 || return 1
+  opt_wait 1 3000 check "$opt_sheet" 1006 || return 1
+  [ "$(opt_ini use_ctrl_v_phaste_key)" = 0 ] || { fail "stored before the page was left"; return 1; }
+  opt_next_page 1039 || return 1
+  opt_expect_ini use_ctrl_v_phaste_key 1 || return 1
+  opt_click "$opt_sheet" 2 || return 1
+  opt_sheet_gone || return 1
+  opt_expect_ini use_ctrl_v_phaste_key 1 || return 1
+  opt_typing held "zq " || return 1
+  opt_expect_bar_marks "1 0 0" || return 1
+  # Reopened, the page shows what the library holds.
+  opt_open_sheet || return 1
+  opt_wait 1 3000 check "$opt_sheet" 1006 || return 1
+  opt_wait 0 3000 check "$opt_sheet" 1005 || return 1
+  key Escape
+  opt_sheet_gone
+}
