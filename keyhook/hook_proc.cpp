@@ -97,16 +97,16 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   const uint32_t key = static_cast<uint32_t>(wparam);
   const uint32_t data = static_cast<uint32_t>(lparam);
 
-  if (ctrl_tap(p.taps, d, key, data)) {
+  if (ctrl_tap(p.taps, p.keyboard, key, data)) {
     if (shared.config.ime_enabled && !p.composition.empty()) commit_composition(p);
     send(p, kWmCommand, CMD_ENABLED);
   }
   if (!shared.config.ime_enabled) return pass_on(p, code, wparam, lparam);
-  if (alt_tap(p.taps, d, key, data)) {
+  if (alt_tap(p.taps, p.keyboard, key, data)) {
     send(p, kWmCommand, CMD_CASE_SENSITIVE);
     return 1;
   }
-  if (shift_tap(p.taps, d, key, data) && !p.composition.empty()) {
+  if (shift_tap(p.taps, p.keyboard, key, data) && !p.composition.empty()) {
     commit_composition(p);
     return 1;
   }

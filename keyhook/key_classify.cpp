@@ -1,5 +1,7 @@
 #include "keyhook/key_classify.h"
 
+#include <cstring>
+
 #include "keyhook/key_state.h"
 
 namespace wordlark {
@@ -17,6 +19,12 @@ int modifier_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam
                  uint8_t& combined) {
   desktop.get_keyboard_state(taps.keyboard);
   apply_keystroke(taps.keyboard, key, lparam);
+  return modifier_tap(taps, taps.keyboard, key, lparam, m, combined);
+}
+
+int modifier_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_t lparam,
+                 uint8_t m, uint8_t& combined) {
+  if (state != taps.keyboard) std::memcpy(taps.keyboard, state, sizeof taps.keyboard);
   if (!is_release(lparam)) {
     if (key == m) {
       taps.armed = 1;
@@ -51,6 +59,18 @@ int shift_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam) {
 
 int alt_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam) {
   return modifier_tap(taps, desktop, key, lparam, vk::kMenu, taps.combined_alt);
+}
+
+int ctrl_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_t lparam) {
+  return modifier_tap(taps, state, key, lparam, vk::kControl, taps.combined_ctrl);
+}
+
+int shift_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_t lparam) {
+  return modifier_tap(taps, state, key, lparam, vk::kShift, taps.combined_shift);
+}
+
+int alt_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_t lparam) {
+  return modifier_tap(taps, state, key, lparam, vk::kMenu, taps.combined_alt);
 }
 
 KeyAction classify_key(uint32_t key, uint32_t lparam, const ClassifyInput& in) {

@@ -40,6 +40,15 @@ int ctrl_tap(TapState& taps, Desktop& desktop, uint32_t vk, uint32_t lparam);
 int shift_tap(TapState& taps, Desktop& desktop, uint32_t vk, uint32_t lparam);
 int alt_tap(TapState& taps, Desktop& desktop, uint32_t vk, uint32_t lparam);
 
+// The same over a state already read for this keystroke (and already
+// holding it): nothing changes the thread's keyboard state between the
+// three tests, so the hook procedure reads it once for all of them.
+int modifier_tap(TapState& taps, const uint8_t state[256], uint32_t vk, uint32_t lparam, uint8_t m,
+                 uint8_t& combined);
+int ctrl_tap(TapState& taps, const uint8_t state[256], uint32_t vk, uint32_t lparam);
+int shift_tap(TapState& taps, const uint8_t state[256], uint32_t vk, uint32_t lparam);
+int alt_tap(TapState& taps, const uint8_t state[256], uint32_t vk, uint32_t lparam);
+
 struct ClassifyInput {
   const uint8_t* keyboard;          // the state the hook took for this keystroke
   int32_t choose_by_function_keys;

@@ -78,6 +78,17 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
 
   const Candidate* cur = list.current();
   const bool has = cur != nullptr;
+  // The screen is read at most once a refresh: it does not change between
+  // the two places that need it, and reading it is slow on some systems.
+  Size screen{};
+  bool screen_known = false, screen_read = false;
+  auto read_screen = [&]() {
+    if (!screen_read) {
+      screen_known = d.screen_size(&screen);
+      screen_read = true;
+    }
+    return screen_known;
+  };
   const uint32_t start = list.page_start();
   const uint32_t row_count = list.page_end() - start;
   int32_t content_width = 0, top = 0, side = kSideBelow;
@@ -85,9 +96,9 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
     content_width = typed.cx;
     top = cy + typed.cy;
   } else {
-    Size key, screen;
+    Size key;
     if (!d.text_extent(dc, cur->key(), static_cast<int32_t>(cur->key_len), &key)) return 0;
-    if (!d.screen_size(&screen)) return 0;
+    if (!read_screen()) return 0;
     const uint32_t bottom = static_cast<uint32_t>(cy + typed.cy +
                                                   static_cast<int32_t>(row_count + 1) * key.cy);
     if (bottom > static_cast<uint32_t>(screen.cy)) {
@@ -104,8 +115,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
     side = kSideBelow;
     anchor = main;
   } else {
-    Size screen;
-    if (d.screen_size(&screen) && cx + content_width > screen.cx && content_width < screen.cx)
+    if (read_screen() && cx + content_width > screen.cx && content_width < screen.cx)
       cx = screen.cx - content_width;
   }
 

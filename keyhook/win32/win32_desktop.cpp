@@ -125,11 +125,13 @@ bool Win32Desktop::caret_screen_pos(Point* out) {
 }
 
 bool Win32Desktop::screen_size(Size* out) {
-  HDC dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+  // The display's own device context, from the system's cache: creating one
+  // anew for every keystroke costs a millisecond on some systems.
+  HDC dc = GetDC(nullptr);
   if (!dc) return false;
   out->cx = GetDeviceCaps(dc, HORZRES);
   out->cy = GetDeviceCaps(dc, VERTRES);
-  DeleteDC(dc);
+  ReleaseDC(nullptr, dc);
   return true;
 }
 
@@ -144,7 +146,14 @@ int32_t Win32Desktop::system_metric(Metric m) {
 }
 
 bool Win32Desktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) {
-  return hwnd && MoveWindow(to_hwnd(hwnd), x, y, w, h, TRUE) != FALSE;
+  if (!hwnd) return false;
+  // A popup that is already there is left alone: moving a window costs far
+  // more than asking where it is, and most keystrokes move nothing.
+  RECT r;
+  if (GetWindowRect(to_hwnd(hwnd), &r) && r.left == x && r.top == y && r.right - r.left == w &&
+      r.bottom - r.top == h)
+    return true;
+  return MoveWindow(to_hwnd(hwnd), x, y, w, h, TRUE) != FALSE;
 }
 
 bool Win32Desktop::window_rect(uint32_t hwnd, Rect* out) {

@@ -142,7 +142,8 @@ opt_read_menu() {
     sleep 0.1
     n=$((n - 1))
   done
-  fail "no popup menu of 10 items within 3 s${menu_items:+; items read: $(printf '%s' "$menu_items" | tr '\n' '|')}"
+  import -window root "$work/no-menu.png" 2>/dev/null
+  fail "no popup menu of 10 items within 3 s (screen in $work/no-menu.png)${menu_items:+; items read: $(printf '%s' "$menu_items" | tr '\n' '|')}"
 }
 
 # The check marks of the open menu's Enabled, Case Sensitive and Floating
@@ -158,19 +159,21 @@ opt_click_item() {
   xdotool mousemove $((menu_left + 40)) $((menu_top + y)) click 1
 }
 
-# Clicks the menu bar's one title, which sits below the thin dialog frame.
+# Clicks the menu bar's one title, which sits below the thin dialog frame,
+# $1 pixels from the window's left.
 opt_click_menu_title() {
   local g
   g=$(xdotool getwindowgeometry "$app_wid" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
-  set -- $g
-  xdotool mousemove $(($1 + 30)) $(($2 + 12)) click 1
+  set -- "$1" $g
+  xdotool mousemove $(($2 + $1)) $(($3 + 12)) click 1
 }
 
-opt_open_menu_bar() { opt_click_menu_title && opt_read_menu; }
+opt_open_menu_bar() { opt_click_menu_title 25 && opt_read_menu; }
 
-# A second click on the title closes the menu (the keyboard may be elsewhere).
+# A second click on the title closes the menu (the keyboard may be
+# elsewhere); a click at the same spot as the last would be a double click.
 opt_close_menu() {
-  opt_click_menu_title
+  opt_click_menu_title 55
   opt_wait 0 3000 shown "#32768"
 }
 
@@ -205,12 +208,39 @@ opt_open_sheet() { opt_ui command 40003 >/dev/null && opt_sheet_up; }
 
 opt_sheet_gone() { opt_wait 0 5000 exists "$opt_sheet"; }
 
-# Ctrl+Tab to the next page, which must show control $1.
-opt_next_page() {
-  key ctrl+Tab
-  opt_wait 1 3000 exists "$opt_sheet" || return 1
-  opt_ui --timeout 3000 rect "$opt_sheet" "$1" >/dev/null ||
-    fail "after Ctrl+Tab, control $1 of the next page is not showing"
+# The middles of the tab labels, left to right, as x offsets from the
+# tab control's left: runs of dark pixels in its top rows, split by gaps of
+# 6 columns or more (the tab borders are grey and drop out).
+opt_tab_middles() {
+  set -- $1
+  import -window root -crop "$(($3 - $1))x18+$1+$(($2 + 1))" "$work/tabs.png" 2>/dev/null
+  convert "$work/tabs.png" -colorspace gray -threshold 50% txt:- | awk -F'[,: ]+' '
+    /^#/ { next }
+    $0 ~ /#000000|black/ { dark[$1] = 1 }
+    $1 > maxx { maxx = $1 }
+    END {
+      gap = 99
+      for (x = 0; x <= maxx + 6; x++) {
+        if (dark[x]) { if (gap >= 6) first = x; gap = 0; last = x }
+        else if (++gap == 6) print int((first + last) / 2)
+      }
+    }'
+}
+
+# Clicks tab $1 (1 General, 2 Syntax, 3 Style, 4 Dictionary); control $2
+# of the page that should then show must be visible, or, with $3 = stays,
+# control $2 of the page left must still be.
+opt_tab() {
+  local r middles x
+  r=$(opt_ui --timeout 3000 rect "$opt_sheet" 12320) || { fail "no tab control in '$opt_sheet'"; return 1; }
+  middles=$(opt_tab_middles "$r")
+  set -- "$1" "$2" $r
+  x=$(printf '%s\n' "$middles" | sed -n "$1p")
+  [ -n "$x" ] && [ "$(printf '%s\n' "$middles" | wc -l)" = 4 ] ||
+    { fail "expected 4 tab labels; found at $(printf '%s' "$middles" | tr '\n' ' ')"; return 1; }
+  xdotool mousemove $(($3 + x)) $(($4 + 10)) click 1
+  opt_ui --timeout 3000 rect "$opt_sheet" "$2" >/dev/null ||
+    fail "after a click on tab $1, control $2 is not showing"
 }
 
 # Page controls: 1006 Ctrl+V, 1039 syntax text, 1041 at least, 1035 list.
@@ -220,10 +250,13 @@ opt_next_page() {
 
 # Typing in notepad is held back by the hook (composition popup shown,
 # nothing arrived; a space then delivers), or reaches notepad at once.
+# Without a window manager X focus alone does not make a Wine window the
+# active one; a click into it does, and puts the caret after the text.
 opt_typing() {  # held|direct TEXT_BEFORE
-  local mode=$1 before=$2
-  timeout 10 xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$notepad_title\$" | head -n 1)" \
-    >/dev/null 2>&1 || { fail "could not focus notepad"; return 1; }
+  local mode=$1 before=$2 wid
+  wid=$(xdotool search --onlyvisible --name "^$notepad_title\$" | head -n 1)
+  [ -n "$wid" ] || { fail "no notepad window"; return 1; }
+  xdotool mousemove --window "$wid" 300 300 click 1
   type_text "zq"
   if [ "$mode" = held ]; then
     opt_wait 1 5000 shown error_class_name1 >/dev/null || { fail "the hook did not take 'zq'"; return 1; }
@@ -259,7 +292,7 @@ opt_leave_page_stores() {
   opt_click "$opt_sheet" 1006 || return 1
   opt_wait 1 3000 check "$opt_sheet" 1006 || return 1
   [ "$(opt_ini use_ctrl_v_phaste_key)" = 0 ] || { fail "stored before the page was left"; return 1; }
-  opt_next_page 1039 || return 1
+  opt_tab 2 1039 || return 1
   opt_expect_ini use_ctrl_v_phaste_key 1 || return 1
   opt_click "$opt_sheet" 2 || return 1
   opt_sheet_gone || return 1

@@ -1,0 +1,362 @@
+// The hook procedure's own time per keystroke over the real Win32 layer:
+// a real edit control with the focus and its caret, real popups answered
+// by a window procedure that reads the exchange buffers as the application
+// does, the real keyboard state, clipboard and simulated keys. The same
+// paragraph then runs on the simulated desktop, as the baseline.
+//   hook_bench_win32 [WORDLIST] [JSON]
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/exchange_layout.h"
+#include "common/messages.h"
+#include "keyhook/hook_proc.h"
+#include "keyhook/library.h"
+#include "keyhook/win32/win32_desktop.h"
+#include "sim/sim_world.h"
+#include "tools/wordlark_dict/dict_build.h"
+
+using namespace wordlark;
+
+namespace {
+
+HookData g_data{};
+HWND g_main = nullptr, g_comp = nullptr, g_cand = nullptr, g_tips[kTipCount] = {};
+std::string g_title;
+
+// Reads a buffer the way the application does, so the sender waits as long.
+void read_buffer(const char* name) {
+  HANDLE m = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+  if (!m) return;
+  if (const void* v = MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0)) {
+    MEMORY_BASIC_INFORMATION info;
+    VirtualQuery(v, &info, sizeof info);
+    CompView comp;
+    RowsView rows;
+    if (std::strcmp(name, kCompBufferName) == 0)
+      comp_buffer_read(static_cast<const uint8_t*>(v), static_cast<uint32_t>(info.RegionSize), &comp);
+    else
+      rows_buffer_read(static_cast<const uint8_t*>(v), static_cast<uint32_t>(info.RegionSize), &rows);
+    UnmapViewOfFile(v);
+  }
+  CloseHandle(m);
+}
+
+LRESULT CALLBACK main_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMP_PAINT: read_buffer(kCompBufferName); return 0;
+    case WM_CAND_PAINT: read_buffer(kCandBufferName); return 0;
+    case WM_CANDTIP_PAINT: read_buffer(kTipBufferName); return 0;
+    case WM_CAND_INDEX: g_title = " *Ctrl+1...9* " + std::to_string(wp + 1) + "/" + std::to_string(lp); return 0;
+    case WM_CAND_EXTENT: {
+      HDC dc = GetDC(g_cand);
+      SIZE s{};
+      GetTextExtentPoint32A(dc, g_title.data(), static_cast<int>(g_title.size()), &s);
+      ReleaseDC(g_cand, dc);
+      set_title_rect(g_data, 0, 0, std::max<int32_t>(s.cx, static_cast<int32_t>(wp)), s.cy);
+      return 0;
+    }
+    case WM_COMP_HIDE: case WM_CAND_HIDE: case WM_CANDTIP_HIDE: return 0;
+  }
+  return DefWindowProcA(h, msg, wp, lp);
+}
+
+HWND popup(const char* cls) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+  wc.lpszClassName = cls;
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, cls, "", WS_POPUP | WS_DISABLED | WS_DLGFRAME, 0, 0, 1, 1, g_main,
+                         nullptr, wc.hInstance, nullptr);
+}
+
+void pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+std::vector<std::string> read_words(const char* path) {
+  std::ifstream in(path);
+  std::vector<std::string> words;
+  std::string w;
+  while (std::getline(in, w)) {
+    if (!w.empty() && w.back() == '\r') w.pop_back();
+    words.push_back(w);
+  }
+  return words;
+}
+
+// A paragraph of lowercase words from the list and separators, in keystrokes.
+std::string paragraph(const std::vector<std::string>& words, size_t keystrokes) {
+  std::mt19937 rng(2000);
+  std::vector<std::string> plain;
+  for (const std::string& w : words) {
+    bool ok = !w.empty() && w.size() <= 10;
+    for (char c : w) ok = ok && c >= 'a' && c <= 'z';
+    if (ok) plain.push_back(w);
+  }
+  std::string text;
+  std::uniform_int_distribution<size_t> pick(0, plain.size() - 1);
+  std::uniform_int_distribution<int> sep(0, 9);
+  while (text.size() < keystrokes) {
+    text += plain[pick(rng)];
+    text += sep(rng) == 0 ? ", " : " ";
+  }
+  text.resize(keystrokes);
+  return text;
+}
+
+uint8_t vk_of(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
+  if (c == ',') return 0xBC;
+  return vk::kSpace;
+}
+
+struct Samples {
+  std::vector<double> first, further, commit;
+};
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+// Drives one keystroke per character; `press` returns the hook's time in us.
+template <class Press>
+Samples run(const std::string& text, const Composition& comp, Press press) {
+  Samples s;
+  for (char c : text) {
+    const bool was_empty = comp.empty();
+    const bool letter = c >= 'a' && c <= 'z';
+    const double us = press(vk_of(c));
+    if (letter)
+      (was_empty ? s.first : s.further).push_back(us);
+    else if (!was_empty)
+      s.commit.push_back(us);
+  }
+  return s;
+}
+
+// Forwards to the real desktop and adds up the time each operation takes,
+// to tell where a keystroke's time goes (WORDLARK_PROFILE set).
+class TimedDesktop final : public Desktop {
+ public:
+  explicit TimedDesktop(Desktop& d) : d_(d) { QueryPerformanceFrequency(&f_); }
+  std::vector<std::pair<std::string, double>> totals() const {
+    std::vector<std::pair<std::string, double>> v(t_.begin(), t_.end());
+    std::sort(v.begin(), v.end(), [](auto& a, auto& b) { return a.second > b.second; });
+    return v;
+  }
+#define TIMED(name, call)                                                   \
+  LARGE_INTEGER a_, b_;                                                     \
+  QueryPerformanceCounter(&a_);                                             \
+  auto r_ = call;                                                           \
+  QueryPerformanceCounter(&b_);                                             \
+  t_[name] += 1e6 * double(b_.QuadPart - a_.QuadPart) / double(f_.QuadPart); \
+  return r_;
+#define TIMED_VOID(name, call)                                              \
+  LARGE_INTEGER a_, b_;                                                     \
+  QueryPerformanceCounter(&a_);                                             \
+  call;                                                                     \
+  QueryPerformanceCounter(&b_);                                             \
+  t_[name] += 1e6 * double(b_.QuadPart - a_.QuadPart) / double(f_.QuadPart);
+  intptr_t call_next_hook(int c, uintptr_t w, intptr_t l) override { TIMED("call_next_hook", d_.call_next_hook(c, w, l)) }
+  uint32_t install_keyboard_hook() override { return d_.install_keyboard_hook(); }
+  int remove_keyboard_hook(uint32_t h) override { return d_.remove_keyboard_hook(h); }
+  bool foreground_class(char* b, int n) override { TIMED("foreground_class", d_.foreground_class(b, n)) }
+  bool focus_is_password() override { TIMED("focus_is_password", d_.focus_is_password()) }
+  bool get_keyboard_state(uint8_t s[256]) override { TIMED("get_keyboard_state", d_.get_keyboard_state(s)) }
+  bool set_keyboard_state(const uint8_t s[256]) override { TIMED("set_keyboard_state", d_.set_keyboard_state(s)) }
+  int to_ascii(uint32_t v, uint32_t sc, const uint8_t s[256], uint8_t o[2]) override { TIMED("to_ascii", d_.to_ascii(v, sc, s, o)) }
+  void clipboard_set_text(const char* t, uint32_t n) override { TIMED_VOID("clipboard", d_.clipboard_set_text(t, n)) }
+  void send_key(uint8_t v, uint32_t f) override { TIMED_VOID("send_key", d_.send_key(v, f)) }
+  intptr_t send_message(uint32_t h, uint32_t m, uintptr_t w, intptr_t l) override { TIMED("send_message", d_.send_message(h, m, w, l)) }
+  void beep() override { d_.beep(); }
+  DeviceContext get_dc(uint32_t h) override { TIMED("get_dc", d_.get_dc(h)) }
+  void release_dc(uint32_t h, DeviceContext dc) override { TIMED_VOID("release_dc", d_.release_dc(h, dc)) }
+  bool text_extent(DeviceContext dc, const char* t, int32_t n, Size* o) override { TIMED("text_extent", d_.text_extent(dc, t, n, o)) }
+  bool caret_screen_pos(Point* o) override { TIMED("caret", d_.caret_screen_pos(o)) }
+  bool screen_size(Size* o) override { TIMED("screen_size", d_.screen_size(o)) }
+  int32_t system_metric(Metric m) override { TIMED("system_metric", d_.system_metric(m)) }
+  bool move_window(uint32_t h, int32_t x, int32_t y, int32_t w, int32_t hh) override { TIMED("move_window", d_.move_window(h, x, y, w, hh)) }
+  bool window_rect(uint32_t h, Rect* o) override { TIMED("window_rect", d_.window_rect(h, o)) }
+  bool shared_create(const char* n, uint32_t z, SharedBlock* o) override { TIMED("shared_create", d_.shared_create(n, z, o)) }
+  void shared_close(SharedBlock* b) override { TIMED_VOID("shared_close", d_.shared_close(b)) }
+#undef TIMED
+#undef TIMED_VOID
+ private:
+  Desktop& d_;
+  LARGE_INTEGER f_;
+  std::map<std::string, double> t_;
+};
+
+struct Row {
+  std::string name;
+  double value;
+  std::string baseline;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* list = argc > 1 ? argv[1] : "Z:\\usr\\share\\dict\\american-english-huge";
+  const char* json = argc > 2 ? argv[2] : "hook_bench_win32.json";
+  const std::vector<std::string> words = read_words(list);
+  if (words.empty()) {
+    std::fprintf(stderr, "hook_bench_win32: cannot read %s\n", list);
+    return 1;
+  }
+  char dir[MAX_PATH];
+  GetTempPathA(sizeof dir, dir);
+  const std::string big = std::string(dir) + "wl_bench_big.db";
+  const std::string tmp = std::string(dir) + "wl_bench_tmp.db";
+  {
+    std::ofstream(big, std::ios::binary) << dict_build_image(words);
+    std::ofstream(tmp, std::ios::binary) << dict_empty_image();
+  }
+  const std::string text = paragraph(words, 2000);
+
+  // The real desktop: windows, an edit with the focus, the popups.
+  HINSTANCE inst = GetModuleHandleA(nullptr);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = main_proc;
+  wc.hInstance = inst;
+  wc.lpszClassName = "wordlark_bench_main";
+  RegisterClassA(&wc);
+  g_main = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "bench", WS_POPUP | WS_VISIBLE, 600, 0,
+                           150, 40, nullptr, nullptr, inst, nullptr);
+  HWND frame = CreateWindowExA(0, "STATIC", "target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600,
+                               400, nullptr, nullptr, inst, nullptr);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 580, 360,
+                              frame, nullptr, inst, nullptr);
+  g_comp = popup("error_class_name1");
+  g_cand = popup("error_class_name2");
+  for (int i = 0; i < kTipCount; ++i) g_tips[i] = popup(("candtip_wnd_class" + std::to_string(i)).c_str());
+  SetForegroundWindow(frame);
+  SetFocus(edit);
+  pump();
+
+  Config c{};
+  c.ime_enabled = 1;
+  c.min_word_len = 4;
+  for (const char* p = "abcdefghijklmnopqrstuvwxyz"; *p; ++p) c.word_elements[static_cast<uint8_t>(*p)] = 1;
+  std::strcpy(c.tmp_db, tmp.c_str());
+  std::strcpy(c.db_list, big.c_str());
+  config_init_all(g_data, &c);
+  g_data.main_window = from_hwnd(g_main);
+  g_data.comp_popup = from_hwnd(g_comp);
+  g_data.cand_popup = from_hwnd(g_cand);
+  for (int i = 0; i < kTipCount; ++i) g_data.tip_popup[i] = from_hwnd(g_tips[i]);
+  g_data.hook_handle = 1;  // the procedure is called directly; no hook is installed
+
+  Win32Desktop real(&g_data, inst, nullptr);
+  TimedDesktop timed(real);
+  const bool profile = std::getenv("WORDLARK_PROFILE") != nullptr;
+  Desktop& desktop = profile ? static_cast<Desktop&>(timed) : real;
+  auto process = std::make_unique<HookProcess>(&desktop, &g_data);
+  if (!library_attach(*process)) {
+    std::fprintf(stderr, "hook_bench_win32: the dictionaries did not open\n");
+    return 1;
+  }
+  LARGE_INTEGER freq;
+  QueryPerformanceFrequency(&freq);
+  auto win32_press = [&](uint8_t vk) {
+    const UINT scan = MapVirtualKeyA(vk, 0);
+    const intptr_t down = static_cast<intptr_t>(1 | (scan << 16));
+    const intptr_t up = static_cast<intptr_t>(static_cast<uintptr_t>(down) | 0xC0000000u);
+    LARGE_INTEGER a, b;
+    QueryPerformanceCounter(&a);
+    keyboard_hook_proc(*process, 0, vk, down);
+    QueryPerformanceCounter(&b);
+    keyboard_hook_proc(*process, 0, vk, up);
+    pump();  // the pasted text and the popups' own messages
+    return 1e6 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
+  };
+  const Samples win32 = run(text, process->composition, win32_press);
+  library_detach(*process);
+  if (profile) {
+    std::printf("time in each desktop operation over the paragraph (us):\n");
+    for (const auto& [name, us] : timed.totals()) std::printf("  %-20s %12.0f\n", name.c_str(), us);
+  }
+
+  // The same paragraph on the simulated desktop.
+  sim::WorldOptions o;
+  o.min_word_len = 4;
+  o.db_list = {{{"a", "a"}}};
+  sim::SimWorld world(o);
+  world.start();
+  world.finish();
+  { std::ofstream(world.db_path(0), std::ios::binary | std::ios::trunc) << dict_build_image(words); }
+  world.load_process();
+  auto sim_press = [&](uint8_t vk) {
+    LARGE_INTEGER a, b;
+    QueryPerformanceCounter(&a);
+    world.desktop.press(vk);
+    QueryPerformanceCounter(&b);
+    world.desktop.release(vk);
+    world.desktop.clear_logs();
+    world.app.clear_log();
+    return 1e6 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
+  };
+  const Samples simulated = run(text, world.process().composition, sim_press);
+
+  std::vector<Row> rows;
+  auto add = [&](const char* what, const std::vector<double>& w, const std::vector<double>& s) {
+    for (auto [stat, p] : {std::pair{"p50", 0.5}, std::pair{"p99", 0.99}, std::pair{"max", 1.0}}) {
+      const std::string base = std::string("sim/") + what + "/" + stat;
+      rows.push_back({std::string("win32/") + what + "/" + stat, percentile(w, p), base});
+      rows.push_back({base, percentile(s, p), ""});
+    }
+  };
+  add("first_letter", win32.first, simulated.first);
+  add("further_letter", win32.further, simulated.further);
+  add("commit", win32.commit, simulated.commit);
+
+  std::printf("%zu keystrokes: %zu first letters, %zu further, %zu commits\n", text.size(),
+              win32.first.size(), win32.further.size(), win32.commit.size());
+  std::printf("%-30s %12s  %-28s %8s\n", "figure", "time", "baseline", "ratio");
+  FILE* out = std::fopen(json, "w");
+  if (out) std::fprintf(out, "[\n");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    double base = 0;
+    for (const Row& b : rows)
+      if (b.name == r.baseline) base = b.value;
+    const double ratio = base > 0 ? r.value / base : 0;
+    if (r.baseline.empty())
+      std::printf("%-30s %9.1f us  %-28s %8s\n", r.name.c_str(), r.value, "-", "-");
+    else
+      std::printf("%-30s %9.1f us  %-28s %7.2fx\n", r.name.c_str(), r.value, r.baseline.c_str(), ratio);
+    if (out) {
+      std::fprintf(out, "  {\"name\": \"%s\", \"value\": %.3f, \"unit\": \"us\", \"baseline\": %s%s%s, \"ratio\": ",
+                   r.name.c_str(), r.value, r.baseline.empty() ? "" : "\"", r.baseline.empty() ? "null" : r.baseline.c_str(),
+                   r.baseline.empty() ? "" : "\"");
+      if (r.baseline.empty()) std::fprintf(out, "null}");
+      else std::fprintf(out, "%.4f}", ratio);
+      std::fprintf(out, "%s\n", i + 1 < rows.size() ? "," : "");
+    }
+  }
+  if (out) {
+    std::fprintf(out, "]\n");
+    std::fclose(out);
+    std::printf("figures written to %s\n", json);
+  }
+  DeleteFileA(big.c_str());
+  DeleteFileA(tmp.c_str());
+  return 0;
+}

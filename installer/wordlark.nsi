@@ -1,0 +1,205 @@
+; The Wordlark installer: the folder made by scripts/make-dist, installed into
+; a folder the user chooses, with a Start-menu folder and an uninstaller
+; registered in Add/Remove Programs. Built by scripts/make-package:
+;
+;   makensis -DDIST_DIR=DIR -DVERSION=X.Y.Z -DOUT_FILE=FILE -DFILE_LIST=NSH
+;            [-DICON=ICO] wordlark.nsi
+;
+; FILE_LIST defines the macros WORDLARK_INSTALL_PROGRAM and
+; WORDLARK_DELETE_PROGRAM for the program files, so that the uninstaller
+; removes exactly what was installed. The user's data (ime.ini, learnt.db,
+; recent.dat) is handled here: never replaced by an installation, kept by
+; the uninstaller unless the user asks (the section "Your words and
+; settings", or /REMOVEDATA with /S).
+
+Unicode true
+SetCompressor /SOLID lzma
+
+!include MUI2.nsh
+!include FileFunc.nsh
+!include LogicLib.nsh
+!include Sections.nsh
+!include WinMessages.nsh
+
+!ifndef DIST_DIR | VERSION | OUT_FILE | FILE_LIST
+  !error "define DIST_DIR, VERSION, OUT_FILE and FILE_LIST (scripts/make-package does)"
+!endif
+!include "${FILE_LIST}"
+
+!define PRODUCT "Wordlark"
+!define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Wordlark"
+!define PRODUCT_KEY "Software\Wordlark"
+!define MAIN_CLASS "wordlark_mainwindow_class"
+!define USERS_SID "*S-1-5-32-545"
+
+Name "${PRODUCT}"
+OutFile "${OUT_FILE}"
+InstallDir "$PROGRAMFILES\Wordlark"
+InstallDirRegKey HKLM "${PRODUCT_KEY}" "InstallDir"
+; Program Files and HKLM need an administrator.
+RequestExecutionLevel admin
+BrandingText "${PRODUCT} ${VERSION}"
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "${PRODUCT}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION} setup"
+VIAddVersionKey "LegalCopyright" "The Wordlark developers"
+
+!ifdef ICON
+  !define MUI_ICON "${ICON}"
+  !define MUI_UNICON "${ICON}"
+!endif
+!define MUI_ABORTWARNING
+!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, word completion for every Windows program.$\r$\n$\r$\nIf ${PRODUCT} is running, it is closed first. Your learnt words, recent words and settings from an earlier installation are kept.$\r$\n$\r$\nClick Next to continue."
+!if /FileExists "${DIST_DIR}/wordlark.chm"
+  !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\wordlark.chm"
+  !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the help"
+  !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!endif
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} is installed. Start it from the Start menu: a small toolbar appears and words are completed in every program."
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_COMPONENTSPAGE_TEXT_TOP "${PRODUCT} is removed. Your words and settings stay in the folder for a later installation unless you tick them here."
+!insertmacro MUI_UNPAGE_COMPONENTS
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+
+; Asks a running Wordlark to exit and waits up to 5 s for its window to go,
+; so that its files are free and its settings are written first.
+!macro CLOSE_WORDLARK un
+  Function ${un}CloseWordlark
+    Push $0
+    Push $1
+    FindWindow $0 "${MAIN_CLASS}"
+    ${If} $0 <> 0
+      DetailPrint "Closing the running ${PRODUCT}"
+      SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+      StrCpy $1 0
+      ${Do}
+        FindWindow $0 "${MAIN_CLASS}"
+        ${If} $0 = 0
+        ${OrIf} $1 >= 50
+          ${Break}
+        ${EndIf}
+        Sleep 100
+        IntOp $1 $1 + 1
+      ${Loop}
+    ${EndIf}
+    Pop $1
+    Pop $0
+  FunctionEnd
+!macroend
+!insertmacro CLOSE_WORDLARK ""
+!insertmacro CLOSE_WORDLARK "un."
+
+; The hook library writes the learnt words and the recent words from inside
+; every program the user types in, and the program writes ime.ini: under
+; Program Files that needs write access for ordinary users to these files.
+!macro LET_USERS_WRITE FILE
+  nsExec::ExecToLog '"$SYSDIR\icacls.exe" "${FILE}" /grant ${USERS_SID}:(M)'
+  Pop $0
+!macroend
+
+Section "${PRODUCT}" SecProgram
+  SectionIn RO
+  Call CloseWordlark
+  SetOutPath "$INSTDIR"
+  !insertmacro WORDLARK_INSTALL_PROGRAM
+
+  ; The user's data: installed only where there is none yet.
+  SetOverwrite off
+  File "${DIST_DIR}/ime.ini"
+  File "${DIST_DIR}/learnt.db"
+  SetOverwrite on
+  ${IfNot} ${FileExists} "$INSTDIR\recent.dat"
+    ; An empty file reads as no recent words; it exists so that it can be
+    ; made writable below.
+    FileOpen $0 "$INSTDIR\recent.dat" w
+    FileClose $0
+  ${EndIf}
+  !insertmacro LET_USERS_WRITE "$INSTDIR\ime.ini"
+  !insertmacro LET_USERS_WRITE "$INSTDIR\learnt.db"
+  !insertmacro LET_USERS_WRITE "$INSTDIR\recent.dat"
+
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  SetShellVarContext all
+  CreateDirectory "$SMPROGRAMS\${PRODUCT}"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\wordlark.exe" "" \
+      "$INSTDIR\wordlark.exe" 0 SW_SHOWNORMAL "" "Word completion for every program"
+  !if /FileExists "${DIST_DIR}/wordlark.chm"
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} Help.lnk" "$INSTDIR\wordlark.chm"
+  !endif
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\uninstall.exe"
+
+  WriteRegStr HKLM "${PRODUCT_KEY}" "InstallDir" "$INSTDIR"
+  WriteRegStr HKLM "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINST_KEY}" "Publisher" "The Wordlark developers"
+  WriteRegStr HKLM "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\wordlark.exe"
+  WriteRegStr HKLM "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINST_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINST_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINST_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "un.${PRODUCT}" UnSecProgram
+  SectionIn RO
+  Call un.CloseWordlark
+  ; A program the user typed in may still hold the hook library: then it
+  ; goes at the next restart.
+  !insertmacro WORDLARK_DELETE_PROGRAM
+  Delete "$INSTDIR\uninstall.exe"
+
+  SetShellVarContext all
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} Help.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk"
+  RMDir "$SMPROGRAMS\${PRODUCT}"
+
+  DeleteRegKey HKLM "${UNINST_KEY}"
+  DeleteRegKey HKLM "${PRODUCT_KEY}"
+SectionEnd
+
+Section /o "un.Your words and settings" UnSecData
+  Delete "$INSTDIR\learnt.db"
+  Delete "$INSTDIR\recent.dat"
+  Delete "$INSTDIR\ime.ini"
+SectionEnd
+
+Section "-un.Folder"
+  ; Only an empty folder goes: the user's data or dictionaries of their own
+  ; keep it.
+  RMDir "$INSTDIR"
+  ${If} ${RebootFlag}
+    RMDir /REBOOTOK "$INSTDIR"
+  ${EndIf}
+SectionEnd
+
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${UnSecProgram} "The program, its help and the English dictionary."
+  !insertmacro MUI_DESCRIPTION_TEXT ${UnSecData} "Your learnt dictionary (learnt.db), your recent words (recent.dat) and your settings (ime.ini). Leave unticked to keep them for a later installation."
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_END
+
+Function un.onInit
+  ; /REMOVEDATA removes the user's data too, for a silent uninstall.
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/REMOVEDATA" $1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${UnSecData}
+  ${EndIf}
+FunctionEnd

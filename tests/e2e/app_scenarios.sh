@@ -1,0 +1,558 @@
+# Scenarios of the whole application: wordlark.exe from a fresh copy of
+# build/dist, its toolbar window, popups, menu, hot keys, message boxes and
+# ime.ini, with notepad as the program typed in.
+
+dist=$root/build/dist
+look_exe=$bin/wordlark_look.exe
+main_class=wordlark_mainwindow_class
+hl_rgb="10,36,106"     # 0x6A240A, the selected row and the completion rest
+fill_rgb="212,208,200" # 0xC8D0D4, the popups' ground
+app_pid=""
+
+# Wine's console output ends its lines with CRLF.
+look() {
+  local rc
+  wine "$look_exe" "$@" 2>/dev/null | tr -d '\r'
+  rc=${PIPESTATUS[0]}
+  return "$rc"
+}
+
+# ---------------------------------------------------------------- set-up
+
+# A work folder holding a fresh copy of build/dist, which must hold the
+# binaries just built.
+prepare_app() {
+  work=$works/$1
+  log=$work/app.log
+  mkdir -p "$work"
+  [ -f "$look_exe" ] || { fail "missing $look_exe (cmake --build --preset win32)"; return 1; }
+  local f
+  for f in wordlark.exe wordlark_keyhook.dll; do
+    [ -f "$dist/$f" ] || { fail "missing $dist/$f (scripts/make-dist)"; return 1; }
+    cmp -s "$dist/$f" "$bin/$f" || { fail "$dist/$f is older than the build (scripts/make-dist)"; return 1; }
+  done
+  cp -r "$dist"/. "$work/"
+}
+
+ini() { printf '%s' "$work/ime.ini"; }
+
+# Sets KEY to VALUE in ime.ini, keeping its CRLF line ends.
+ini_set() { sed -i "s|^$1=.*|$1=$2\r|" "$(ini)"; }
+
+# The value of KEY in ime.ini; fails when the key is not there.
+ini_get() { tr -d '\r' <"$(ini)" | awk -F= -v k="$1" '$1 == k { sub(/^[^=]*=/, ""); print; f = 1; exit } END { exit !f }'; }
+
+# Sections and keys of ime.ini in file order, on one line.
+ini_layout() { tr -d '\r' <"$(ini)" | sed 's/=.*//' | tr '\n' ' '; }
+
+# Waits up to 5 s for KEY to hold VALUE in ime.ini.
+wait_ini() {
+  local n=50 seen
+  while [ "$n" -gt 0 ]; do
+    seen=$(ini_get "$1") && [ "$seen" = "$2" ] && return 0
+    sleep 0.1
+    n=$((n - 1))
+  done
+  fail "expected $1=$2 in ime.ini within 5 s; saw $(ini_get "$1" || printf 'no such key')"
+}
+
+# Waits up to $2 tenths of a second for a visible window of class $1
+# (or, with --title, of that title), leaving its "window" line in $win.
+win=""
+wait_window() {
+  local how=--class
+  if [ "$1" = --title ]; then how=--title; shift; fi
+  local want=$1 n=${2:-100}
+  while [ "$n" -gt 0 ]; do
+    win=$(look info "$how" "$want" | grep '^window ')
+    [ "$(wf 5)" = 1 ] && return 0
+    sleep 0.1
+    n=$((n - 1))
+  done
+  fail "expected a visible window ($how $want) within $(( ${2:-100} / 10 )) s; saw ${win:-none}"
+}
+
+# Field $1 of the last "window X Y W H VISIBLE CX CY CW CH" line.
+wf() { printf '%s' "$win" | cut -d' ' -f$(( $1 + 1 )); }
+
+# Visible: 1 or 0, of a window of class $1 now.
+visible() { look info --class "$1" | awk '$1 == "window" { print $6 }'; }
+
+start_app() {
+  (cd "$work" && exec wine "$work/wordlark.exe" >>"$work/app.out" 2>&1) &
+  app_pid=$!
+  pids+=("$app_pid")
+  # The hook is installed right after the popups are made, before notepad starts.
+  wait_window "$main_class" 300 || return 1
+  look info --class error_class_name2 --timeout 5000 >/dev/null ||
+    { fail "the popups were not created"; return 1; }
+}
+
+stop_app() {
+  [ -n "$app_pid" ] || return 0
+  if alive "$app_pid"; then
+    look command --class "$main_class" --id 40001 >/dev/null
+    wait_gone 100 "$app_pid" || say "    note: the application did not leave on Exit"
+  fi
+  end_process "$app_pid"
+  app_pid=""
+}
+
+# Runs a scenario body, then ends the application whatever happened: a
+# second instance would only say it is loaded already.
+app_scenario() {
+  local rc=0
+  "$@" || rc=1
+  stop_app
+  return "$rc"
+}
+
+# ------------------------------------------------------------- the screen
+
+# A real click on notepad's page: back to typing after a menu or a box.
+click_notepad() {
+  local id
+  id=$(xdotool search --onlyvisible --name "^$notepad_title\$" 2>/dev/null | head -n 1)
+  [ -n "$id" ] || { fail "no notepad window to click"; return 1; }
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xdotool mousemove $((X + 300)) $((Y + 300)) click 1
+  sleep 0.2  # the click reaches Wine before the keys that follow
+}
+
+# Opens "Main Menu" with a click on the menu bar and clicks item $1 among
+#   Words Paragraph - Help Keyboard About - Enabled Case Fixed - Option - Exit
+# Items are 1/10 of what is left of the menu's height after its 3-pixel
+# frame and 9-pixel separators. $2: a screenshot name, taken while open.
+menu_click() {
+  local item=$1 shot=${2:-}
+  wait_window "$main_class" || return 1
+  local cx cy
+  cx=$(wf 6) cy=$(wf 7)
+  xdotool mousemove $((cx + 20)) $((cy - 10)) click 1
+  local menu="" n=50
+  while [ "$n" -gt 0 ]; do
+    menu=$(look windows | awk '$2 == "#32768" && $4 == "visible=1" { print $5, $6, $7, $8; exit }')
+    [ -n "$menu" ] && break
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ -n "$menu" ] || { fail "no menu opened on a click at the menu bar ($((cx + 20)),$((cy - 10)))"; return 1; }
+  local mx my mw mh
+  read -r mx my mw mh <<<"$menu"
+  local t=$(( (mh - 6 - 4 * 9) / 10 ))
+  [ $(( 6 + 4 * 9 + 10 * t )) -eq "$mh" ] || { fail "menu of height $mh has no 17-pixel rows"; return 1; }
+  [ -n "$shot" ] && screenshot "$shot"
+  local y=$((my + 3)) e
+  for e in Words Paragraph - Help Keyboard About - Enabled Case Fixed - Option - Exit; do
+    if [ "$e" = "$item" ]; then
+      menu_top=$y menu_row=$t menu_left=$mx
+      xdotool mousemove $((mx + 40)) $((y + t / 2)) click 1
+      return 0
+    fi
+    if [ "$e" = - ]; then y=$((y + 9)); else y=$((y + t)); fi
+  done
+  fail "no menu item $item"
+}
+
+# The text of the message box titled $1, now.
+box_text() {
+  look info --title "$1" |
+    awk '$1 == "child" && $2 == "Static" && $3 == 65535 { $1 = $2 = $3 = $4 = $5 = $6 = $7 = ""; sub(/^ +/, ""); print }'
+}
+
+# A real click on the button of the box or dialog titled $1; waits up to
+# 5 s for it to go.
+click_button() {
+  local at
+  at=$(look info --title "$1" | awk -v b="${2:-}" '$1 == "child" && $2 == "Button" && (b == "" || $3 == b) { print $4 + int($6 / 2), $5 + int($7 / 2); exit }')
+  [ -n "$at" ] || { fail "no button in the window '$1'"; return 1; }
+  xdotool mousemove ${at% *} ${at#* } click 1
+  local n=50
+  while [ "$n" -gt 0 ] && look info --title "$1" >/dev/null; do sleep 0.1; n=$((n - 1)); done
+  [ "$n" -gt 0 ] || fail "the window '$1' stayed after a click on its button"
+}
+
+# Pixels of colour R,G,B in the W x H region at X,Y of an image.
+count_colour() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -fill black +opaque "rgb($6)" -fill white -opaque "rgb($6)" \
+    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+}
+
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null | tr -d 'srgba()'; }
+
+# Waits up to 8 s for the popup of class $1 to be visible and its client
+# area, on a screenshot, to equal a reference drawing of the texts (the
+# wordlark_look render items after $2). Leaves the screenshot in
+# $work/$2.png, its window line in $win and the client crop in $crop.
+crop=""
+expect_popup() {
+  local cls=$1 name=$2
+  shift 2
+  local shot=$work/$name.png ref=$work/$name-ref.bmp diff=$work/$name-diff.png
+  crop=$work/$name-crop.png
+  local n=16 ae="" x y w h
+  while [ "$n" -gt 0 ]; do
+    win=$(look info --class "$cls" | grep '^window ')
+    if [ "$(wf 5)" = 1 ]; then
+      x=$(wf 6) y=$(wf 7) w=$(wf 8) h=$(wf 9)
+      import -window root "$shot" 2>/dev/null
+      look render --width "$w" --height "$h" --out "$(winpath "$ref")" "$@"
+      convert "$shot" -crop "${w}x$h+$x+$y" +repage "$crop"
+      ae=$(compare -metric AE "$ref" "$crop" "$diff" 2>&1 >/dev/null)
+      [ "$ae" = 0 ] && return 0
+    fi
+    sleep 0.5
+    n=$((n - 1))
+  done
+  fail "expected popup $cls to show $(printf '[%s]' "$@"); ${ae:+$ae pixels differ (see $diff)}${ae:-it is not visible ($win)}"
+}
+
+# ------------------------------------------------------------- scenarios
+
+# The toolbar comes up where ime.ini puts it; a second start only says
+# that the program is loaded and changes nothing.
+app_start_twice() {
+  prepare_app start_twice || return 1
+  ini_set toolbar_x_pos 300
+  ini_set toolbar_y_pos 200
+  start_app || return 1
+  local id geo
+  id=$(xdotool search --onlyvisible --name '^Wordlark$' 2>/dev/null | head -n 1)
+  [ -n "$id" ] || { fail "no X window named Wordlark"; return 1; }
+  geo=$(xdotool getwindowgeometry "$id" | awk '/Position/ { print $2 }')
+  [ "$geo" = 300,200 ] || { fail "expected the toolbar at 300,200 (ime.ini); xdotool sees it at $geo"; return 1; }
+  [ "$(wf 1),$(wf 2)" = 300,200 ] || { fail "expected the toolbar window at 300,200; saw $win"; return 1; }
+  screenshot app-toolbar
+  cp "$(ini)" "$work/ime.before"
+  local first=$app_pid
+  (cd "$work" && exec wine "$work/wordlark.exe" >>"$work/app2.out" 2>&1) &
+  local second=$!
+  pids+=("$second")
+  wait_window --title Hint 200 || return 1
+  local text
+  text=$(box_text Hint)
+  [ "$text" = "The program already loaded!" ] ||
+    { fail "expected the box Hint to say 'The program already loaded!'; it says $(show "$text")"; return 1; }
+  screenshot app-second-start
+  click_button Hint || return 1
+  wait_gone 100 "$second" || { fail "the second start did not end after OK"; return 1; }
+  alive "$first" || { fail "the first instance ended"; return 1; }
+  cmp -s "$work/ime.before" "$(ini)" || { fail "the second start changed ime.ini: $(diff "$work/ime.before" "$(ini)" | tr '\n' ' ')"; return 1; }
+  local mains
+  mains=$(look windows | grep -c " $main_class ")
+  [ "$mains" = 1 ] || { fail "expected one toolbar window after the second start; saw $mains"; return 1; }
+  wait_window "$main_class" || return 1
+  [ "$(wf 1),$(wf 2)" = 300,200 ] || { fail "the toolbar moved: $win"; return 1; }
+}
+
+# Typing shows the composition, the candidates with the selected row in
+# the highlight colour and a tip beside the row whose value is not its
+# key; Down moves the highlight and Enter types the value.
+app_popups() {
+  prepare_app popups || return 1
+  rm -f "$work/english.db"
+  printf 'adder\naddress\n' >"$work/words.txt"
+  dict build "$work/tips.db" "$work/words.txt" >/dev/null &&
+    dict add "$work/tips.db" addr "221B Baker Street" >/dev/null || { fail "could not make tips.db"; return 1; }
+  ini_set db_list ./tips.db
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "add"
+  local title=' *Ctrl+1...9* '
+  expect_popup error_class_name1 comp-1 --text add --hl er || return 1
+  local comp_win=$win comp_crop=$crop
+  expect_popup error_class_name2 cand-1 --hl 1:adder --newline --text 2:addr --newline \
+    --text 3:address --newline --text "${title}1/3" || return 1
+  local cand_win=$win cand_crop=$crop
+  expect_popup candtip_wnd_class1 tip-1 --text "221B Baker Street" || return 1
+  local tip_win=$win tip_crop=$crop
+  cp "$work/cand-1.png" "$shots/app-popups-first-row.png"
+  for c in candtip_wnd_class0 candtip_wnd_class2; do
+    [ "$(visible $c)" = 0 ] || { fail "a tip shows beside a row whose value is its key ($c)"; return 1; }
+  done
+
+  # Colours, beside the comparison with the reference drawings.
+  win=$cand_win
+  local w h row
+  w=$(wf 8) h=$(wf 9)
+  row=$((h / 4))
+  [ "$(count_colour "$cand_crop" 0 0 "$w" "$row" "$hl_rgb")" -gt 0 ] || { fail "no highlight colour on the selected row 1"; return 1; }
+  [ "$(count_colour "$cand_crop" 0 "$row" "$w" $((3 * row)) "$hl_rgb")" = 0 ] || { fail "highlight colour below row 1"; return 1; }
+  [ "$(pixel "$cand_crop" $((w - 1)) $((h - 1)))" = "$fill_rgb" ] || { fail "candidate popup ground is $(pixel "$cand_crop" $((w - 1)) $((h - 1))), expected $fill_rgb"; return 1; }
+  win=$comp_win
+  [ "$(count_colour "$comp_crop" 0 0 "$(wf 8)" "$(wf 9)" "$hl_rgb")" -gt 0 ] || { fail "no highlight colour on the completion rest"; return 1; }
+  [ "$(pixel "$comp_crop" $(( $(wf 8) - 1 )) 0)" = "$fill_rgb" ] || { fail "composition popup ground is not $fill_rgb"; return 1; }
+  [ "$(pixel "$tip_crop" 0 0)" = "$fill_rgb" ] || { fail "tip ground is not $fill_rgb"; return 1; }
+
+  # Placement: candidates under the composition, the tip right of them
+  # and level with row 2.
+  local cl ct cw ch
+  win=$cand_win
+  cl=$(wf 1) ct=$(wf 2) cw=$(wf 3) ch=$(wf 4)
+  win=$comp_win
+  [ "$(wf 1)" = "$cl" ] && [ $(( $(wf 2) + $(wf 4) )) = "$ct" ] ||
+    { fail "candidates not right under the composition: comp $comp_win, cand $cand_win"; return 1; }
+  win=$cand_win
+  local row_top=$(( $(wf 7) + row ))
+  win=$tip_win
+  [ "$(wf 1)" = $((cl + cw)) ] || { fail "tip not beside the candidates: cand $cand_win, tip $tip_win"; return 1; }
+  [ "$(wf 2)" -lt $((row_top + row)) ] && [ $(( $(wf 2) + $(wf 4) )) -gt "$row_top" ] ||
+    { fail "tip not level with row 2 (row at y $row_top): $tip_win"; return 1; }
+
+  key Down
+  expect_popup error_class_name1 comp-2 --text add --hl r || return 1
+  expect_popup error_class_name2 cand-2 --text 1:adder --newline --hl 2:addr --newline \
+    --text 3:address --newline --text "${title}2/3" || return 1
+  expect_popup candtip_wnd_class1 tip-2 --hl "221B Baker Street" || return 1
+  cp "$work/tip-2.png" "$shots/app-popups-second-row.png"
+  text_now "" || return 1
+  key Return
+  expect_text "221B Baker Street" || return 1
+  local n=30
+  while [ "$n" -gt 0 ] && [ "$(visible error_class_name2)" != 0 ]; do sleep 0.1; n=$((n - 1)); done
+  [ "$n" -gt 0 ] || { fail "the candidates stayed after Enter"; return 1; }
+}
+
+# Ctrl+I adds the clipboard's new words to learnt.db and says how many.
+app_import_words() {
+  prepare_app import_words || return 1
+  start_app || return 1
+  start_target notepad || return 1
+  # "wonder" is in the dist's learnt.db already, zorblax comes twice.
+  printf 'zorblax quintar, zorblax\r\nwonder' >"$work/clip.txt"
+  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
+  key ctrl+i
+  wait_window --title Information 100 || return 1
+  local text
+  text=$(box_text Information)
+  [ "$text" = "2 words from clipboard inserted!" ] ||
+    { fail "expected the box Information to say '2 words from clipboard inserted!'; it says $(show "$text")"; return 1; }
+  screenshot app-import-words
+  click_button Information || return 1
+  local keys
+  keys=$(db_keys "$work/learnt.db" | tr '\n' ' ')
+  [ "$keys" = "Word quintar wonder wonderful zorblax " ] ||
+    { fail "expected learnt.db to hold Word quintar wonder wonderful zorblax; it holds $keys"; return 1; }
+}
+
+# Words imported into learnt.db are offered at once in the program where
+# Ctrl+I was pressed.
+app_import_then_complete() {
+  prepare_app import_then_complete || return 1
+  rm -f "$work/english.db"
+  start_app || return 1
+  start_target notepad || return 1
+  printf 'zorblax' >"$work/clip.txt"
+  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
+  key ctrl+i
+  wait_window --title Information 100 || return 1
+  click_button Information || return 1
+  db_keys "$work/learnt.db" | grep -qx zorblax || { fail "zorblax was not imported"; return 1; }
+  click_notepad || return 1
+  local before
+  before=$(read_text; printf x)
+  before=${before%x}
+  type_text "zorb"
+  key Return
+  expect_text "${before}zorblax" || { say "        (learnt.db changed by the application is not seen by the hook already in notepad)"; return 1; }
+}
+
+# Ctrl+0 stores the clipboard under the keyword typed in the dialog; the
+# keyword then completes to the whole text.
+app_paragraph() {
+  prepare_app paragraph || return 1
+  start_app || return 1
+  cp "$(ini)" "$work/ime.before"
+  start_target notepad || return 1
+  local text=$'Dear Sir,\r\nThank you for your letter of the 5th; it arrived today.'
+  printf '%s' "$text" >"$work/clip.txt"
+  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
+  key ctrl+0
+  local dialog="Clipboard->Dictionary"
+  wait_window --title "$dialog" 100 || return 1
+  title=$dialog
+  expect_text "${text:0:60}..." 1 || return 1
+  screenshot app-paragraph-dialog
+  local id
+  id=$(xdotool search --onlyvisible --name "^$dialog\$" 2>/dev/null | head -n 1)
+  [ -n "$id" ] || { fail "no X window for the dialog"; return 1; }
+  timeout 10 xdotool windowfocus --sync "$id" >/dev/null 2>&1
+  type_text "zqletter"
+  expect_text "zqletter" 2 || return 1
+  key Return
+  local n=50
+  while [ "$n" -gt 0 ] && look info --title "$dialog" >/dev/null; do sleep 0.1; n=$((n - 1)); done
+  [ "$n" -gt 0 ] || { fail "the dialog stayed after Enter"; return 1; }
+  local stored
+  stored=$(dict list "$work/learnt.db" | awk -F'\t' '$1 == "zqletter" { print $2 }')
+  [ "$stored" = 'Dear Sir,\r\nThank you for your letter of the 5th; it arrived today.' ] ||
+    { fail "expected zqletter in learnt.db with the clipboard text; saw $(show "$stored")"; return 1; }
+  cmp -s "$work/ime.before" "$(ini)" || { fail "the paragraph command changed ime.ini"; return 1; }
+  # A new program opens learnt.db as it is now.
+  stop_target
+  start_target notepad || return 1
+  type_text "zqle"
+  expect_popup error_class_name2 paragraph-cand --hl 1:zqletter --newline --text ' *Ctrl+1...9* 1/1' || return 1
+  key Return
+  expect_text $'Dear Sir,\r\nThank you for your letter of the 5th; it arrived today.'
+}
+
+# "Enabled" and "Case Sensitive", from the menu and from Ctrl and Alt taps:
+# ime_enabled is written at once, case_sensitive never.
+app_toggles() {
+  prepare_app toggles || return 1
+  rm -f "$work/english.db"
+  printf 'apple\n' >"$work/words.txt"
+  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
+  ini_set db_list ./words.db
+  sed -i 's|^max_candstr_len=.*|&\ncase_sensitive=1\r|' "$(ini)"
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "Ap"
+  key Return
+  expect_text "Ap" || { say "        (case_sensitive=1 in ime.ini: Ap has no candidate)"; return 1; }
+
+  key alt
+  type_text " Ap"
+  key Return
+  expect_text "Ap apple" || return 1
+  [ "$(ini_get case_sensitive)" = 1 ] || { fail "case_sensitive was written: $(ini_get case_sensitive)"; return 1; }
+  [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled is $(ini_get ime_enabled) after an Alt tap"; return 1; }
+
+  menu_click Enabled app-menu-open || return 1
+  # Check marks, left of the rows: Enabled on, Case Sensitive off (Alt).
+  local shot=$shots/app-menu-open.png marks=""
+  local r
+  for r in 0 1 2; do
+    marks+=$([ "$(count_colour "$shot" $((menu_left + 4)) $((menu_top + r * menu_row)) 12 "$menu_row" 0,0,0)" -gt 0 ] && echo 1 || echo 0)
+  done
+  [ "$marks" = 100 ] || { fail "expected check marks Enabled on, Case Sensitive off, Fixed off (100); saw $marks"; return 1; }
+  wait_ini ime_enabled 0 || return 1
+  click_notepad || return 1
+  type_text " Ap"
+  expect_text "Ap apple Ap" || return 1
+  [ "$(visible error_class_name1)" = 0 ] || { fail "a composition popup showed while disabled"; return 1; }
+
+  key ctrl
+  wait_ini ime_enabled 1 || return 1
+  type_text " Ap"
+  key Return
+  expect_text "Ap apple Ap apple" || return 1
+
+  menu_click Case || return 1
+  click_notepad || return 1
+  type_text " Ap"
+  key Return
+  expect_text "Ap apple Ap apple Ap" || return 1
+  [ "$(grep -c '^case_sensitive=' "$(ini)")" = 1 ] && [ "$(ini_get case_sensitive)" = 1 ] ||
+    { fail "case_sensitive changed in ime.ini: $(grep '^case_sensitive' "$(ini)" | tr '\r\n' '  ')"; return 1; }
+  [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled is $(ini_get ime_enabled)"; return 1; }
+
+  # Off from the menu in the middle of a word: its popups go away.
+  type_text " Ap"
+  wait_window error_class_name1 50 || return 1
+  menu_click Enabled || return 1
+  wait_ini ime_enabled 0 || return 1
+  local n=30
+  while [ "$n" -gt 0 ] && [ "$(visible error_class_name1)$(visible error_class_name2)" != 00 ]; do
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ "$n" -gt 0 ] || { fail "popups stayed on the screen after Enabled was turned off in the menu"; return 1; }
+}
+
+# The layout ime.ini has after a save: every key, in this order.
+ini_keys="[General] ime_enabled use_ctrl_v_phaste_key toolbar_x_pos toolbar_y_pos word_elements min_word_len max_candstr_len [DBFile] tmp_db freq_tree_file db_list "
+
+# A path value: "./NAME" or the work folder's NAME in full.
+path_is() {
+  local v=$1 name=$2
+  [ "$v" = "./$name" ] || [ "$v" = "$(winpath "$work/$name")" ]
+}
+
+# Exit removes the hook and saves ime.ini, the toolbar where it was dragged.
+app_exit() {
+  prepare_app exit || return 1
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "hel"
+  wait_window error_class_name1 80 || return 1
+  text_now "" || return 1
+  # A drag on the toolbar's right frame moves it; the move is saved at Exit.
+  wait_window "$main_class" || return 1
+  local x0=$(wf 1) y0=$(wf 2) right=$(( $(wf 1) + $(wf 3) - 2 )) mid=$(( $(wf 2) + $(wf 4) / 2 ))
+  xdotool mousemove "$right" "$mid" mousedown 1
+  sleep 0.2
+  xdotool mousemove $((right - 40)) $((mid + 100))
+  sleep 0.2
+  xdotool mousemove $((right - 140)) $((mid + 300))
+  sleep 0.2
+  xdotool mouseup 1
+  local n=30
+  while [ "$n" -gt 0 ]; do
+    wait_window "$main_class" || return 1
+    [ "$(wf 1),$(wf 2)" = $((x0 - 140)),$((y0 + 300)) ] && break
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ "$n" -gt 0 ] || { fail "expected the dragged toolbar at $((x0 - 140)),$((y0 + 300)); saw $win"; return 1; }
+  [ "$(ini_get toolbar_x_pos),$(ini_get toolbar_y_pos)" = "$x0,$y0" ] ||
+    { fail "the move was saved before Exit"; return 1; }
+  menu_click Exit app-menu-exit || return 1
+  wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
+  look info --class "$main_class" >/dev/null && { fail "the toolbar window is still there"; return 1; }
+  [ "$(ini_layout)" = "$ini_keys" ] || { fail "expected ime.ini keys '$ini_keys'; saw '$(ini_layout)'"; return 1; }
+  local bad=""
+  [ "$(grep -c $'\r$' "$(ini)")" = "$(wc -l <"$(ini)")" ] || bad+=" line-ends"
+  [ "$(ini_get ime_enabled)" = 1 ] || bad+=" ime_enabled"
+  [ "$(ini_get use_ctrl_v_phaste_key)" = 0 ] || bad+=" use_ctrl_v_phaste_key"
+  [ "$(ini_get toolbar_x_pos)" = $((x0 - 140)) ] || bad+=" toolbar_x_pos"
+  [ "$(ini_get toolbar_y_pos)" = $((y0 + 300)) ] || bad+=" toolbar_y_pos"
+  [ "$(ini_get word_elements)" = "#0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz" ] || bad+=" word_elements"
+  [ "$(ini_get min_word_len)" = 4 ] || bad+=" min_word_len"
+  [ "$(ini_get max_candstr_len)" = 40 ] || bad+=" max_candstr_len"
+  path_is "$(ini_get tmp_db)" learnt.db || bad+=" tmp_db"
+  path_is "$(ini_get freq_tree_file)" recent.dat || bad+=" freq_tree_file"
+  path_is "$(ini_get db_list)" english.db || bad+=" db_list"
+  [ -z "$bad" ] || { fail "wrong in ime.ini after Exit:$bad"; tr -d '\r' <"$(ini)" | sed 's/^/        | /'; return 1; }
+  # Without the hook, a new notepad gets every letter as typed.
+  stop_target
+  start_target notepad || return 1
+  type_text "hel"
+  expect_text "hel"
+}
+
+# Without ime.ini the first start makes an empty one and runs with every
+# setting 0: no completion; Exit writes every key with 0 or nothing.
+app_first_start() {
+  prepare_app first_start || return 1
+  rm -f "$(ini)"
+  start_app || return 1
+  [ -f "$(ini)" ] || { fail "no ime.ini made at start"; return 1; }
+  [ -s "$(ini)" ] && { fail "ime.ini made at start is not empty: $(tr '\r\n' '  ' <"$(ini)")"; return 1; }
+  [ "$(wf 1),$(wf 2)" = 0,0 ] || { fail "expected the toolbar at 0,0; saw $win"; return 1; }
+  screenshot app-first-start
+  start_target notepad || return 1
+  type_text "hel"
+  expect_text "hel" || return 1
+  [ "$(visible error_class_name1)" = 0 ] || { fail "a composition popup shows with completion off"; return 1; }
+  look command --class "$main_class" --id 40001 || { fail "could not send Exit"; return 1; }
+  wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
+  local want=$'[General]\r\nime_enabled=0\r\nuse_ctrl_v_phaste_key=0\r\ntoolbar_x_pos=0\r\ntoolbar_y_pos=0\r\nword_elements=\r\nmin_word_len=0\r\nmax_candstr_len=0\r\n[DBFile]\r\ntmp_db=\r\nfreq_tree_file=\r\ndb_list=\r\n'
+  local seen
+  seen=$(cat "$(ini)"; printf x)
+  seen=${seen%x}
+  [ "$seen" = "$want" ] || { fail "expected ime.ini $(show "$want"); saw $(show "$seen")"; return 1; }
+}
+
+s_app_start_twice() { app_scenario app_start_twice; }
+s_app_popups() { app_scenario app_popups; }
+s_app_import_words() { app_scenario app_import_words; }
+s_app_import_then_complete() { app_scenario app_import_then_complete; }
+s_app_paragraph() { app_scenario app_paragraph; }
+s_app_toggles() { app_scenario app_toggles; }
+s_app_exit() { app_scenario app_exit; }
+s_app_first_start() { app_scenario app_first_start; }
+
+scenarios+=(app_start_twice app_popups app_import_words app_import_then_complete app_paragraph
+  app_toggles app_exit app_first_start)

@@ -1,0 +1,183 @@
+# Scenarios of the Windows package made by scripts/make-package: the
+# installer, used silently in the run's throwaway prefix, and the portable zip.
+
+inst_package=$root/build/package
+inst_dist=$root/build/dist
+inst_uninst_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Wordlark'
+inst_menu="Microsoft/Windows/Start Menu/Programs/Wordlark"
+inst_app_pid=""
+
+# The one file of build/package matching $1, printed.
+inst_package_file() {
+  local found=("$inst_package"/$1)
+  if [ "${#found[@]}" -ne 1 ] || [ ! -f "${found[0]}" ]; then
+    fail "expected one $inst_package/$1 (scripts/make-package makes it); found: ${found[*]}"
+    return 1
+  fi
+  printf '%s' "${found[0]}"
+}
+
+# The folder C:\$1 of the prefix, as a Unix path.
+inst_unix() { printf '%s/drive_c/%s' "$WINEPREFIX" "${1//\\//}"; }
+
+# Polls a command for up to $1 tenths of a second.
+inst_wait() {
+  local n=$1
+  shift
+  while [ "$n" -gt 0 ]; do
+    "$@" && return 0
+    sleep 0.1
+    n=$((n - 1))
+  done
+  "$@"
+}
+
+inst_registered() { wine reg query "$inst_uninst_key" /v UninstallString >/dev/null 2>&1; }
+inst_unregistered() { ! inst_registered; }
+inst_gone() { [ ! -e "$1" ]; }
+inst_has() { [ -e "$1" ]; }
+
+# The names in a folder, one line, sorted.
+inst_names() { (cd "$1" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' '); }
+
+# The files the package was made of: the dist folder but its recent words.
+inst_dist_names() { (cd "$inst_dist" && find . -mindepth 1 ! -name recent.dat -printf '%P\n' | LC_ALL=C sort | tr '\n' ' '); }
+
+# Installs silently into C:\$1 (none: the default folder), waiting until the
+# uninstaller is registered.
+inst_install() {
+  local setup line
+  setup=$(inst_package_file 'wordlark-*-setup.exe') || return 1
+  line="$(winpath "$setup") /S"
+  [ -n "${1:-}" ] && line+=" /D=C:\\$1"
+  # cmd hands the line over as it is: /D= takes the rest, spaces and all.
+  wine cmd /c "$line" >>"$work/install.out" 2>&1
+  inst_wait 300 inst_registered || { fail "no Add/Remove Programs entry after '$line'"; return 1; }
+}
+
+# Runs the installed uninstaller silently with the options given and waits
+# until it has removed itself and its entry.
+inst_uninstall() {
+  local dir=$1
+  shift
+  inst_has "$dir/uninstall.exe" || { fail "no $dir/uninstall.exe"; return 1; }
+  wine "$(winpath "$dir/uninstall.exe")" /S "$@" >>"$work/install.out" 2>&1
+  inst_wait 300 inst_gone "$dir/uninstall.exe" || { fail "uninstall.exe $* still there after 30 s"; return 1; }
+  inst_wait 100 inst_unregistered || { fail "the Add/Remove Programs entry survived uninstall.exe $*"; return 1; }
+}
+
+# Every file of the dist folder is in $1 byte for byte.
+inst_same_as_dist() {
+  local f
+  for f in $(inst_dist_names); do
+    cmp -s "$inst_dist/$f" "$1/$f" || { fail "$1/$f differs from $inst_dist/$f"; return 1; }
+  done
+}
+
+inst_learnt_has() { db_keys "$1/learnt.db" | grep -qxF -- "$2"; }
+
+# Installed into a folder with spaces: the files, the shortcut and the entry;
+# Wordlark from there completes and learns in Notepad; the silent uninstall
+# closes it, removes the program and keeps the user's data.
+inst_install_use_uninstall() {
+  local sub='Program Files\Wordlark Test' dir names want
+  dir=$(inst_unix "$sub")
+  inst_install "$sub" || return 1
+
+  names=$(inst_names "$dir")
+  want=$(printf '%s\n' $(inst_dist_names) recent.dat uninstall.exe | LC_ALL=C sort | tr '\n' ' ')
+  [ "$names" = "$want" ] || { fail "installed files: expected '$want'; saw '$names'"; return 1; }
+  inst_same_as_dist "$dir" || return 1
+  inst_has "$(inst_unix ProgramData)/$inst_menu/Wordlark.lnk" ||
+    { fail "no Start-menu shortcut; the menu folder has: $(ls "$(inst_unix ProgramData)/$inst_menu" 2>&1)"; return 1; }
+  local uninst
+  uninst=$(wine reg query "$inst_uninst_key" /v UninstallString 2>/dev/null | tr -d '\r' | grep UninstallString)
+  case $uninst in
+    *"\"C:\\$sub\\uninstall.exe\""*) ;;
+    *) fail "UninstallString: expected \"C:\\$sub\\uninstall.exe\"; saw '$uninst'"; return 1 ;;
+  esac
+
+  (cd "$dir" && exec wine "$dir/wordlark.exe" >>"$work/app.out" 2>&1) &
+  inst_app_pid=$!
+  pids+=("$inst_app_pid")
+  inst_wait 300 xdotool search --onlyvisible --name '^Wordlark$' >/dev/null 2>&1 ||
+    { fail "no Wordlark window within 30 s"; return 1; }
+  start_target notepad || return 1
+  # The first candidate of english.db for the prefix, chosen by Ctrl+1.
+  type_text "xylophon"
+  key ctrl+1
+  expect_text "xylophone" || return 1
+  type_text " zqxjkw "
+  expect_text "xylophone zqxjkw " || return 1
+  inst_wait 50 inst_learnt_has "$dir" zqxjkw ||
+    { fail "the installed learnt.db lacks 'zqxjkw'; its keys: $(db_keys "$dir/learnt.db" | tr '\n' ' ')"; return 1; }
+  screenshot installed-notepad
+  stop_target
+
+  local learnt recent
+  learnt=$(cksum <"$dir/learnt.db")
+  recent=$(cksum <"$dir/recent.dat")
+  inst_uninstall "$dir" || return 1
+  wait_gone 100 "$inst_app_pid" || { fail "Wordlark still runs after the uninstall"; return 1; }
+
+  names=$(inst_names "$dir")
+  [ "$names" = "ime.ini learnt.db recent.dat " ] ||
+    { fail "after the uninstall expected 'ime.ini learnt.db recent.dat '; saw '$names'"; return 1; }
+  [ "$(cksum <"$dir/learnt.db")" = "$learnt" ] || { fail "learnt.db changed in the uninstall"; return 1; }
+  [ "$(cksum <"$dir/recent.dat")" = "$recent" ] || { fail "recent.dat changed in the uninstall"; return 1; }
+  tr -d '\r' <"$dir/ime.ini" | grep -qx 'db_list=./english.db' ||
+    { fail "ime.ini lost its settings: $(tr '\r\n' '  ' <"$dir/ime.ini")"; return 1; }
+  inst_gone "$(inst_unix ProgramData)/$inst_menu" || { fail "the Start-menu folder survived"; return 1; }
+}
+
+# An installation over an earlier one into the default folder keeps the
+# user's words and settings; /REMOVEDATA removes them and the folder.
+inst_reinstall_remove_data() {
+  local dir
+  dir=$(inst_unix 'Program Files/Wordlark')
+  inst_install || return 1
+  inst_has "$dir/wordlark.exe" || { fail "nothing in the default folder $dir: $(ls "$(dirname "$dir")")"; return 1; }
+  dict add "$dir/learnt.db" keepme "kept text" >/dev/null || { fail "dict add to the installed learnt.db"; return 1; }
+  printf 'min_word_len=7\r\n' >>"$dir/ime.ini"
+  printf 'f=keepme\0\314' >"$dir/recent.dat"
+  local recent
+  recent=$(cksum <"$dir/recent.dat")
+
+  inst_install || return 1
+  inst_learnt_has "$dir" keepme || { fail "the second installation replaced learnt.db"; return 1; }
+  tr -d '\r' <"$dir/ime.ini" | grep -qx 'min_word_len=7' || { fail "the second installation replaced ime.ini"; return 1; }
+  [ "$(cksum <"$dir/recent.dat")" = "$recent" ] || { fail "the second installation replaced recent.dat"; return 1; }
+
+  inst_uninstall "$dir" /REMOVEDATA || return 1
+  inst_wait 50 inst_gone "$dir" || { fail "$dir survived uninstall /REMOVEDATA with: $(inst_names "$dir")"; return 1; }
+}
+
+# The portable zip holds the dist folder, byte for byte, in a folder Wordlark.
+inst_portable_zip() {
+  local zip out names
+  zip=$(inst_package_file 'wordlark-*-portable.zip') || return 1
+  out=$work/unzipped
+  python3 -m zipfile -e "$zip" "$out" || { fail "could not unpack $zip"; return 1; }
+  names=$(inst_names "$out")
+  [ "$names" = "Wordlark " ] || { fail "the zip's top level: expected 'Wordlark '; saw '$names'"; return 1; }
+  names=$(inst_names "$out/Wordlark")
+  [ "$names" = "$(inst_dist_names)" ] || { fail "zip files: expected '$(inst_dist_names)'; saw '$names'"; return 1; }
+  inst_same_as_dist "$out/Wordlark"
+}
+
+# A fresh work folder; Wordlark, if started, is ended whatever happened.
+inst_scenario() {
+  work=$works/$1
+  mkdir -p "$work"
+  local r=0
+  "inst_$1" || r=1
+  [ -n "$inst_app_pid" ] && end_process "$inst_app_pid"
+  inst_app_pid=""
+  return "$r"
+}
+
+s_install_use_uninstall() { inst_scenario install_use_uninstall; }
+s_reinstall_remove_data() { inst_scenario reinstall_remove_data; }
+s_portable_zip() { inst_scenario portable_zip; }
+
+scenarios+=(install_use_uninstall reinstall_remove_data portable_zip)
