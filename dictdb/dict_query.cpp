@@ -160,15 +160,20 @@ int64_t dict_insert(DictFile* d, const char* key, const char* value) {
   uint32_t place = 0;
   DictRecord rec;
   for (;;) {
-    const uint32_t at = dict_record_at(d->base, d->size, offset);
+    const uint32_t at = offset < d->size && d->base[offset] == kRecordMarker
+                            ? offset
+                            : dict_record_at(d->base, d->size, offset);
     if (at == kNoOffset) {
       // The end mark: the record goes where the last one ended.
       if (offset >= d->size) return -1;
       place = offset;
       break;
     }
-    if (!dict_parse_record(d->base, d->size, at, &rec)) return -1;
-    const int c = compare_texts(key, kl, rec.key, rec.key_len);
+    if (!detail::parse_at(d->base + at, d->base + d->size, &rec)) return -1;
+    // Most keys differ from the new one in their first byte.
+    const int first = static_cast<int>(static_cast<uint8_t>(key[0])) -
+                      static_cast<int>(rec.key_len ? static_cast<uint8_t>(rec.key[0]) : 0);
+    const int c = kl && rec.key_len && first != 0 ? first : compare_texts(key, kl, rec.key, rec.key_len);
     if (c == 0) return 0;
     if (c < 0) {
       place = at;

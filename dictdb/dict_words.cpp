@@ -14,22 +14,66 @@ namespace {
 // so it may only run over a region that is well-formed throughout: every
 // record parses, no text holds 0x01 or 0xCC, no value is empty, and the
 // walk ends at the region's last byte, the end mark.
-bool region_well_formed(const uint8_t* region, uint32_t used) {
+// *in_order: besides, the records stand back to back in strictly ascending
+// order of key, so that a plain merge gives the same bytes.
+bool region_well_formed(const uint8_t* region, uint32_t used, bool* in_order) {
+  *in_order = false;
   if (used == 0 || region[used - 1] != kEndMark) return false;
   uint32_t offset = 0;
-  DictRecord rec;
+  DictRecord rec, prev{};
+  bool ordered = true;
   for (;;) {
     const uint32_t at = dict_record_at(region, used, offset);
     if (at == kNoOffset) break;
     if (!dict_parse_record(region, used, at, &rec) || rec.value_len == 0 ||
         !dict_text_storable(rec.key, rec.key_len) || !dict_text_storable(rec.value, rec.value_len))
       return false;
+    if (at != offset || (prev.at && compare_texts(prev.key, prev.key_len, rec.key, rec.key_len) >= 0))
+      ordered = false;
+    prev = rec;
     offset = at + rec.size;
   }
+  *in_order = ordered && offset == used - 1;
   // The walk stopped at a 0xCC; it must be the end mark.
   for (uint32_t i = offset; i + 1 < used; ++i)
     if (region[i] == kEndMark) return false;
   return true;
+}
+
+// The sorted union of an ordered region and sorted distinct words, in one
+// pass into `out`: the bytes the record-by-record merge gives, without
+// moving the rest of the region for every new word.
+uint32_t merge_in_order(const uint8_t* region, uint32_t used, const WordList& list, uint8_t* out,
+                        uint32_t out_size, uint32_t* added) {
+  uint32_t r = 0, o = 0, count = 0;
+  size_t w = 0;
+  DictRecord rec;
+  const uint32_t end_mark = used - 1;
+  auto put_word = [&](const WordItem& item) {
+    const uint32_t len = static_cast<uint32_t>(item.length);
+    const int64_t n = dict_write_record(out, item.start, len, item.start, len, o, out_size, o);
+    if (n > 0) {
+      o += static_cast<uint32_t>(n);
+      ++count;
+    }
+  };
+  while (r < end_mark) {
+    dict_parse_record(region, used, r, &rec);
+    while (w < list.items.size()) {
+      const WordItem& item = list.items[w];
+      const int c = compare_texts(item.start, static_cast<uint32_t>(item.length), rec.key, rec.key_len);
+      if (c > 0) break;
+      if (c < 0) put_word(item);
+      ++w;  // a word equal to the key adds nothing
+    }
+    std::memcpy(out + o, region + r, rec.size);
+    o += rec.size;
+    r += rec.size;
+  }
+  for (; w < list.items.size(); ++w) put_word(list.items[w]);
+  out[o++] = kEndMark;
+  *added = count;
+  return o - used;
 }
 
 int compare_word(const WordItem& a, const WordItem& b) {
@@ -161,7 +205,8 @@ uint32_t dict_insert_words(DictFile* d, char* text, uint32_t text_len, WordCharP
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
     if (!buffer) return 0;
     std::memcpy(buffer.get(), d->base + first, used);
-    if (!region_well_formed(buffer.get(), used)) return 0;
+    bool in_order = false;
+    if (!region_well_formed(buffer.get(), used, &in_order)) return 0;
 
     WordList list;
     if (!split_words(text, static_cast<int32_t>(limit), is_word, &list)) return 0;
@@ -183,8 +228,16 @@ uint32_t dict_insert_words(DictFile* d, char* text, uint32_t text_len, WordCharP
                      list.items.end());
 
     uint32_t added = 0;
-    const uint32_t total =
-        dict_merge_words(buffer.get(), static_cast<uint32_t>(buffer_size), used, list, &added);
+    uint32_t total = 0;
+    if (in_order) {
+      std::unique_ptr<uint8_t[]> merged(new (std::nothrow) uint8_t[buffer_size]);
+      if (!merged) return 0;
+      total = merge_in_order(buffer.get(), used, list, merged.get(),
+                             static_cast<uint32_t>(buffer_size), &added);
+      buffer.swap(merged);
+    } else {
+      total = dict_merge_words(buffer.get(), static_cast<uint32_t>(buffer_size), used, list, &added);
+    }
     if (total == 0) return 0;
     if (!dict_remap(d, total)) return 0;
     if (static_cast<uint64_t>(first) + used + total > d->capacity) {

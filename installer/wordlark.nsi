@@ -74,27 +74,38 @@ VIAddVersionKey "LegalCopyright" "The Wordlark developers"
 
 !insertmacro MUI_LANGUAGE "English"
 
-; Asks a running Wordlark to exit and waits up to 5 s for its window to go,
-; so that its files are free and its settings are written first.
+; Asks a running Wordlark to exit and waits up to 10 s for its process to
+; end (its window goes first, its files are free only after), so that the
+; files can be replaced or removed and its settings are written first.
 !macro CLOSE_WORDLARK un
   Function ${un}CloseWordlark
     Push $0
     Push $1
+    Push $2
     FindWindow $0 "${MAIN_CLASS}"
     ${If} $0 <> 0
       DetailPrint "Closing the running ${PRODUCT}"
+      System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r1)'
+      ; SYNCHRONIZE: enough to wait for the process.
+      System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r1) p .r2'
       SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
-      StrCpy $1 0
-      ${Do}
-        FindWindow $0 "${MAIN_CLASS}"
-        ${If} $0 = 0
-        ${OrIf} $1 >= 50
-          ${Break}
-        ${EndIf}
-        Sleep 100
-        IntOp $1 $1 + 1
-      ${Loop}
+      ${If} $2 <> 0
+        System::Call 'kernel32::WaitForSingleObject(p r2, i 10000)'
+        System::Call 'kernel32::CloseHandle(p r2)'
+      ${Else}
+        StrCpy $1 0
+        ${Do}
+          FindWindow $0 "${MAIN_CLASS}"
+          ${If} $0 = 0
+          ${OrIf} $1 >= 100
+            ${Break}
+          ${EndIf}
+          Sleep 100
+          IntOp $1 $1 + 1
+        ${Loop}
+      ${EndIf}
     ${EndIf}
+    Pop $2
     Pop $1
     Pop $0
   FunctionEnd

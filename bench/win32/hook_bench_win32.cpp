@@ -168,13 +168,15 @@ class TimedDesktop final : public Desktop {
   auto r_ = call;                                                           \
   QueryPerformanceCounter(&b_);                                             \
   t_[name] += 1e6 * double(b_.QuadPart - a_.QuadPart) / double(f_.QuadPart); \
+  ++n_[name];                                                               \
   return r_;
 #define TIMED_VOID(name, call)                                              \
   LARGE_INTEGER a_, b_;                                                     \
   QueryPerformanceCounter(&a_);                                             \
   call;                                                                     \
   QueryPerformanceCounter(&b_);                                             \
-  t_[name] += 1e6 * double(b_.QuadPart - a_.QuadPart) / double(f_.QuadPart);
+  t_[name] += 1e6 * double(b_.QuadPart - a_.QuadPart) / double(f_.QuadPart); \
+  ++n_[name];
   intptr_t call_next_hook(int c, uintptr_t w, intptr_t l) override { TIMED("call_next_hook", d_.call_next_hook(c, w, l)) }
   uint32_t install_keyboard_hook() override { return d_.install_keyboard_hook(); }
   int remove_keyboard_hook(uint32_t h) override { return d_.remove_keyboard_hook(h); }
@@ -203,6 +205,13 @@ class TimedDesktop final : public Desktop {
   Desktop& d_;
   LARGE_INTEGER f_;
   std::map<std::string, double> t_;
+  std::map<std::string, int> n_;
+
+ public:
+  int calls(const std::string& name) const {
+    auto it = n_.find(name);
+    return it == n_.end() ? 0 : it->second;
+  }
 };
 
 struct Row {
@@ -291,7 +300,9 @@ int main(int argc, char** argv) {
   library_detach(*process);
   if (profile) {
     std::printf("time in each desktop operation over the paragraph (us):\n");
-    for (const auto& [name, us] : timed.totals()) std::printf("  %-20s %12.0f\n", name.c_str(), us);
+    for (const auto& [name, us] : timed.totals())
+      std::printf("  %-20s %12.0f us in %6d calls, %8.1f us each\n", name.c_str(), us,
+                  timed.calls(name), us / std::max(1, timed.calls(name)));
   }
 
   // The same paragraph on the simulated desktop.

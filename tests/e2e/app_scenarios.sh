@@ -29,7 +29,7 @@ prepare_app() {
   local f
   for f in wordlark.exe wordlark_keyhook.dll; do
     [ -f "$dist/$f" ] || { fail "missing $dist/$f (scripts/make-dist)"; return 1; }
-    cmp -s "$dist/$f" "$bin/$f" || { fail "$dist/$f is older than the build (scripts/make-dist)"; return 1; }
+    cmp -s "$dist/$f" "$bin/$f" || { fail "$dist/$f differs from the one built in $bin (run scripts/make-dist)"; return 1; }
   done
   cp -r "$dist"/. "$work/"
 }
@@ -136,7 +136,7 @@ menu_click() {
     sleep 0.1
     n=$((n - 1))
   done
-  [ -n "$menu" ] || { fail "no menu opened on a click at the menu bar ($((cx + 20)),$((cy - 10)))"; return 1; }
+  [ -n "$menu" ] || { screenshot menu-failed; fail "no menu opened on a click at the menu bar ($((cx + 20)),$((cy - 10)))"; return 1; }
   local mx my mw mh
   read -r mx my mw mh <<<"$menu"
   local t=$(( (mh - 6 - 4 * 9) / 10 ))
@@ -174,8 +174,7 @@ click_button() {
 
 # Pixels of colour R,G,B in the W x H region at X,Y of an image.
 count_colour() {
-  convert "$1" -crop "$4x$5+$2+$3" +repage -fill black +opaque "rgb($6)" -fill white -opaque "rgb($6)" \
-    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+  convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- 2>/dev/null | grep -c ": ($6) "
 }
 
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null | tr -d 'srgba()'; }
@@ -258,11 +257,11 @@ app_popups() {
   start_app || return 1
   start_target notepad || return 1
   type_text "add"
-  local title=' *Ctrl+1...9* '
+  local index_line=' *Ctrl+1...9* '
   expect_popup error_class_name1 comp-1 --text add --hl er || return 1
   local comp_win=$win comp_crop=$crop
   expect_popup error_class_name2 cand-1 --hl 1:adder --newline --text 2:addr --newline \
-    --text 3:address --newline --text "${title}1/3" || return 1
+    --text 3:address --newline --text "${index_line}1/3" || return 1
   local cand_win=$win cand_crop=$crop
   expect_popup candtip_wnd_class1 tip-1 --text "221B Baker Street" || return 1
   local tip_win=$win tip_crop=$crop
@@ -302,7 +301,7 @@ app_popups() {
   key Down
   expect_popup error_class_name1 comp-2 --text add --hl r || return 1
   expect_popup error_class_name2 cand-2 --text 1:adder --newline --hl 2:addr --newline \
-    --text 3:address --newline --text "${title}2/3" || return 1
+    --text 3:address --newline --text "${index_line}2/3" || return 1
   expect_popup candtip_wnd_class1 tip-2 --hl "221B Baker Street" || return 1
   cp "$work/tip-2.png" "$shots/app-popups-second-row.png"
   text_now "" || return 1
@@ -316,9 +315,13 @@ app_popups() {
 # Ctrl+I adds the clipboard's new words to learnt.db and says how many.
 app_import_words() {
   prepare_app import_words || return 1
+  dict add "$work/learnt.db" wonder wonder >/dev/null
+  db_keys "$work/learnt.db" | grep -qx wonder || { fail "could not add wonder to learnt.db"; return 1; }
+  local before
+  before=$(db_keys "$work/learnt.db")
   start_app || return 1
   start_target notepad || return 1
-  # "wonder" is in the dist's learnt.db already, zorblax comes twice.
+  # "wonder" is there already, zorblax comes twice.
   printf 'zorblax quintar, zorblax\r\nwonder' >"$work/clip.txt"
   look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
   key ctrl+i
@@ -329,10 +332,10 @@ app_import_words() {
     { fail "expected the box Information to say '2 words from clipboard inserted!'; it says $(show "$text")"; return 1; }
   screenshot app-import-words
   click_button Information || return 1
-  local keys
+  local keys want
   keys=$(db_keys "$work/learnt.db" | tr '\n' ' ')
-  [ "$keys" = "Word quintar wonder wonderful zorblax " ] ||
-    { fail "expected learnt.db to hold Word quintar wonder wonderful zorblax; it holds $keys"; return 1; }
+  want=$(printf '%s\n' "$before" quintar zorblax | LC_ALL=C sort | tr '\n' ' ')
+  [ "$keys" = "$want" ] || { fail "expected learnt.db to hold $want; it holds $keys"; return 1; }
 }
 
 # Words imported into learnt.db are offered at once in the program where
@@ -480,22 +483,24 @@ app_exit() {
   text_now "" || return 1
   # A drag on the toolbar's right frame moves it; the move is saved at Exit.
   wait_window "$main_class" || return 1
+  # Clear of notepad, which X keeps above it without a window manager.
   local x0=$(wf 1) y0=$(wf 2) right=$(( $(wf 1) + $(wf 3) - 2 )) mid=$(( $(wf 2) + $(wf 4) / 2 ))
+  local dx=100 dy=300
   xdotool mousemove "$right" "$mid" mousedown 1
   sleep 0.2
-  xdotool mousemove $((right - 40)) $((mid + 100))
+  xdotool mousemove $((right + dx / 2)) $((mid + dy / 2))
   sleep 0.2
-  xdotool mousemove $((right - 140)) $((mid + 300))
+  xdotool mousemove $((right + dx)) $((mid + dy))
   sleep 0.2
   xdotool mouseup 1
   local n=30
   while [ "$n" -gt 0 ]; do
     wait_window "$main_class" || return 1
-    [ "$(wf 1),$(wf 2)" = $((x0 - 140)),$((y0 + 300)) ] && break
+    [ "$(wf 1),$(wf 2)" = $((x0 + dx)),$((y0 + dy)) ] && break
     sleep 0.1
     n=$((n - 1))
   done
-  [ "$n" -gt 0 ] || { fail "expected the dragged toolbar at $((x0 - 140)),$((y0 + 300)); saw $win"; return 1; }
+  [ "$n" -gt 0 ] || { fail "expected the dragged toolbar at $((x0 + dx)),$((y0 + dy)); saw $win"; return 1; }
   [ "$(ini_get toolbar_x_pos),$(ini_get toolbar_y_pos)" = "$x0,$y0" ] ||
     { fail "the move was saved before Exit"; return 1; }
   menu_click Exit app-menu-exit || return 1
@@ -506,8 +511,8 @@ app_exit() {
   [ "$(grep -c $'\r$' "$(ini)")" = "$(wc -l <"$(ini)")" ] || bad+=" line-ends"
   [ "$(ini_get ime_enabled)" = 1 ] || bad+=" ime_enabled"
   [ "$(ini_get use_ctrl_v_phaste_key)" = 0 ] || bad+=" use_ctrl_v_phaste_key"
-  [ "$(ini_get toolbar_x_pos)" = $((x0 - 140)) ] || bad+=" toolbar_x_pos"
-  [ "$(ini_get toolbar_y_pos)" = $((y0 + 300)) ] || bad+=" toolbar_y_pos"
+  [ "$(ini_get toolbar_x_pos)" = $((x0 + dx)) ] || bad+=" toolbar_x_pos"
+  [ "$(ini_get toolbar_y_pos)" = $((y0 + dy)) ] || bad+=" toolbar_y_pos"
   [ "$(ini_get word_elements)" = "#0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz" ] || bad+=" word_elements"
   [ "$(ini_get min_word_len)" = 4 ] || bad+=" min_word_len"
   [ "$(ini_get max_candstr_len)" = 40 ] || bad+=" max_candstr_len"

@@ -38,21 +38,26 @@ inst_gone() { [ ! -e "$1" ]; }
 inst_has() { [ -e "$1" ]; }
 
 # The names in a folder, one line, sorted.
-inst_names() { (cd "$1" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' '); }
+inst_names() { (cd "$1" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' '); }
 
 # The files the package was made of: the dist folder but its recent words.
 inst_dist_names() { (cd "$inst_dist" && find . -mindepth 1 ! -name recent.dat -printf '%P\n' | LC_ALL=C sort | tr '\n' ' '); }
 
+inst_newer() { [ "$1" -nt "$2" ] && inst_registered; }
+
 # Installs silently into C:\$1 (none: the default folder), waiting until the
-# uninstaller is registered.
+# uninstaller there is new and registered.
 inst_install() {
-  local setup line
+  local setup line dir
   setup=$(inst_package_file 'wordlark-*-setup.exe') || return 1
   line="$(winpath "$setup") /S"
   [ -n "${1:-}" ] && line+=" /D=C:\\$1"
+  dir=$(inst_unix "${1:-Program Files\\Wordlark}")
+  touch "$work/before-install"
   # cmd hands the line over as it is: /D= takes the rest, spaces and all.
   wine cmd /c "$line" >>"$work/install.out" 2>&1
-  inst_wait 300 inst_registered || { fail "no Add/Remove Programs entry after '$line'"; return 1; }
+  inst_wait 300 inst_newer "$dir/uninstall.exe" "$work/before-install" ||
+    { fail "no new $dir/uninstall.exe and Add/Remove Programs entry after '$line'"; return 1; }
 }
 
 # Runs the installed uninstaller silently with the options given and waits
@@ -97,6 +102,8 @@ inst_install_use_uninstall() {
     *) fail "UninstallString: expected \"C:\\$sub\\uninstall.exe\"; saw '$uninst'"; return 1 ;;
   esac
 
+  # A setting of the user's own, to be found again after the uninstall.
+  sed -i 's/^min_word_len=.*/min_word_len=5\r/' "$dir/ime.ini"
   (cd "$dir" && exec wine "$dir/wordlark.exe" >>"$work/app.out" 2>&1) &
   inst_app_pid=$!
   pids+=("$inst_app_pid")
@@ -125,7 +132,7 @@ inst_install_use_uninstall() {
     { fail "after the uninstall expected 'ime.ini learnt.db recent.dat '; saw '$names'"; return 1; }
   [ "$(cksum <"$dir/learnt.db")" = "$learnt" ] || { fail "learnt.db changed in the uninstall"; return 1; }
   [ "$(cksum <"$dir/recent.dat")" = "$recent" ] || { fail "recent.dat changed in the uninstall"; return 1; }
-  tr -d '\r' <"$dir/ime.ini" | grep -qx 'db_list=./english.db' ||
+  tr -d '\r' <"$dir/ime.ini" | grep -qx 'min_word_len=5' ||
     { fail "ime.ini lost its settings: $(tr '\r\n' '  ' <"$dir/ime.ini")"; return 1; }
   inst_gone "$(inst_unix ProgramData)/$inst_menu" || { fail "the Start-menu folder survived"; return 1; }
 }

@@ -251,12 +251,19 @@ opt_tab() {
 # Typing in notepad is held back by the hook (composition popup shown,
 # nothing arrived; a space then delivers), or reaches notepad at once.
 # Without a window manager X focus alone does not make a Wine window the
-# active one; a click into it does, and puts the caret after the text.
+# active one, and keys go to the active one; a click into notepad makes it
+# active once notepad has handled the click, and puts the caret last.
 opt_typing() {  # held|direct TEXT_BEFORE
   local mode=$1 before=$2 wid
   wid=$(xdotool search --onlyvisible --name "^$notepad_title\$" | head -n 1)
   [ -n "$wid" ] || { fail "no notepad window"; return 1; }
-  xdotool mousemove --window "$wid" 300 300 click 1
+  local tries=3
+  # A window closing hands the activation on a moment later; click again then.
+  until xdotool mousemove --window "$wid" 300 300 click 1 &&
+    opt_ui --expect "$notepad_title" --timeout 1500 foreground >/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || { fail "notepad did not become the active window on clicks"; return 1; }
+  done
   type_text "zq"
   if [ "$mode" = held ]; then
     opt_wait 1 5000 shown error_class_name1 >/dev/null || { fail "the hook did not take 'zq'"; return 1; }
@@ -305,4 +312,249 @@ opt_leave_page_stores() {
   opt_wait 0 3000 check "$opt_sheet" 1005 || return 1
   key Escape
   opt_sheet_gone
+}
+
+# With the hook disabled before, it is disabled afterwards. Typed c, b, a
+# are stored as the word elements and shown back sorted.
+s_options_syntax() { opt_run opt_syntax; }
+opt_syntax() {
+  opt_prepare options_syntax word_elements=
+  opt_start_app || return 1
+  start_target notepad || return 1
+  opt_open_menu_bar || return 1
+  opt_click_item $opt_item_enabled
+  opt_expect_ini ime_enabled 0 || return 1
+  opt_expect_bar_marks "0 0 0" || return 1
+  opt_typing direct "" || return 1
+  opt_open_sheet || return 1
+  opt_tab 2 1039 || return 1
+  opt_click "$opt_sheet" 1039 || return 1
+  type_text "cba"
+  opt_wait cba 3000 text "$opt_sheet" 1039 || return 1
+  screenshot options-syntax
+  key Return
+  opt_sheet_gone || return 1
+  opt_expect_ini word_elements abc || return 1
+  opt_typing direct "zq" || return 1
+  opt_expect_bar_marks "0 0 0" || return 1
+  opt_open_sheet || return 1
+  opt_tab 2 1039 || return 1
+  opt_wait abc 3000 text "$opt_sheet" 1039 || return 1
+  key Escape
+  opt_sheet_gone
+}
+
+# Replaces the text of the visible edit $1 of the sheet by typing $2.
+opt_retype() {
+  opt_click "$opt_sheet" "$1" || return 1
+  key End shift+Home
+  type_text "$2"
+  opt_wait "$2" 3000 text "$opt_sheet" "$1"
+}
+
+# An out-of-range "At least" keeps the Style page, through a tab click and
+# through OK, and nothing is stored; the largest value in range is stored.
+s_options_style_range() { opt_run opt_style_range; }
+opt_style_range() {
+  opt_prepare options_style_range
+  opt_start_app || return 1
+  opt_open_sheet || return 1
+  opt_tab 3 1041 || return 1
+  opt_wait 4 3000 text "$opt_sheet" 1041 || return 1
+  screenshot options-style
+  cp "$work/ime.ini" "$work/ime.before"
+  opt_retype 1041 1073741824 || return 1
+  opt_tab 4 1041 || return 1
+  opt_ui rect "$opt_sheet" 1035 >/dev/null && { fail "the Dictionary page showed"; return 1; }
+  screenshot options-style-out-of-range
+  key Return
+  # Typed after OK, a digit lands in the edit only if the sheet is still up.
+  opt_retype 1041 10737418245 || return 1
+  cmp -s "$work/ime.before" "$work/ime.ini" || { fail "ime.ini changed:"; diff "$work/ime.before" "$work/ime.ini" | sed 's/^/        | /'; return 1; }
+  opt_retype 1041 1073741823 || return 1
+  opt_tab 4 1035 || return 1
+  opt_expect_ini min_word_len 1073741823 || return 1
+  opt_expect_ini max_candstr_len 40 || return 1
+  key Escape
+  opt_sheet_gone
+}
+
+# Chooses a file through the open-file dialog, typing $1.
+opt_insert_dictionary() {
+  opt_click "$opt_sheet" 1036 || return 1
+  local n=100 wid=""
+  while [ "$n" -gt 0 ] && [ -z "$wid" ]; do
+    wid=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -n 1)
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ -n "$wid" ] || { fail "no Open dialog within 10 s"; return 1; }
+  opt_wait Open 5000 foreground || return 1
+  [ -n "${2:-}" ] && screenshot "$2"
+  type_text "$1"
+  key Return
+  opt_wait 0 5000 exists Open
+}
+
+# Dictionaries added through the open-file dialog, names typed without
+# their extension, are listed sorted and stored; removed, none is stored.
+s_options_dictionaries() { opt_run opt_dictionaries; }
+opt_dictionaries() {
+  opt_prepare options_dictionaries
+  dict create "$work/zeta.db" >/dev/null && dict create "$work/alpha.db" >/dev/null ||
+    { fail "dict create"; return 1; }
+  local dir
+  dir=$(winpath "$work")
+  opt_start_app || return 1
+  opt_open_sheet || return 1
+  opt_tab 4 1035 || return 1
+  opt_wait "" 3000 items "$opt_sheet" 1035 || return 1
+  opt_insert_dictionary "$dir\\zeta" options-open-dialog || return 1
+  opt_insert_dictionary "$dir\\alpha" || return 1
+  opt_wait "$dir\\alpha.db"$'\n'"$dir\\zeta.db"$'\n' 3000 items "$opt_sheet" 1035 || return 1
+  screenshot options-dictionary
+  opt_tab 1 1006 || return 1
+  opt_expect_ini db_list "$dir\\alpha.db,$dir\\zeta.db" || return 1
+  opt_tab 4 1035 || return 1
+  local r
+  for r in 1 2; do
+    r=$(opt_ui rect "$opt_sheet" 1035) || { fail "no list"; return 1; }
+    set -- $r
+    xdotool mousemove $(($1 + 30)) $(($2 + 8)) click 1
+    opt_click "$opt_sheet" 1037 || return 1
+  done
+  opt_wait "" 3000 items "$opt_sheet" 1035 || return 1
+  opt_click "$opt_sheet" 1 || return 1
+  opt_sheet_gone || return 1
+  opt_expect_ini db_list ""
+}
+
+# Opens the tray icon's menu with a right click in Wine's tray window.
+opt_open_tray_menu() {
+  local tray
+  tray=$(xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -n 1)
+  [ -n "$tray" ] || { fail "no Wine System Tray window"; return 1; }
+  # Our icon is the only one, in the first slot.
+  xdotool mousemove --window "$tray" 10 10 click 3
+  opt_read_menu
+}
+
+# Closes an open popup menu by a click outside every window.
+opt_dismiss_menu() {
+  xdotool mousemove 1000 740 click 1
+  opt_wait 0 3000 shown "#32768"
+}
+
+# The tray menu is the menu bar's menu: its toggles show there.
+s_options_tray_menu() { opt_run opt_tray_menu; }
+opt_tray_menu() {
+  opt_prepare options_tray_menu
+  opt_start_app || return 1
+  local step want marks
+  for step in "$opt_item_case:1 0 0:1 1 0" "$opt_item_fixed:1 1 0:1 1 1" "$opt_item_enabled:1 1 1:0 1 1"; do
+    opt_open_tray_menu || return 1
+    marks=$(opt_marks)
+    want=${step#*:}
+    [ "$marks" = "${want%:*}" ] || { fail "expected the tray menu's marks '${want%:*}'; saw '$marks'"; return 1; }
+    [ "${step%%:*}" = "$opt_item_case" ] && screenshot tray-menu
+    opt_click_item "${step%%:*}"
+    opt_wait 0 3000 shown "#32768" || return 1
+    opt_expect_bar_marks "${want#*:}" || return 1
+  done
+  opt_expect_ini ime_enabled 0
+}
+
+# Help files: the built one, else a small one made here.
+opt_help_file() {
+  if [ -f "$build/help/wordlark.chm" ]; then
+    cp "$build/help/wordlark.chm" "$work/"
+    return 0
+  fi
+  command -v chmcmd >/dev/null || { fail "no $build/help/wordlark.chm and no chmcmd"; return 1; }
+  say "    note: no $build/help/wordlark.chm; using a small one made with chmcmd"
+  mkdir -p "$work/chm"
+  printf '[OPTIONS]\nCompiled file=wordlark.chm\nDefault topic=index.html\nTitle=Wordlark Help\n\n[FILES]\nindex.html\n' \
+    >"$work/chm/wordlark.hhp"
+  printf '<html><head><title>Index</title></head><body>Index</body></html>\n' >"$work/chm/index.html"
+  (cd "$work/chm" && chmcmd wordlark.hhp >/dev/null 2>&1) && cp "$work/chm/wordlark.chm" "$work/" ||
+    { fail "chmcmd failed"; return 1; }
+}
+
+# The help control's trace names the file and page it was asked to show.
+opt_expect_help_call() {
+  local want="wordlark.chm::/$1\", command=HH_DISPLAY_TOPIC" n=50
+  while [ "$n" -gt 0 ]; do
+    grep -aF 'HtmlHelpW' "$work/app.out" | grep -qF "$want" && return 0
+    sleep 0.1
+    n=$((n - 1))
+  done
+  fail "expected a call of the help control with '$want'; its calls: $(grep -aF 'HtmlHelpW' "$work/app.out" | sed 's/.*HtmlHelpW//' | tr '\n' ' ')"
+}
+
+# Help opens wordlark.chm at index.html in the HTML Help window; the
+# sheet's Help button opens the page of the page showing.
+s_options_help() { opt_run opt_help; }
+opt_help() {
+  opt_prepare options_help
+  opt_help_file || return 1
+  opt_start_app WINEDEBUG=-all,+htmlhelp || return 1
+  opt_open_menu_bar || return 1
+  opt_click_item 3
+  opt_expect_help_call index.html || return 1
+  opt_wait 1 10000 shown "HH Parent" || return 1
+  screenshot help-window
+  opt_open_sheet || return 1
+  opt_tab 2 1039 || return 1
+  opt_click "$opt_sheet" 9 || return 1
+  opt_expect_help_call configure_syntax.html || return 1
+  opt_tab 4 1035 || return 1
+  opt_click "$opt_sheet" 9 || return 1
+  opt_expect_help_call configure_dictionary.html || return 1
+  opt_sheet_up || return 1
+  key Escape
+  opt_sheet_gone
+}
+
+opt_titles() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    xdotool getwindowname "$w" 2>/dev/null
+  done | sort
+}
+
+# About through the menu; the box must be the only new window. Closed.
+opt_about_only_new() {
+  local before=$1 now
+  opt_open_menu_bar || return 1
+  opt_click_item 5
+  opt_wait 1 5000 exists "About Wordlark" || return 1
+  now=$(opt_titles)
+  [ "$now" = "$(printf '%s\nAbout Wordlark' "$before" | sort)" ] ||
+    { fail "expected only 'About Wordlark' new; windows now: $(printf '%s' "$now" | tr '\n' '|')"; return 1; }
+}
+
+# Without the help control, Help does nothing visible and is not retried;
+# the program goes on (About still comes). The About box is shot here.
+s_options_help_missing() { opt_run opt_help_missing; }
+opt_help_missing() {
+  opt_prepare options_help_missing
+  opt_help_file || return 1
+  opt_start_app WINEDEBUG=-all,+module "WINEDLLOVERRIDES=mscoree,mshtml,hhctrl.ocx=" || return 1
+  local before tries
+  before=$(opt_titles)
+  opt_open_menu_bar || return 1
+  opt_click_item 3
+  opt_about_only_new "$before" || return 1
+  tries=$(grep -ac 'load_dll looking for L"[^"]*hhctrl' "$work/app.out")
+  [ "$tries" -gt 0 ] || { fail "Help did not try to load the help control"; return 1; }
+  screenshot about-box
+  opt_click "About Wordlark" 1 || return 1
+  opt_wait 0 5000 exists "About Wordlark" || return 1
+  opt_open_menu_bar || return 1
+  opt_click_item 3
+  opt_about_only_new "$before" || return 1
+  [ "$(grep -ac 'load_dll looking for L"[^"]*hhctrl' "$work/app.out")" = "$tries" ] ||
+    { fail "the second Help tried to load the help control again"; return 1; }
+  opt_click "About Wordlark" 1 || return 1
+  opt_wait 0 5000 exists "About Wordlark"
 }

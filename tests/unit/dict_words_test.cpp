@@ -166,3 +166,58 @@ TEST(DictFindSorted, FindsTheFirstRecordOfTheRangeInsteadOfPlacingACopy) {
 
 }  // namespace
 }  // namespace wordlark
+
+namespace wordlark {
+namespace {
+
+// On an ordered dictionary the one-pass merge must give exactly the bytes
+// of the record-by-record merge.
+TEST(DictInsertWords, OnePassMergeGivesTheRecordByRecordBytes) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> len(1, 14), letter(0, 5), count(0, 50);
+  auto word = [&] {
+    std::string w;
+    for (int i = len(rng); i > 0; --i) w += "abcAB_"[letter(rng)];
+    return w;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::set<std::string> existing;
+    for (int i = count(rng); i > 0; --i) existing.insert(word());
+    std::string text;
+    for (int i = count(rng) + 1; i > 0; --i) text += word() + " ";
+    const std::string before = words_dict(Keys(existing.begin(), existing.end()));
+
+    // The record-by-record merge over a copy of the region.
+    const uint32_t first = 3;
+    const uint32_t used = static_cast<uint32_t>(before.size()) - first;
+    std::vector<char> copy(text.begin(), text.end());
+    copy.push_back('\0');
+    WordList list;
+    ASSERT_TRUE(split_words(copy.data(), 1000, letters_only, &list));
+    for (const WordItem& w : list.items) copy[(w.start - copy.data()) + w.length] = '\0';
+    auto less = [](const WordItem& a, const WordItem& b) {
+      return compare_texts(a.start, a.length, b.start, b.length) < 0;
+    };
+    std::sort(list.items.begin(), list.items.end(), less);
+    list.items.erase(std::unique(list.items.begin(), list.items.end(),
+                                 [&](const WordItem& a, const WordItem& b) {
+                                   return !less(a, b) && !less(b, a);
+                                 }),
+                     list.items.end());
+    std::vector<uint8_t> buffer(before.begin() + first, before.end());
+    buffer.resize(used + 4096);
+    uint32_t added = 0;
+    const uint32_t total = dict_merge_words(buffer.data(), static_cast<uint32_t>(buffer.size()),
+                                            used, list, &added);
+    const std::string want =
+        before.substr(0, first) + std::string(buffer.begin(), buffer.begin() + used + total);
+
+    WordsFixture f(before);
+    EXPECT_EQ(added, f.insert(text));
+    EXPECT_EQ(want, read_bytes(f.path).substr(0, want.size()));
+  }
+}
+
+}  // namespace
+}  // namespace wordlark

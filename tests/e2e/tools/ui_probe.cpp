@@ -13,6 +13,7 @@
 //   exists TITLE          1/0: a visible top-level window TITLE exists
 //   popup                 "left top right bottom" of the open popup menu
 //   shown CLASS           1/0: a visible window of class CLASS exists
+//   foreground            the title of the active (foreground) window
 //
 // TITLE names a top-level window by its exact title. With --expect the
 // answer is polled until it equals TEXT (exit 0) or the timeout ends
@@ -94,6 +95,13 @@ bool look(int argc, char** argv, std::string* out) {
     *out = buf;
     return true;
   }
+  if (cmd == "foreground") {
+    HWND w = GetForegroundWindow();
+    char title[256] = {};
+    if (w) GetWindowTextA(w, title, sizeof title);
+    *out = title;
+    return true;
+  }
   if (cmd == "shown") {
     HWND w = nullptr;
     bool any = false;
@@ -148,7 +156,7 @@ void emit(const char* path, const std::string& text) {
 }
 
 int arity(const std::string& cmd) {
-  if (cmd == "popup") return 0;
+  if (cmd == "popup" || cmd == "foreground") return 0;
   if (cmd == "command" || cmd == "menu" || cmd == "exists" || cmd == "shown") return 1;
   if (cmd == "post" || cmd == "rect" || cmd == "text" || cmd == "check" || cmd == "items")
     return 2;
