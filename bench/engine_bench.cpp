@@ -216,6 +216,40 @@ void bench_first_letter(benchmark::State& state, char letter) {
   state.counters["rows"] = rows;
 }
 
+// The two parts of a first letter's gathering, apart: fetching the records
+// from every dictionary (without a recent list), and ordering them by it.
+void bench_gather(benchmark::State& state) {
+  HookProcess& p = fx->process();
+  Composition comp;
+  comp.text = "s";
+  CandidateList list;
+  Stopwatch w;
+  for (auto _ : state) {
+    w.start();
+    gather_candidates(list, p.dicts, comp, nullptr, false);
+    w.stop(state);
+  }
+  state.counters["rows"] = list.count();
+}
+
+void bench_order(benchmark::State& state) {
+  HookProcess& p = fx->process();
+  Composition comp;
+  comp.text = "s";
+  CandidateList gathered;
+  gather_candidates(gathered, p.dicts, comp, nullptr, false);
+  CandidateList list;
+  // As the gathering hands it over: one stretch from the sorted dictionary.
+  const std::vector<CandidateSegment> segments{{0, gathered.count(), true}};
+  Stopwatch w;
+  for (auto _ : state) {
+    list.items = gathered.items;
+    w.start();
+    order_by_recency(list, p.recent, segments);
+    w.stop(state);
+  }
+}
+
 // 't' after "s": narrowing. The state typing "s" leaves is put back from a
 // snapshot between iterations (a real Backspace would gather again).
 void bench_further_letter(benchmark::State& state) {
@@ -540,6 +574,8 @@ int main(int argc, char** argv) {
     const std::vector<std::pair<std::string, std::string>> pairs_in = {
         {"engine/first_letter/s", "sqlite/prefix/s"},
         {"engine/first_letter/q", "sqlite/prefix/q"},
+        {"engine/gather/s", "sqlite/prefix/s"},
+        {"engine/order/s", "engine/gather/s"},
         {"engine/further_letter/st", "sqlite/prefix/st"},
         {"engine/backspace/st", "sqlite/prefix/st"},
         {"engine/page_down/s", "sqlite/prefix/s"},
@@ -557,6 +593,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("sqlite/prefix/q", bench_sqlite, std::string("q")),
         benchmark::RegisterBenchmark("engine/first_letter/s", bench_first_letter, 's'),
         benchmark::RegisterBenchmark("engine/first_letter/q", bench_first_letter, 'q'),
+        benchmark::RegisterBenchmark("engine/gather/s", bench_gather),
+        benchmark::RegisterBenchmark("engine/order/s", bench_order),
         benchmark::RegisterBenchmark("engine/further_letter/st", bench_further_letter),
         benchmark::RegisterBenchmark("engine/backspace/st", bench_backspace),
         benchmark::RegisterBenchmark("engine/page_down/s", bench_move, vk::kNext),

@@ -71,18 +71,25 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
   list.clear();
   const PrefixPredicate predicate = case_sensitive ? prefix_match_case : prefix_match_nocase;
   // A dictionary that is not open yields nothing. Sorted ones are searched
-  // rather than walked, with the same records in the same order.
-  dict_enumerate_sorted(&dicts.temp, &dicts.temp_shape, comp.c_str(), &list, predicate);
-  for (size_t i = 0; i < dicts.list.size(); ++i) {
-    if (list.out_of_memory) return;
-    const DictFile& d = dicts.list[i];
-    if (i < dicts.list_shapes.size())
-      dict_enumerate_sorted(&d, &dicts.list_shapes[i], comp.c_str(), &list, predicate);
+  // rather than walked, with the same records in the same order; their
+  // stretch of the list is then in key order too.
+  std::vector<CandidateSegment> segments;
+  auto from = [&](const DictFile& d, DictShape* shape) {
+    const uint32_t begin = list.count();
+    if (shape)
+      dict_enumerate_sorted(&d, shape, comp.c_str(), &list, predicate);
     else
       dict_enumerate(&d, comp.c_str(), &list, predicate);
+    const bool sorted = shape && shape->searchable && shape->base == d.base && shape->size == d.size;
+    if (list.count() > begin) segments.push_back({begin, list.count(), sorted});
+  };
+  from(dicts.temp, &dicts.temp_shape);
+  for (size_t i = 0; i < dicts.list.size(); ++i) {
+    if (list.out_of_memory) return;
+    from(dicts.list[i], i < dicts.list_shapes.size() ? &dicts.list_shapes[i] : nullptr);
   }
   if (list.out_of_memory) return;
-  order_by_recency(list, recent);
+  order_by_recency(list, recent, segments);
 }
 
 void narrow_candidates(CandidateList& list, const Composition& comp, bool case_sensitive) {
@@ -94,35 +101,74 @@ void narrow_candidates(CandidateList& list, const Composition& comp, bool case_s
 }
 
 void order_by_recency(CandidateList& list, const RecentList* recent) {
-  if (!recent || recent->words.empty() || list.items.size() < 2) return;
+  const std::vector<CandidateSegment> whole{{0, list.count(), false}};
+  order_by_recency(list, recent, whole);
+}
 
-  // Each candidate's recent position is looked up once, in a table of the
-  // recent words made for this ordering; most keys are turned away by
-  // their length before any hashing.
-  std::bitset<256> lengths;
-  bool long_words = false;
-  std::unordered_map<std::string_view, int32_t> positions;
-  positions.reserve(recent->words.size() * 2);
-  for (size_t i = 0; i < recent->words.size(); ++i) {
-    const std::string& w = recent->words[i];
-    if (w.size() < 256)
-      lengths.set(w.size());
-    else
-      long_words = true;
-    positions[std::string_view(w)] = static_cast<int32_t>(i);
-  }
+void order_by_recency(CandidateList& list, const RecentList* recent,
+                      const std::vector<CandidateSegment>& segments) {
+  if (!recent || recent->words.empty() || list.items.size() < 2) return;
   struct Ranked {
     int32_t position;
     uint32_t index;
   };
   std::vector<Ranked> ranked;
-  for (uint32_t i = 0; i < list.items.size(); ++i) {
-    const Candidate& c = list.items[i];
-    if (c.key_len < 256 ? !lengths.test(c.key_len) : !long_words) continue;
-    const auto it = positions.find(std::string_view(c.key(), c.key_len));
-    if (it != positions.end()) ranked.push_back({it->second, i});
+
+  // Each candidate's recent position is found once. In a stretch that came
+  // from a sorted dictionary, each recent word is searched for; elsewhere
+  // each key is looked up in a table of the recent words, most turned away
+  // by their length before any hashing.
+  std::bitset<256> lengths;
+  bool long_words = false;
+  std::unordered_map<std::string_view, int32_t> positions;
+  bool table_made = false;
+  auto make_table = [&]() {
+    positions.reserve(recent->words.size() * 2);
+    for (size_t i = 0; i < recent->words.size(); ++i) {
+      const std::string& w = recent->words[i];
+      if (w.size() < 256)
+        lengths.set(w.size());
+      else
+        long_words = true;
+      positions[std::string_view(w)] = static_cast<int32_t>(i);
+    }
+    table_made = true;
+  };
+  for (const CandidateSegment& seg : segments) {
+    const uint32_t end = std::min<uint32_t>(seg.end, list.count());
+    if (seg.begin >= end) continue;
+    if (seg.sorted) {
+      const auto first = list.items.begin() + seg.begin;
+      const auto last = list.items.begin() + end;
+      const Candidate& lowest = *first;
+      const Candidate& highest = *(last - 1);
+      for (size_t i = 0; i < recent->words.size(); ++i) {
+        const std::string& w = recent->words[i];
+        const uint32_t wl = static_cast<uint32_t>(w.size());
+        // Words outside the stretch's first and last keys are not in it.
+        if (compare_texts(w.data(), wl, lowest.key(), lowest.key_len) < 0 ||
+            compare_texts(w.data(), wl, highest.key(), highest.key_len) > 0)
+          continue;
+        const auto it = std::lower_bound(first, last, w, [wl](const Candidate& c, const std::string& x) {
+          return compare_texts(c.key(), c.key_len, x.data(), wl) < 0;
+        });
+        if (it != last && compare_texts(it->key(), it->key_len, w.data(), wl) == 0)
+          ranked.push_back({static_cast<int32_t>(i), static_cast<uint32_t>(it - list.items.begin())});
+      }
+      continue;
+    }
+    if (!table_made) make_table();
+    for (uint32_t i = seg.begin; i < end; ++i) {
+      const Candidate& c = list.items[i];
+      if (c.key_len < 256 ? !lengths.test(c.key_len) : !long_words) continue;
+      const auto it = positions.find(std::string_view(c.key(), c.key_len));
+      if (it != positions.end()) ranked.push_back({it->second, i});
+    }
   }
   if (ranked.empty()) return;
+  // Equal positions must keep the list's order: sort by index first.
+  std::sort(ranked.begin(), ranked.end(),
+            [](const Ranked& a, const Ranked& b) { return a.index < b.index; });
 
   // The most recent first; equal positions (the same key twice) keep their order.
   std::stable_sort(ranked.begin(), ranked.end(),
@@ -136,14 +182,14 @@ void order_by_recency(CandidateList& list, const RecentList* recent) {
   taken.reserve(ranked.size());
   for (const Ranked& r : ranked) taken.push_back(r.index);
   std::sort(taken.begin(), taken.end());
-  size_t write = list.items.size();
-  size_t next_taken = taken.size();
-  for (size_t i = list.items.size(); i-- > 0;) {
-    if (next_taken > 0 && taken[next_taken - 1] == i) {
-      --next_taken;
-      continue;
-    }
-    list.items[--write] = list.items[i];
+  // Each run between taken places moves up, as one block, by the number of
+  // taken places before it; what follows the last taken place stays.
+  for (size_t t = taken.size(); t-- > 0;) {
+    const size_t run_begin = t == 0 ? 0 : taken[t - 1] + 1;
+    const size_t run_end = taken[t];
+    if (run_end > run_begin)
+      std::copy_backward(list.items.begin() + run_begin, list.items.begin() + run_end,
+                         list.items.begin() + run_end + (taken.size() - t));
   }
   std::copy(front.begin(), front.end(), list.items.begin());
 }

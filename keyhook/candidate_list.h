@@ -53,6 +53,15 @@ void narrow_candidates(CandidateList& list, const Composition& comp, bool case_s
 // Recently used keys first, the most recent first; the rest in their order.
 void order_by_recency(CandidateList& list, const RecentList* recent);
 
+// A stretch of the list from one dictionary; sorted: its keys ascend
+// strictly (it came from a sorted dictionary by search).
+struct CandidateSegment {
+  uint32_t begin, end;
+  bool sorted;
+};
+void order_by_recency(CandidateList& list, const RecentList* recent,
+                      const std::vector<CandidateSegment>& segments);
+
 int page_back(CandidateList& list);
 int page_forward(CandidateList& list);
 int step_back(CandidateList& list);

@@ -38,7 +38,7 @@ inst_gone() { [ ! -e "$1" ]; }
 inst_has() { [ -e "$1" ]; }
 
 # The names in a folder, one line, sorted.
-inst_names() { (cd "$1" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' '); }
+inst_names() { (cd "$1" 2>/dev/null && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' '); }
 
 # The files the package was made of: the dist folder but its recent words.
 inst_dist_names() { (cd "$inst_dist" && find . -mindepth 1 ! -name recent.dat -printf '%P\n' | LC_ALL=C sort | tr '\n' ' '); }
@@ -142,10 +142,12 @@ inst_install_use_uninstall() {
 inst_reinstall_remove_data() {
   local dir
   dir=$(inst_unix 'Program Files/Wordlark')
+  # An installation left by a failed scenario would be the default.
+  wine reg delete 'HKLM\Software\Wordlark' /f >/dev/null 2>&1
   inst_install || return 1
   inst_has "$dir/wordlark.exe" || { fail "nothing in the default folder $dir: $(ls "$(dirname "$dir")")"; return 1; }
   dict add "$dir/learnt.db" keepme "kept text" >/dev/null || { fail "dict add to the installed learnt.db"; return 1; }
-  printf 'min_word_len=7\r\n' >>"$dir/ime.ini"
+  sed -i 's/^min_word_len=.*/min_word_len=7\r/' "$dir/ime.ini"
   printf 'f=keepme\0\314' >"$dir/recent.dat"
   local recent
   recent=$(cksum <"$dir/recent.dat")

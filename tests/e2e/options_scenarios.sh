@@ -237,7 +237,7 @@ opt_tab() {
   set -- "$1" "$2" $r
   x=$(printf '%s\n' "$middles" | sed -n "$1p")
   [ -n "$x" ] && [ "$(printf '%s\n' "$middles" | wc -l)" = 4 ] ||
-    { fail "expected 4 tab labels; found at $(printf '%s' "$middles" | tr '\n' ' ')"; return 1; }
+    { fail "expected 4 tab labels in the tab control at $r; found at $(printf '%s' "$middles" | tr '\n' ' ')"; return 1; }
   xdotool mousemove $(($3 + x)) $(($4 + 10)) click 1
   opt_ui --timeout 3000 rect "$opt_sheet" "$2" >/dev/null ||
     fail "after a click on tab $1, control $2 is not showing"
@@ -310,7 +310,7 @@ opt_leave_page_stores() {
   opt_open_sheet || return 1
   opt_wait 1 3000 check "$opt_sheet" 1006 || return 1
   opt_wait 0 3000 check "$opt_sheet" 1005 || return 1
-  key Escape
+  opt_click "$opt_sheet" 2 || return 1
   opt_sheet_gone
 }
 
@@ -332,7 +332,7 @@ opt_syntax() {
   type_text "cba"
   opt_wait cba 3000 text "$opt_sheet" 1039 || return 1
   screenshot options-syntax
-  key Return
+  opt_click "$opt_sheet" 1 || return 1
   opt_sheet_gone || return 1
   opt_expect_ini word_elements abc || return 1
   opt_typing direct "zq" || return 1
@@ -340,7 +340,7 @@ opt_syntax() {
   opt_open_sheet || return 1
   opt_tab 2 1039 || return 1
   opt_wait abc 3000 text "$opt_sheet" 1039 || return 1
-  key Escape
+  opt_click "$opt_sheet" 2 || return 1
   opt_sheet_gone
 }
 
@@ -367,33 +367,33 @@ opt_style_range() {
   opt_tab 4 1041 || return 1
   opt_ui rect "$opt_sheet" 1035 >/dev/null && { fail "the Dictionary page showed"; return 1; }
   screenshot options-style-out-of-range
-  key Return
-  # Typed after OK, a digit lands in the edit only if the sheet is still up.
+  opt_click "$opt_sheet" 1 || return 1
+  # Typed after OK, a digit lands in the edit only while the sheet is up.
   opt_retype 1041 10737418245 || return 1
   cmp -s "$work/ime.before" "$work/ime.ini" || { fail "ime.ini changed:"; diff "$work/ime.before" "$work/ime.ini" | sed 's/^/        | /'; return 1; }
   opt_retype 1041 1073741823 || return 1
   opt_tab 4 1035 || return 1
   opt_expect_ini min_word_len 1073741823 || return 1
   opt_expect_ini max_candstr_len 40 || return 1
-  key Escape
+  opt_click "$opt_sheet" 2 || return 1
   opt_sheet_gone
 }
 
-# Chooses a file through the open-file dialog, typing $1.
+# Chooses a file through the open-file dialog, typing $1 into its file
+# name box (1148), clicked first: the box takes the focus a moment after
+# the dialog shows, and the dialog starts in the folder it last showed.
 opt_insert_dictionary() {
   opt_click "$opt_sheet" 1036 || return 1
-  local n=100 wid=""
-  while [ "$n" -gt 0 ] && [ -z "$wid" ]; do
-    wid=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -n 1)
-    sleep 0.1
-    n=$((n - 1))
-  done
-  [ -n "$wid" ] || { fail "no Open dialog within 10 s"; return 1; }
-  opt_wait Open 5000 foreground || return 1
-  [ -n "${2:-}" ] && screenshot "$2"
+  opt_wait 1 10000 exists Open || return 1
+  opt_click Open 1148 || return 1
+  key End shift+Home
   type_text "$1"
+  opt_wait "$1" 3000 text Open 1148 || return 1
+  [ -n "${2:-}" ] && screenshot "$2"
   key Return
-  opt_wait 0 5000 exists Open
+  opt_wait 0 5000 exists Open || return 1
+  # Clicks reach the sheet again once it is the active window again.
+  opt_wait "$opt_sheet" 5000 foreground
 }
 
 # Dictionaries added through the open-file dialog, names typed without
@@ -510,8 +510,7 @@ opt_help() {
   opt_tab 4 1035 || return 1
   opt_click "$opt_sheet" 9 || return 1
   opt_expect_help_call configure_dictionary.html || return 1
-  opt_sheet_up || return 1
-  key Escape
+  opt_click "$opt_sheet" 2 || return 1
   opt_sheet_gone
 }
 

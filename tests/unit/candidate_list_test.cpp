@@ -136,3 +136,67 @@ TEST(DeleteCurrentCandidate, OnlyLearntWordsCanBeDeleted) {
 
 }  // namespace
 }  // namespace wordlark
+
+#include <algorithm>
+#include <random>
+
+namespace wordlark {
+namespace {
+
+// Gathering, by whatever path, against the plain definition: every
+// matching record of temp then each listed dictionary in file order, then
+// a stable sort by the key's position in the recent list, latest first.
+TEST(GatherCandidates, MatchesThePlainDefinitionOnRandomDictionaries) {
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> len(1, 5), letter(0, 3), count(0, 40), coin(0, 1);
+  auto word = [&] {
+    std::string w;
+    for (int i = len(rng); i > 0; --i) w += "aAbB"[letter(rng)];
+    return w;
+  };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    auto words = [&](bool sorted) {
+      std::vector<std::string> v;
+      for (int i = count(rng); i > 0; --i) v.push_back(word());
+      if (sorted) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+      }
+      return v;
+    };
+    std::vector<std::string> temp = words(true);
+    std::vector<std::vector<std::pair<std::string, std::string>>> listed(2);
+    for (auto& l : listed)
+      for (const std::string& w : words(coin(rng) == 0)) l.emplace_back(w, w);
+    Dicts d(temp, listed);
+    RecentList recent;
+    for (int i = count(rng); i > 0; --i) recent_add(&recent, word().c_str());
+    const std::string typed = word().substr(0, 1 + letter(rng) % 2);
+    const bool exact = coin(rng) == 1;
+    d.gather(typed.c_str(), &recent, exact);
+
+    auto matches = [&](const std::string& k) {
+      if (k.size() < typed.size()) return false;
+      for (size_t i = 0; i < typed.size(); ++i) {
+        char a = k[i], b = typed[i];
+        if (!exact) a = static_cast<char>(std::tolower(a)), b = static_cast<char>(std::tolower(b));
+        if (a != b) return false;
+      }
+      return true;
+    };
+    std::vector<std::string> want;
+    for (const auto& w : temp)
+      if (matches(w)) want.push_back(w);
+    for (const auto& l : listed)
+      for (const auto& [k, v] : l)
+        if (matches(k)) want.push_back(k);
+    std::stable_sort(want.begin(), want.end(), [&](const std::string& a, const std::string& b) {
+      return recent_index_of(&recent, b.c_str()) < recent_index_of(&recent, a.c_str());
+    });
+    EXPECT_EQ(want, keys_of(d.list));
+  }
+}
+
+}  // namespace
+}  // namespace wordlark

@@ -21,6 +21,9 @@
 // not found (within the timeout), 3: bad usage.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -134,11 +137,18 @@ bool look(int argc, char** argv, std::string* out) {
     if (!send(c, LB_GETCOUNT, 0, 0, &count)) return false;
     out->clear();
     for (DWORD_PTR i = 0; i < count; ++i) {
-      char item[1024] = {};
+      // Wine hands another process's LB_GETTEXT back unconverted; ask in UTF-16.
+      wchar_t item[1024] = {};
+      char narrow[2048] = {};
       DWORD_PTR len = 0;
-      if (!send(c, LB_GETTEXTLEN, i, 0, &len) || len >= sizeof item) return false;
-      if (!send(c, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item), &len)) return false;
-      *out += item;
+      if (!SendMessageTimeoutW(c, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, 2000, &len) ||
+          len >= sizeof item / sizeof item[0])
+        return false;
+      if (!SendMessageTimeoutW(c, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item), SMTO_ABORTIFHUNG,
+                               2000, &len))
+        return false;
+      WideCharToMultiByte(CP_ACP, 0, item, -1, narrow, sizeof narrow, nullptr, nullptr);
+      *out += narrow;
       *out += '\n';
     }
   }
@@ -166,6 +176,7 @@ int arity(const std::string& cmd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);  // answers byte for byte
   const char* out = nullptr;
   const char* expect = nullptr;
   DWORD timeout_ms = 0;
