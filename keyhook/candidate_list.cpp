@@ -17,19 +17,6 @@ inline uint8_t fold(uint8_t c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c | 0x20) : c;
 }
 
-// The prefix predicate over a key of known length.
-bool key_begins_with(const char* key, uint32_t key_len, const Composition& comp,
-                     bool case_sensitive) {
-  const uint32_t n = comp.length();
-  if (key_len < n) return false;
-  if (case_sensitive) return std::memcmp(key, comp.c_str(), n) == 0;
-  const auto* k = reinterpret_cast<const uint8_t*>(key);
-  const auto* c = reinterpret_cast<const uint8_t*>(comp.c_str());
-  for (uint32_t i = 0; i < n; ++i)
-    if (fold(k[i]) != fold(c[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 void CandidateList::clear() {
@@ -39,6 +26,7 @@ void CandidateList::clear() {
   items.clear();
   current_index = 0;
   out_of_memory = false;
+  matched.clear();
   try {
     items.reserve(1024);
   } catch (const std::bad_alloc&) {
@@ -90,14 +78,34 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
   }
   if (list.out_of_memory) return;
   order_by_recency(list, recent, segments);
+  list.matched.assign(comp.text);
+  list.matched_case = case_sensitive;
 }
 
 void narrow_candidates(CandidateList& list, const Composition& comp, bool case_sensitive) {
-  auto keep_end = std::remove_if(list.items.begin(), list.items.end(), [&](const Candidate& c) {
-    return !key_begins_with(c.key(), c.key_len, comp, case_sensitive);
-  });
-  list.items.erase(keep_end, list.items.end());
+  // Every candidate already begins with the text the list was last matched
+  // against (under the same rule): only the bytes typed since need looking at.
+  const uint32_t n = comp.length();
+  uint32_t from = 0;
+  if (list.matched_case == case_sensitive && list.matched.size() <= n &&
+      std::memcmp(list.matched.data(), comp.c_str(), list.matched.size()) == 0)
+    from = static_cast<uint32_t>(list.matched.size());
+  const auto* want = reinterpret_cast<const uint8_t*>(comp.c_str());
+  size_t kept = 0;
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    const Candidate& c = list.items[i];
+    bool keep = c.key_len >= n;
+    if (keep) {
+      const auto* k = reinterpret_cast<const uint8_t*>(c.key());
+      for (uint32_t j = from; j < n && keep; ++j)
+        keep = case_sensitive ? k[j] == want[j] : fold(k[j]) == fold(want[j]);
+    }
+    if (keep) list.items[kept++] = c;
+  }
+  list.items.resize(kept);
   list.current_index = 0;
+  list.matched.assign(comp.text);
+  list.matched_case = case_sensitive;
 }
 
 void order_by_recency(CandidateList& list, const RecentList* recent) {

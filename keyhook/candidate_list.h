@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dictdb/dict_file.h"
@@ -33,6 +34,9 @@ class CandidateList : public RecordSink {
   uint32_t page_size = 9;
   uint32_t current_index = 0;
   bool out_of_memory = false;  // the array could not grow during the last gathering
+  // The text every candidate was last matched against, and under which rule.
+  std::string matched;
+  bool matched_case = false;
 
   void clear() override;
   int add(const DictRecord& record) override;  // appends; always 1 (0 only when out of memory)
