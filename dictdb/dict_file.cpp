@@ -102,6 +102,25 @@ int dict_remap(DictFile* d, uint32_t extra_room) {
   return dict_open(d, path, extra_room);
 }
 
+bool dict_is_stale(const DictFile* d) {
+  if (!d || !d->base || !dict_is_open(d) || d->extra_room != 0) return false;
+  uint64_t length = 0;
+  return file_probe(d->name, &length) == FileStatus::ok && length != d->capacity;
+}
+
+int dict_refresh(DictFile* d) {
+  if (!dict_is_stale(d)) return 0;
+  // The new view first: while another opener holds the file for writing it
+  // cannot be had, and the old view is better than none.
+  DictFile fresh;
+  dict_init(&fresh, d->default_sink);
+  if (!dict_open_read(&fresh, d->name)) return 0;
+  dict_unmap(d);
+  dict_release(d);
+  *d = fresh;
+  return 1;
+}
+
 uint32_t dict_first_record_offset(const uint8_t* base, uint32_t size) {
   if (!base) return kNoOffset;
   // The search is a text search: it ends at the first 0x00 of the view.

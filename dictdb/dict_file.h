@@ -68,6 +68,14 @@ int dict_is_open(const DictFile* d);
 // Unmaps and opens the same path again with new room (0: read-only).
 int dict_remap(DictFile* d, uint32_t extra_room);
 
+// Another process's edit lengthens the file (every edit does) and moves its
+// bytes under this view, which keeps its old size: such a view is mapped
+// again, read-only. 1 when it was; 0 when the view is current or the file
+// cannot be looked at. Record addresses of the old view must not be used.
+int dict_refresh(DictFile* d);
+// Whether dict_refresh would map the view again (the file's length moved).
+bool dict_is_stale(const DictFile* d);
+
 // ---- record primitives over a view of `size` bytes ----
 
 // Offset just after the first region marker, searched as a text (the search

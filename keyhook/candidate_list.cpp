@@ -62,6 +62,9 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
   // rather than walked, with the same records in the same order; their
   // stretch of the list is then in key order too.
   std::vector<CandidateSegment> segments;
+  // Views that another process's edit has moved are mapped again first.
+  dict_refresh(&dicts.temp);
+  for (DictFile& d : dicts.list) dict_refresh(&d);
   auto from = [&](const DictFile& d, DictShape* shape) {
     const uint32_t begin = list.count();
     if (shape)

@@ -111,6 +111,11 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
     return 1;
   }
 
+  // The candidates point into the temporary dictionary's view: when another
+  // process has edited the file meanwhile, their bytes have moved, so they
+  // are gathered again before anything reads them.
+  if (!p.composition.empty() && dict_is_stale(&p.dicts.temp)) gather(p);
+
   const ClassifyInput in{p.keyboard, shared.config.choose_by_function_keys,
                          p.composition.empty(), p.candidates.empty()};
   const int32_t action = classify_key(key, data, in);
@@ -202,6 +207,8 @@ void end_composition(HookProcess& p) {
 void learn_word(HookProcess& p) {
   const uint32_t min_len = static_cast<uint32_t>(p.shared->config.min_word_len);
   if (p.composition.length() < min_len) return;
+  // Another process may have added words meanwhile; insert into what is there.
+  dict_refresh(&p.dicts.temp);
   dict_insert(&p.dicts.temp, p.composition.c_str(), p.composition.c_str());
   recent_add(p.recent, p.composition.c_str(), p.composition.length());
 }

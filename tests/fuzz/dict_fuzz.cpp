@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "dictdb/dict_file.h"
+#include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
 #include "dictdb/dict_words.h"
 
@@ -259,6 +260,12 @@ void fuzz_reads(const DictFile& mapped, const std::string& prefix) {
     ReadingSink on_map(mapped.base, size);
     CHECK(dict_enumerate(&mapped, prefix.c_str(), &on_map, k.direct) == n);
     CHECK(on_map.got == on_heap.got);
+
+    // The search over sorted dictionaries gives the walk's records, in order.
+    DictShape shape;
+    ReadingSink searched(copy.get(), size);
+    CHECK(dict_enumerate_sorted(&heap, &shape, prefix.c_str(), &searched, k.direct) == n);
+    CHECK(searched.got == on_heap.got);
 
     if (is_plain) {
       std::vector<Rec> want;

@@ -368,3 +368,60 @@ TEST(TypingScenarios, WordElementsAloneRuleUntilTheLibraryLoadsAgain) {
 
 }  // namespace
 }  // namespace wordlark
+
+#include "dictdb/dict_query.h"
+#include "dictdb/dict_words.h"
+
+namespace wordlark {
+namespace {
+
+int letters(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The application imports words into the temporary dictionary while the
+// library is loaded in a program: that program offers them at once, and
+// goes on learning and deleting in the file as it now stands.
+TEST(TypingScenarios, WordsAddedByAnotherProcessAreOfferedAndLearningGoesOn) {
+  SimWorld w(with_tmp({"apple", "banana"}));
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "apple ");
+  {
+    DictFile other;
+    dict_init(&other, nullptr);
+    ASSERT_EQ(1, dict_open_read(&other, w.tmp_db_path().c_str()));
+    char text[] = "zorblax quintar aardvark";
+    ASSERT_EQ(3u, dict_insert_words(&other, text, sizeof text, letters));
+    dict_unmap(&other);
+    dict_release(&other);
+  }
+  run_keys(w.desktop, "zorb{Enter}");
+  EXPECT_EQ("apple zorblax", w.desktop.editor_text) << "the imported word completes";
+  run_keys(w.desktop, " yakked ");
+  EXPECT_EQ((Words{"aardvark", "apple", "banana", "quintar", "yakked", "zorblax"}),
+            SimWorld::dict_keys(w.tmp_db_path()));
+  {
+    DictFile other;
+    dict_init(&other, nullptr);
+    ASSERT_EQ(1, dict_open_read(&other, w.tmp_db_path().c_str()));
+    ASSERT_GT(dict_insert(&other, "aaa", "aaa"), 0);
+    dict_unmap(&other);
+    dict_release(&other);
+  }
+  run_keys(w.desktop, "qui");
+  // Moved under this process's view since it gathered: still the right word goes.
+  {
+    DictFile other;
+    dict_init(&other, nullptr);
+    ASSERT_EQ(1, dict_open_read(&other, w.tmp_db_path().c_str()));
+    ASSERT_GT(dict_insert(&other, "aab", "aab"), 0);
+    dict_unmap(&other);
+    dict_release(&other);
+  }
+  ASSERT_EQ((Words{"1:quintar"}), w.app.state.cand.rows);
+  run_keys(w.desktop, "{Ctrl+D}");
+  EXPECT_EQ(0, w.desktop.beeps);
+  EXPECT_EQ((Words{"aaa", "aab", "aardvark", "apple", "banana", "yakked", "zorblax"}),
+            SimWorld::dict_keys(w.tmp_db_path()));
+}
+
+}  // namespace
+}  // namespace wordlark
