@@ -111,7 +111,7 @@ app_scenario() {
 
 # A real click on notepad's page: back to typing after a menu or a box.
 click_notepad() {
-  local id
+  local id X Y WIDTH HEIGHT SCREEN WINDOW
   id=$(xdotool search --onlyvisible --name "^$notepad_title\$" 2>/dev/null | head -n 1)
   [ -n "$id" ] || { fail "no notepad window to click"; return 1; }
   eval "$(xdotool getwindowgeometry --shell "$id")"
@@ -136,11 +136,11 @@ menu_click() {
     sleep 0.1
     n=$((n - 1))
   done
-  [ -n "$menu" ] || { screenshot menu-failed; fail "no menu opened on a click at the menu bar ($((cx + 20)),$((cy - 10)))"; return 1; }
+  [ -n "$menu" ] || { screenshot app-menu-failed; fail "no menu opened on a click at the menu bar ($((cx + 20)),$((cy - 10)))"; return 1; }
   local mx my mw mh
   read -r mx my mw mh <<<"$menu"
   local t=$(( (mh - 6 - 4 * 9) / 10 ))
-  [ $(( 6 + 4 * 9 + 10 * t )) -eq "$mh" ] || { fail "menu of height $mh has no 17-pixel rows"; return 1; }
+  [ $(( 6 + 4 * 9 + 10 * t )) -eq "$mh" ] || { fail "a menu $mh high does not split into 10 rows and 4 separators"; return 1; }
   [ -n "$shot" ] && screenshot "$shot"
   local y=$((my + 3)) e
   for e in Words Paragraph - Help Keyboard About - Enabled Case Fixed - Option - Exit; do
@@ -266,6 +266,7 @@ app_popups() {
   expect_popup candtip_wnd_class1 tip-1 --text "221B Baker Street" || return 1
   local tip_win=$win tip_crop=$crop
   cp "$work/cand-1.png" "$shots/app-popups-first-row.png"
+  local c
   for c in candtip_wnd_class0 candtip_wnd_class2; do
     [ "$(visible $c)" = 0 ] || { fail "a tip shows beside a row whose value is its key ($c)"; return 1; }
   done
