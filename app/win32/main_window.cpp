@@ -99,7 +99,15 @@ void with_hook_suspended(Task task) {
   const int32_t before = is_enabled ? is_enabled() : 0;
   if (before && toggle_enabled) toggle_enabled();
   task();
-  if (is_enabled && toggle_enabled && is_enabled() != before) toggle_enabled();
+  if (is_enabled && toggle_enabled && is_enabled() != before) {
+    toggle_enabled();
+    // A page that saved the settings while completion was switched off
+    // wrote that into ime.ini and into this copy: put the real state back
+    // in both, or the next start would begin disabled.
+    SettingsStore& s = *app().settings;
+    s.pull_config();
+    s.save_ini();
+  }
 }
 
 void close_window(HWND window) {

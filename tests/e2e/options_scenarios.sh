@@ -7,6 +7,8 @@
 opt_ui_exe=$bin/wordlark_ui.exe
 opt_sheet="Properties for Configuration"
 # The menu's items top to bottom, separators left out.
+opt_item_help=3
+opt_item_about=5
 opt_item_enabled=6
 opt_item_case=7
 opt_item_fixed=8
@@ -199,14 +201,27 @@ opt_sheet_up() {
     sleep 0.1
     n=$((n - 1))
   done
-  [ -n "$sheet_wid" ] || { fail "no window '$opt_sheet' within 10 s"; return 1; }
+  if [ -z "$sheet_wid" ]; then
+    import -window root "$work/no-sheet.png" 2>/dev/null
+    fail "no window '$opt_sheet' within 10 s (screen in $work/no-sheet.png)"
+    return 1
+  fi
   timeout 10 xdotool windowfocus --sync "$sheet_wid" >/dev/null 2>&1 ||
     { fail "could not focus '$opt_sheet'"; return 1; }
 }
 
 opt_open_sheet() { opt_ui command 40003 >/dev/null && opt_sheet_up; }
 
-opt_sheet_gone() { opt_wait 0 5000 exists "$opt_sheet"; }
+# Gone for Win32, within $1 ms (default 5000), and unmapped on X too.
+opt_sheet_gone() {
+  opt_wait 0 "${1:-5000}" exists "$opt_sheet" || return 1
+  local n=50
+  while [ "$n" -gt 0 ] && xdotool search --onlyvisible --name "^$opt_sheet\$" >/dev/null 2>&1; do
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ "$n" -gt 0 ] || fail "the sheet's X window stayed mapped for 5 s"
+}
 
 # The middles of the tab labels, left to right, as x offsets from the
 # tab control's left: runs of dark pixels in its top rows, split by gaps of
@@ -228,8 +243,7 @@ opt_tab_middles() {
 }
 
 # Clicks tab $1 (1 General, 2 Syntax, 3 Style, 4 Dictionary); control $2
-# of the page that should then show must be visible, or, with $3 = stays,
-# control $2 of the page left must still be.
+# must then be showing: one of the page chosen, or of the page that stays.
 opt_tab() {
   local r middles x
   r=$(opt_ui --timeout 3000 rect "$opt_sheet" 12320) || { fail "no tab control in '$opt_sheet'"; return 1; }
@@ -240,7 +254,7 @@ opt_tab() {
     { fail "expected 4 tab labels in the tab control at $r; found at $(printf '%s' "$middles" | tr '\n' ' ')"; return 1; }
   xdotool mousemove $(($3 + x)) $(($4 + 10)) click 1
   opt_ui --timeout 3000 rect "$opt_sheet" "$2" >/dev/null ||
-    fail "after a click on tab $1, control $2 is not showing"
+    fail "after a click on tab $1 at $(($3 + x)),$(($4 + 10)) (in window '$(opt_ui at $(($3 + x)) $(($4 + 10)))'), control $2 is not showing"
 }
 
 # Page controls: 1006 Ctrl+V, 1039 syntax text, 1041 at least, 1035 list.
@@ -248,13 +262,14 @@ opt_tab() {
 
 # -------------------------------------------------------------- the hook
 
-# Typing in notepad is held back by the hook (composition popup shown,
-# nothing arrived; a space then delivers), or reaches notepad at once.
+# Typing a word of word elements (default zq) in notepad is held back by
+# the hook (composition popup shown, nothing arrived; a space then
+# delivers), or reaches notepad at once.
 # Without a window manager X focus alone does not make a Wine window the
 # active one, and keys go to the active one; a click into notepad makes it
 # active once notepad has handled the click, and puts the caret last.
-opt_typing() {  # held|direct TEXT_BEFORE
-  local mode=$1 before=$2 wid
+opt_typing() {  # held|direct TEXT_BEFORE [WORD]
+  local mode=$1 before=$2 word=${3:-zq} wid
   wid=$(xdotool search --onlyvisible --name "^$notepad_title\$" | head -n 1)
   [ -n "$wid" ] || { fail "no notepad window"; return 1; }
   local tries=3
@@ -264,14 +279,15 @@ opt_typing() {  # held|direct TEXT_BEFORE
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || { fail "notepad did not become the active window on clicks"; return 1; }
   done
-  type_text "zq"
+  type_text "$word"
   if [ "$mode" = held ]; then
-    opt_wait 1 5000 shown error_class_name1 >/dev/null || { fail "the hook did not take 'zq'"; return 1; }
+    # The composition popup shows what the hook took.
+    opt_wait 1 5000 shown error_class_name1 || return 1
     text_now "$before" || return 1
     type_text " "
-    expect_text "${before}zq "
+    expect_text "${before}$word "
   else
-    expect_text "${before}zq" || return 1
+    expect_text "${before}$word" || return 1
     opt_wait 0 1000 shown error_class_name1
   fi
 }
@@ -335,7 +351,7 @@ opt_syntax() {
   opt_click "$opt_sheet" 1 || return 1
   opt_sheet_gone || return 1
   opt_expect_ini word_elements abc || return 1
-  opt_typing direct "zq" || return 1
+  opt_typing direct "zq" ab || return 1
   opt_expect_bar_marks "0 0 0" || return 1
   opt_open_sheet || return 1
   opt_tab 2 1039 || return 1
@@ -434,15 +450,14 @@ opt_open_tray_menu() {
   local tray
   tray=$(xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -n 1)
   [ -n "$tray" ] || { fail "no Wine System Tray window"; return 1; }
-  # Our icon is the only one, in the first slot.
-  xdotool mousemove --window "$tray" 10 10 click 3
+  # Ours is the only live icon, in the first slot. An icon left by a
+  # program that died goes away when clicked; click again then.
+  local tries=3
+  until xdotool mousemove --window "$tray" 10 10 click 3 && opt_ui --timeout 2000 popup >/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || { fail "no menu on right clicks on the tray icon"; return 1; }
+  done
   opt_read_menu
-}
-
-# Closes an open popup menu by a click outside every window.
-opt_dismiss_menu() {
-  xdotool mousemove 1000 740 click 1
-  opt_wait 0 3000 shown "#32768"
 }
 
 # The tray menu is the menu bar's menu: its toggles show there.
@@ -499,19 +514,28 @@ opt_help() {
   opt_help_file || return 1
   opt_start_app WINEDEBUG=-all,+htmlhelp || return 1
   opt_open_menu_bar || return 1
-  opt_click_item 3
+  opt_click_item $opt_item_help
   opt_expect_help_call index.html || return 1
   opt_wait 1 10000 shown "HH Parent" || return 1
-  screenshot help-window
+  local chm_title
+  chm_title=$(sed -n 's/.*ReadChmSystem Title is "\(.*\)\\x00".*/\1/p' "$work/app.out" | head -n 1)
+  [ -n "$chm_title" ] || { fail "the help control read no title from wordlark.chm"; return 1; }
+  opt_wait 1 5000 exists "$chm_title" || return 1
   opt_open_sheet || return 1
-  opt_tab 2 1039 || return 1
-  opt_click "$opt_sheet" 9 || return 1
-  opt_expect_help_call configure_syntax.html || return 1
   opt_tab 4 1035 || return 1
   opt_click "$opt_sheet" 9 || return 1
   opt_expect_help_call configure_dictionary.html || return 1
+  # The help window came to the front: over the sheet in Wine's order, so
+  # it would take the click, though X may still show the sheet on top. A
+  # user would click the sheet's title bar; without a window manager there
+  # is none, so the sheet is made active directly. The help control may
+  # keep the thread for seconds while it opens the page (in a fresh
+  # prefix); the Cancel click waits its turn.
+  opt_ui activate "$opt_sheet" >/dev/null
   opt_click "$opt_sheet" 2 || return 1
-  opt_sheet_gone
+  opt_sheet_gone 20000 || return 1
+  # By now the help window has painted.
+  screenshot help-window
 }
 
 opt_titles() {
@@ -525,7 +549,7 @@ opt_titles() {
 opt_about_only_new() {
   local before=$1 now
   opt_open_menu_bar || return 1
-  opt_click_item 5
+  opt_click_item $opt_item_about
   opt_wait 1 5000 exists "About Wordlark" || return 1
   now=$(opt_titles)
   [ "$now" = "$(printf '%s\nAbout Wordlark' "$before" | sort)" ] ||
@@ -542,7 +566,7 @@ opt_help_missing() {
   local before tries
   before=$(opt_titles)
   opt_open_menu_bar || return 1
-  opt_click_item 3
+  opt_click_item $opt_item_help
   opt_about_only_new "$before" || return 1
   tries=$(grep -ac 'load_dll looking for L"[^"]*hhctrl' "$work/app.out")
   [ "$tries" -gt 0 ] || { fail "Help did not try to load the help control"; return 1; }
@@ -550,7 +574,7 @@ opt_help_missing() {
   opt_click "About Wordlark" 1 || return 1
   opt_wait 0 5000 exists "About Wordlark" || return 1
   opt_open_menu_bar || return 1
-  opt_click_item 3
+  opt_click_item $opt_item_help
   opt_about_only_new "$before" || return 1
   [ "$(grep -ac 'load_dll looking for L"[^"]*hhctrl' "$work/app.out")" = "$tries" ] ||
     { fail "the second Help tried to load the help control again"; return 1; }

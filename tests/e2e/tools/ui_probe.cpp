@@ -1,11 +1,9 @@
 // wordlark_ui.exe: looks at and pokes wordlark.exe's windows for the
 // end-to-end harness, where xdotool cannot read Win32 state.
 //
-//   wordlark_ui [--out FILE] [--expect TEXT] [--timeout MS] COMMAND ARGS
+//   wordlark_ui [--expect TEXT] [--timeout MS] COMMAND ARGS
 //
 //   command ID            posts WM_COMMAND ID to the main window
-//   post MSG LPARAM       posts MSG (wParam 0) to the main window
-//   menu ID               1/0: the main menu item ID is checked
 //   rect TITLE ID         "left top right bottom" of the visible control ID
 //   text TITLE ID         the text of the visible control ID
 //   check TITLE ID        1/0: the visible button ID is checked
@@ -14,6 +12,8 @@
 //   popup                 "left top right bottom" of the open popup menu
 //   shown CLASS           1/0: a visible window of class CLASS exists
 //   foreground            the title of the active (foreground) window
+//   activate TITLE        makes window TITLE the active one
+//   at X Y                the title of the top-level window at screen X, Y
 //
 // TITLE names a top-level window by its exact title. With --expect the
 // answer is polled until it equals TEXT (exit 0) or the timeout ends
@@ -72,20 +72,10 @@ std::string window_text(HWND w) {
 // The answer of one look; false when its window or control is missing.
 bool look(int argc, char** argv, std::string* out) {
   const std::string cmd = argv[0];
-  if (cmd == "command" || cmd == "post" || cmd == "menu") {
+  if (cmd == "command") {
     HWND main = FindWindowA(kMainClass, nullptr);
     if (!main) return false;
-    if (cmd == "command") {
-      PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[1])), 0);
-    } else if (cmd == "post") {
-      PostMessageA(main, static_cast<UINT>(std::atoi(argv[1])), 0,
-                   static_cast<LPARAM>(std::atol(argv[2])));
-    } else {
-      const UINT state = GetMenuState(GetMenu(main), static_cast<UINT>(std::atoi(argv[1])),
-                                      MF_BYCOMMAND);
-      if (state == static_cast<UINT>(-1)) return false;
-      *out = (state & MF_CHECKED) ? "1" : "0";
-    }
+    PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[1])), 0);
     return true;
   }
   if (cmd == "popup") {
@@ -103,6 +93,20 @@ bool look(int argc, char** argv, std::string* out) {
     char title[256] = {};
     if (w) GetWindowTextA(w, title, sizeof title);
     *out = title;
+    return true;
+  }
+  if (cmd == "at") {
+    const POINT pt{std::atoi(argv[1]), std::atoi(argv[2])};
+    HWND w = WindowFromPoint(pt);
+    char title[256] = {};
+    if (w) GetWindowTextA(GetAncestor(w, GA_ROOT), title, sizeof title);
+    *out = title;
+    return true;
+  }
+  if (cmd == "activate") {
+    HWND w = FindWindowA(nullptr, argv[1]);
+    if (!w) return false;
+    SetForegroundWindow(w);
     return true;
   }
   if (cmd == "shown") {
@@ -155,20 +159,15 @@ bool look(int argc, char** argv, std::string* out) {
   return true;
 }
 
-void emit(const char* path, const std::string& text) {
-  FILE* f = path ? std::fopen(path, "wb") : stdout;
-  if (!f) return;
-  std::fwrite(text.data(), 1, text.size(), f);
-  if (f == stdout)
-    std::fflush(f);
-  else
-    std::fclose(f);
+void emit(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
 }
 
 int arity(const std::string& cmd) {
   if (cmd == "popup" || cmd == "foreground") return 0;
-  if (cmd == "command" || cmd == "menu" || cmd == "exists" || cmd == "shown") return 1;
-  if (cmd == "post" || cmd == "rect" || cmd == "text" || cmd == "check" || cmd == "items")
+  if (cmd == "command" || cmd == "exists" || cmd == "shown" || cmd == "activate") return 1;
+  if (cmd == "at" || cmd == "rect" || cmd == "text" || cmd == "check" || cmd == "items")
     return 2;
   return -1;
 }
@@ -177,14 +176,12 @@ int arity(const std::string& cmd) {
 
 int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);  // answers byte for byte
-  const char* out = nullptr;
   const char* expect = nullptr;
   DWORD timeout_ms = 0;
   int i = 1;
   for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
     const std::string a = argv[i];
-    if (a == "--out") out = argv[i + 1];
-    else if (a == "--expect") expect = argv[i + 1];
+    if (a == "--expect") expect = argv[i + 1];
     else if (a == "--timeout") timeout_ms = static_cast<DWORD>(std::atol(argv[i + 1]));
     else return 3;
   }
@@ -201,13 +198,13 @@ int main(int argc, char** argv) {
       seen = true;
       answer = now;
       if (!expect || answer == expect) {
-        emit(out, answer);
+        emit(answer);
         return 0;
       }
     }
     if (GetTickCount() - start >= timeout_ms) break;
     Sleep(50);
   }
-  emit(out, answer);
+  emit(answer);
   return seen ? 1 : 2;
 }
