@@ -99,15 +99,7 @@ void with_hook_suspended(Task task) {
   const int32_t before = is_enabled ? is_enabled() : 0;
   if (before && toggle_enabled) toggle_enabled();
   task();
-  if (is_enabled && toggle_enabled && is_enabled() != before) {
-    toggle_enabled();
-    // A page that saved the settings while completion was switched off
-    // wrote that into ime.ini and into this copy: put the real state back
-    // in both, or the next start would begin disabled.
-    SettingsStore& s = *app().settings;
-    s.pull_config();
-    s.save_ini();
-  }
+  if (is_enabled && toggle_enabled && is_enabled() != before) toggle_enabled();
 }
 
 void close_window(HWND window) {
@@ -126,7 +118,17 @@ void run_command(HWND window, UINT command) {
   switch (command) {
     case ID_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); break;
     case ID_HELP_INDEX: show_help("index.html"); break;
-    case ID_OPTION: with_hook_suspended([&] { show_options(window, app().instance); }); break;
+    case ID_OPTION: {
+      with_hook_suspended([&] { show_options(window, app().instance); });
+      // The pages saved the settings while completion was switched off:
+      // put the restored state into this copy and ime.ini too, or the next
+      // start would begin disabled.
+      SettingsStore& s = *app().settings;
+      s.pull_config();
+      s.save_ini();
+      update_check_marks(window);
+      break;
+    }
     case ID_ENABLED: toggle(window, &Config::ime_enabled); break;
     case ID_WORDS_FROM_CLIPBOARD: {
       char text[128];

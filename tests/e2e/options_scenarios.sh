@@ -320,6 +320,8 @@ opt_leave_page_stores() {
   opt_click "$opt_sheet" 2 || return 1
   opt_sheet_gone || return 1
   opt_expect_ini use_ctrl_v_phaste_key 1 || return 1
+  # Completion was on before the sheet: so it is in ime.ini afterwards.
+  opt_expect_ini ime_enabled 1 || return 1
   opt_typing held "zq " || return 1
   opt_expect_bar_marks "1 0 0" || return 1
   # Reopened, the page shows what the library holds.
