@@ -29,17 +29,9 @@ class Search {
       uint32_t mid = lo + (hi - lo) / 2;
       // The record that holds byte mid: its marker is the nearest 0x01 at
       // or below mid, since no text holds one.
-      const void* found = nullptr;
       uint32_t at = mid;
-      for (;;) {
-        if (base_[at] == kRecordMarker) {
-          found = base_ + at;
-          break;
-        }
-        if (at == lo) break;
-        --at;
-      }
-      if (!found || !parse(at, &r) || at + r.size > hi) return false;
+      while (at > lo && base_[at] != kRecordMarker) --at;
+      if (base_[at] != kRecordMarker || !parse(at, &r) || at + r.size > hi) return false;
       if (compare_texts(r.key, r.key_len, x.data(), static_cast<uint32_t>(x.size())) < 0)
         lo = at + r.size;
       else
