@@ -204,6 +204,7 @@ opt_sheet_up() {
   if [ -z "$sheet_wid" ]; then
     import -window root "$work/no-sheet.png" 2>/dev/null
     fail "no window '$opt_sheet' within 10 s (screen in $work/no-sheet.png)"
+    opt_report_app
     return 1
   fi
   timeout 10 xdotool windowfocus --sync "$sheet_wid" >/dev/null 2>&1 ||
@@ -211,6 +212,18 @@ opt_sheet_up() {
 }
 
 opt_open_sheet() { opt_ui command 40003 >/dev/null && opt_sheet_up; }
+
+# After a failure: whether wordlark.exe still runs and answers, and the end
+# of what Wine printed for it, so that a failure on a machine we cannot
+# look at says why.
+opt_report_app() {
+  local state=gone
+  if [ -n "$app_pid" ] && alive "$app_pid"; then
+    state="running, answering: $(opt_ui --timeout 3000 responsive)"
+  fi
+  say "    wordlark.exe: $state; the end of its output:"
+  tail -n 8 "$work/app.out" 2>/dev/null | cut -c1-200 | sed 's/^/      /'
+}
 
 # Gone for Win32, within $1 ms (default 5000), and unmapped on X too.
 opt_sheet_gone() {
@@ -523,6 +536,10 @@ opt_help() {
   chm_title=$(sed -n 's/.*ReadChmSystem Title is "\(.*\)\\x00".*/\1/p' "$work/app.out" | head -n 1)
   [ -n "$chm_title" ] || { fail "the help control read no title from wordlark.chm"; return 1; }
   opt_wait 1 5000 exists "$chm_title" || return 1
+  # The help control goes on loading its page after its windows show (for
+  # seconds in a fresh prefix on a slow machine): the command waits until
+  # the program takes messages again.
+  opt_wait 1 30000 responsive || { opt_report_app; return 1; }
   opt_open_sheet || return 1
   opt_tab 4 1035 || return 1
   opt_click "$opt_sheet" 9 || return 1

@@ -4,6 +4,7 @@
 //   wordlark_ui [--expect TEXT] [--timeout MS] COMMAND ARGS
 //
 //   command ID            posts WM_COMMAND ID to the main window
+//   responsive            1/0: the main window answers a message within 1 s
 //   rect TITLE ID         "left top right bottom" of the visible control ID
 //   text TITLE ID         the text of the visible control ID
 //   check TITLE ID        1/0: the visible button ID is checked
@@ -76,6 +77,13 @@ bool look(int argc, char** argv, std::string* out) {
     HWND main = FindWindowA(kMainClass, nullptr);
     if (!main) return false;
     PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[1])), 0);
+    return true;
+  }
+  if (cmd == "responsive") {
+    HWND main = FindWindowA(kMainClass, nullptr);
+    if (!main) return false;
+    DWORD_PTR ignored = 0;
+    *out = SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored) ? "1" : "0";
     return true;
   }
   if (cmd == "popup") {
@@ -165,7 +173,7 @@ void emit(const std::string& text) {
 }
 
 int arity(const std::string& cmd) {
-  if (cmd == "popup" || cmd == "foreground") return 0;
+  if (cmd == "popup" || cmd == "foreground" || cmd == "responsive") return 0;
   if (cmd == "command" || cmd == "exists" || cmd == "shown" || cmd == "activate") return 1;
   if (cmd == "at" || cmd == "rect" || cmd == "text" || cmd == "check" || cmd == "items")
     return 2;
