@@ -109,6 +109,37 @@ void bench_floor(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * g.dict.size);
 }
 
+// Record to record by the length texts alone: one or two digits, nothing
+// checked and nothing compared. No walk that reads every record's lengths
+// can be cheaper than this over the format; a second floor beside memchr's.
+uint32_t length_chain(const uint8_t* base, uint32_t size) {
+  const uint32_t first = dict_first_record_offset(base, size);
+  if (first == kNoOffset) return 0;
+  const uint8_t* p = base + first;
+  const uint8_t* end = base + size - 8;
+  uint32_t n = 0;
+  while (p < end && *p == kRecordMarker) {
+    const bool one = p[2] == 0;
+    const uint32_t k = one ? p[1] - '0' : (p[1] - '0') * 10u + (p[2] - '0');
+    const uint8_t* q = p + (one ? 3 : 4) + k + 1;
+    const bool vone = q[1] == 0;
+    const uint32_t v = vone ? q[0] - '0' : (q[0] - '0') * 10u + (q[1] - '0');
+    p = q + (vone ? 2 : 3) + v + 1;
+    ++n;
+  }
+  return n;
+}
+
+void bench_length_chain(benchmark::State& state) {
+  uint32_t n = 0;
+  for (auto _ : state) {
+    n = length_chain(g.dict.base, g.dict.size);
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["records"] = n;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * g.dict.size);
+}
+
 void bench_build(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
@@ -137,6 +168,7 @@ const Walk kWalks[] = {
     {"dict_enumerate/case/con", "con", &prefix_match_case, false},
 };
 constexpr char kFloor[] = "floor/memchr";
+constexpr char kChain[] = "floor/length_chain";
 constexpr char kBuild[] = "dict_build_image";
 
 }  // namespace
@@ -190,6 +222,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (length_chain(g.dict.base, g.dict.size) != stored.size()) {
+    std::cerr << "the length chain did not step over every record\n";
+    status = 1;
+  }
+
   g.absent_byte = 0;
   for (unsigned b = 0x02; b < 0x20 && !g.absent_byte; ++b)
     if (!std::memchr(g.dict.base, static_cast<int>(b), g.dict.size))
@@ -211,6 +248,8 @@ int main(int argc, char** argv) {
       pairs.push_back({w.name, kFloor});
     }
     benchmark::RegisterBenchmark(kFloor, bench_floor)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(kChain, bench_length_chain)->Unit(benchmark::kMicrosecond);
+    pairs.push_back({kChain, kFloor});
     benchmark::RegisterBenchmark(kBuild, bench_build)->Unit(benchmark::kMillisecond);
     pairs.push_back({kFloor, ""});
     pairs.push_back({kBuild, ""});

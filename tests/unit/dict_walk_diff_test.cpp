@@ -98,6 +98,14 @@ std::string random_text(std::mt19937& rng, size_t max_len) {
   return s;
 }
 
+// Now and then a record marker or an end mark inside a text, which the
+// format's walk steps over by the lengths.
+std::string with_stop_byte(std::mt19937& rng, std::string s) {
+  std::uniform_int_distribution<size_t> at(0, s.size() - 1);
+  s[at(rng)] = rng() % 2 ? '\x01' : '\xCC';
+  return s;
+}
+
 std::string random_dictionary(std::mt19937& rng, bool sorted) {
   std::uniform_int_distribution<int> count(0, 60), roll(0, 99);
   std::vector<std::string> keys;
@@ -116,7 +124,10 @@ std::string random_dictionary(std::mt19937& rng, bool sorted) {
     if (!sorted && r < 3) s += "zz";                 // stray bytes between records
     if (!sorted && r == 3) s += rec(k, "");          // an empty value ends walks
     if (!sorted && r == 4) s += std::string("\x01" "9", 2);  // a broken record
-    s += rec(k, roll(rng) < 70 ? k : random_text(rng, 20));
+    if (!sorted && r == 5) s += "\xCC";              // an end mark ends walks
+    std::string value = roll(rng) < 70 ? k : random_text(rng, 20);
+    if (!sorted && r >= 6 && r < 9) value = with_stop_byte(rng, value);
+    s += rec(!sorted && r == 9 ? with_stop_byte(rng, k) : k, value);
   }
   s += kEnd;
   if (roll(rng) < 30) s += std::string(static_cast<size_t>(roll(rng)), '\0');
@@ -135,7 +146,9 @@ TEST(DictWalkDifferential, EnumerateMatchesTheReferenceWalk) {
     dict_init(&d, nullptr);
     ASSERT_EQ(1, dict_open_read(&d, path.c_str()));
     DictShape shape;
-    if (sorted) EXPECT_TRUE(dict_examine(&d, &shape).searchable) << "round " << round;
+    if (sorted) {
+      EXPECT_TRUE(dict_examine(&d, &shape).searchable) << "round " << round;
+    }
     for (int q = 0; q < 6; ++q) {
       const std::string prefix = random_text(rng, 3);
       for (bool exact : {false, true}) {
