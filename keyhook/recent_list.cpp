@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "platform/file_map.h"
 
@@ -120,17 +121,29 @@ RecentList* recent_load(const char* path) {
 
 int recent_save(const RecentList* list, const char* path) {
   if (!list || !path || !*path) return 0;
-  const FileHandle file = file_create(path, false);
+  // Written beside the old file and put in its place only when complete:
+  // a crash or a full disk during the save leaves the old list, never an
+  // empty or cut one. The name is this process's own, since every hooked
+  // program saves the same list.
+  std::string temp;
+  try {
+    temp = std::string(path) + "." + std::to_string(process_id()) + ".tmp";
+  } catch (const std::exception&) {
+    return 0;  // nothing may escape into the hooked program
+  }
+  const FileHandle file = file_create(temp.c_str(), false);
   if (file == kNoFile) return 0;
   static const uint8_t zero = 0;
-  file_write(file, kLead, sizeof kLead);
+  bool ok = file_write(file, kLead, sizeof kLead);
   for (const std::string& w : list->words) {
-    if (!w.empty()) file_write(file, w.data(), static_cast<uint32_t>(w.size()));
-    file_write(file, &zero, 1);
+    if (!w.empty()) ok = ok && file_write(file, w.data(), static_cast<uint32_t>(w.size()));
+    ok = ok && file_write(file, &zero, 1);
   }
-  file_write(file, &kEndMark, 1);
+  ok = ok && file_write(file, &kEndMark, 1) && file_flush(file);
   file_close(file);
-  return 1;
+  if (ok && file_replace(temp.c_str(), path)) return 1;
+  file_remove(temp.c_str());
+  return 0;
 }
 
 }  // namespace wordlark

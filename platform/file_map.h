@@ -42,6 +42,18 @@ bool file_write(FileHandle file, const void* data, uint32_t length);
 
 void file_close(FileHandle file);
 
+// Makes what was written to the file durable before it returns.
+bool file_flush(FileHandle file);
+
+// Puts the file `from` in the place of `to` in one step: a reader sees the
+// old file or the new one, never a part of either.
+bool file_replace(const char* from, const char* to);
+
+bool file_remove(const char* path);
+
+// This process's number, for names of files no other process picks.
+uint32_t process_id();
+
 // Creates a mapping of `capacity` bytes of the file. A writable mapping
 // larger than the file lengthens it (the new bytes are zero).
 MappingHandle mapping_create(FileHandle file, uint32_t capacity, bool writable);

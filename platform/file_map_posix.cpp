@@ -2,6 +2,7 @@
 #include "platform/file_map.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -102,6 +103,16 @@ bool file_write(FileHandle file, const void* data, uint32_t length) {
 void file_close(FileHandle file) {
   if (file != kNoFile) close(fd_from_handle(file));
 }
+
+bool file_flush(FileHandle file) { return file != kNoFile && fsync(fd_from_handle(file)) == 0; }
+
+bool file_replace(const char* from, const char* to) {
+  return from && to && std::rename(from, to) == 0;
+}
+
+bool file_remove(const char* path) { return path && unlink(path) == 0; }
+
+uint32_t process_id() { return static_cast<uint32_t>(getpid()); }
 
 MappingHandle mapping_create(FileHandle file, uint32_t capacity, bool writable) {
   if (file == kNoFile || capacity == 0) return kNoMapping;

@@ -92,6 +92,19 @@ void file_close(FileHandle file) {
   if (file != kNoFile) CloseHandle(to_handle(file));
 }
 
+bool file_flush(FileHandle file) {
+  return file != kNoFile && FlushFileBuffers(to_handle(file)) != FALSE;
+}
+
+bool file_replace(const char* from, const char* to) {
+  return from && to &&
+         MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+bool file_remove(const char* path) { return path && DeleteFileA(path) != FALSE; }
+
+uint32_t process_id() { return GetCurrentProcessId(); }
+
 MappingHandle mapping_create(FileHandle file, uint32_t capacity, bool writable) {
   if (file == kNoFile || capacity == 0) return kNoMapping;
   HANDLE m = CreateFileMappingA(to_handle(file), nullptr, writable ? PAGE_READWRITE : PAGE_READONLY,

@@ -1,12 +1,21 @@
 #include "keyhook/recent_list.h"
 
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/file_map.h"
 #include "temp_dir.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace wordlark {
 namespace {
@@ -115,6 +124,62 @@ TEST(RecentFile, SaveReplacesALongerFile) {
   ASSERT_EQ(1, recent_save(&l, path.c_str()));
   EXPECT_EQ(std::string("f=ab\0\xCC", 6), read_bytes(path));
 }
+
+TEST(RecentFile, AFailedSaveLeavesTheOldFileAndNoLeftover) {
+  TempDir dir;
+  const std::string path = dir.file("recent");
+  RecentList old_list = list_of({"old"});
+  ASSERT_EQ(1, recent_save(&old_list, path.c_str()));
+  // The file the new list is written to cannot be made: the save says so.
+  const std::string temp = path + "." + std::to_string(process_id()) + ".tmp";
+  std::filesystem::create_directory(temp);
+  RecentList new_list = list_of({"new"});
+  EXPECT_EQ(0, recent_save(&new_list, path.c_str()));
+  EXPECT_EQ(std::string("f=old\0\xCC", 7), read_bytes(path));
+  std::filesystem::remove(temp);
+  // A save that succeeds leaves the list alone in its folder.
+  ASSERT_EQ(1, recent_save(&new_list, path.c_str()));
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(1u, files);
+}
+
+#ifndef _WIN32
+// A process killed at a random point while it saves, again and again:
+// the file always holds one whole list, the one before or the one after.
+TEST(RecentFile, AKilledSaveNeverLeavesAPartOfAList) {
+  TempDir dir;
+  const std::string path = dir.file("recent");
+  Words a, b;
+  for (int i = 0; i < 255; ++i) {
+    a.push_back("alpha" + std::to_string(i));
+    b.push_back("b" + std::to_string(i));
+  }
+  RecentList first = list_of(a);
+  ASSERT_EQ(1, recent_save(&first, path.c_str()));
+  std::mt19937 rng(5);
+  int trials = 0;
+  for (; trials < 60; ++trials) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RecentList la = list_of(a), lb = list_of(b);
+      for (int i = 0;; ++i) recent_save(i % 2 ? &la : &lb, path.c_str());
+    }
+    usleep(200 + rng() % 3000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ListPtr back(recent_load(path.c_str()));
+    ASSERT_TRUE(back) << "trial " << trials;
+    ASSERT_TRUE(back->words == a || back->words == b) << "trial " << trials << ": "
+                                                      << back->words.size() << " words";
+  }
+}
+#endif
 
 TEST(RecentFile, LoadReadsTheBytesAsFound) {
   struct Case {
