@@ -45,7 +45,7 @@ void restore_ctrl(Desktop& d, DeliveryState& s) {
 
 int deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length,
                  int32_t use_ctrl_v) {
-  desktop.clipboard_set_text(text, length);
+  if (!desktop.clipboard_set_text(text, length)) return desktop.type_chars(text, length) ? 1 : 0;
   desktop.get_keyboard_state(s.keyboard);
   if (s.in_keystroke) apply_keystroke(s.keyboard, s.keystroke_vk, s.keystroke_lparam);
   if (use_ctrl_v == 0) {

@@ -21,7 +21,10 @@ struct DeliveryState {
   uint8_t saved_ctrl[3];   // entries VK_CONTROL, VK_LCONTROL, VK_RCONTROL
 };
 
-// Shift+Insert, or Ctrl+V when use_ctrl_v is not 0. Always 1.
+// Shift+Insert, or Ctrl+V when use_ctrl_v is not 0. When the clipboard
+// cannot take the text, the paste would insert what it held before: the
+// text goes to the focused window as typed characters instead. 1 when
+// the text went out one way or the other, 0 when neither could be done.
 int deliver_text(Desktop& desktop, DeliveryState& state, const char* text, uint32_t length,
                  int32_t use_ctrl_v);
 

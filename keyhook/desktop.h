@@ -63,8 +63,12 @@ class Desktop {
   virtual int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) = 0;
 
   // Puts the text and a zero after it (length + 1 bytes) on the clipboard
-  // as CF_OEMTEXT, replacing what it held.
-  virtual void clipboard_set_text(const char* text, uint32_t length) = 0;
+  // as CF_OEMTEXT, replacing what it held. False when the text is not
+  // there (another program keeps the clipboard open).
+  virtual bool clipboard_set_text(const char* text, uint32_t length) = 0;
+  // Hands the bytes to the focused window as typed characters, in order
+  // and past the keyboard hook. False when there is no window to take them.
+  virtual bool type_chars(const char* text, uint32_t length) = 0;
   virtual void send_key(uint8_t vk, uint32_t flags) = 0;  // keybd_event
   // SendMessageA: waits until the window has handled it.
   virtual intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) = 0;

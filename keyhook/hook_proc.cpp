@@ -214,7 +214,9 @@ void learn_word(HookProcess& p) {
 }
 
 void commit(HookProcess& p, const char* text, uint32_t length) {
-  deliver_text(*p.desktop, p.delivery, text, length, p.shared->config.use_ctrl_v_phaste_key);
+  // Text that could go out neither way is not lost silently.
+  if (!deliver_text(*p.desktop, p.delivery, text, length, p.shared->config.use_ctrl_v_phaste_key))
+    p.desktop->beep();
   end_composition(p);
   hide_popups(p);
 }
@@ -233,7 +235,9 @@ void choose_candidate(HookProcess& p, uint32_t row) {
   }
   // The key, not the value, is what the recent list remembers.
   recent_add(p.recent, c.key(), c.key_len);
-  deliver_text(*p.desktop, p.delivery, c.value(), c.value_len, p.shared->config.use_ctrl_v_phaste_key);
+  if (!deliver_text(*p.desktop, p.delivery, c.value(), c.value_len,
+                    p.shared->config.use_ctrl_v_phaste_key))
+    p.desktop->beep();
   hide_popups(p);
   end_composition(p);
 }

@@ -185,7 +185,8 @@ class TimedDesktop final : public Desktop {
   bool get_keyboard_state(uint8_t s[256]) override { TIMED("get_keyboard_state", d_.get_keyboard_state(s)) }
   bool set_keyboard_state(const uint8_t s[256]) override { TIMED("set_keyboard_state", d_.set_keyboard_state(s)) }
   int to_ascii(uint32_t v, uint32_t sc, const uint8_t s[256], uint8_t o[2]) override { TIMED("to_ascii", d_.to_ascii(v, sc, s, o)) }
-  void clipboard_set_text(const char* t, uint32_t n) override { TIMED_VOID("clipboard", d_.clipboard_set_text(t, n)) }
+  bool clipboard_set_text(const char* t, uint32_t n) override { TIMED("clipboard", d_.clipboard_set_text(t, n)) }
+  bool type_chars(const char* t, uint32_t n) override { TIMED("type_chars", d_.type_chars(t, n)) }
   void send_key(uint8_t v, uint32_t f) override { TIMED_VOID("send_key", d_.send_key(v, f)) }
   intptr_t send_message(uint32_t h, uint32_t m, uintptr_t w, intptr_t l) override { TIMED("send_message", d_.send_message(h, m, w, l)) }
   void beep() override { d_.beep(); }

@@ -49,9 +49,40 @@ int Win32Desktop::to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256],
   return n;
 }
 
-void Win32Desktop::clipboard_set_text(const char* text, uint32_t length) {
-  const bool open = OpenClipboard(nullptr) != FALSE;
-  if (!open) return;  // the paste keys go out all the same
+namespace {
+
+HGLOBAL global_copy(const void* data, SIZE_T size) {
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!mem) return nullptr;
+  void* p = GlobalLock(mem);
+  if (!p) {
+    GlobalFree(mem);
+    return nullptr;
+  }
+  std::memcpy(p, data, size);
+  GlobalUnlock(mem);
+  return mem;
+}
+
+// Once handed over, the memory belongs to the clipboard.
+bool put(UINT format, HGLOBAL mem) {
+  if (!mem) return false;
+  if (SetClipboardData(format, mem)) return true;
+  GlobalFree(mem);
+  return false;
+}
+
+}  // namespace
+
+bool Win32Desktop::clipboard_set_text(const char* text, uint32_t length) {
+  // Another program may hold the clipboard for a moment: try a few times
+  // within a few tens of milliseconds, no longer, since the user waits.
+  bool open = false;
+  for (int attempt = 0; attempt < 8 && !open; ++attempt) {
+    open = OpenClipboard(nullptr) != FALSE;
+    if (!open) Sleep(4);
+  }
+  if (!open) return false;
   EmptyClipboard();
   HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(length) + 1);
   if (mem) {
@@ -59,13 +90,31 @@ void Win32Desktop::clipboard_set_text(const char* text, uint32_t length) {
       std::memcpy(p, text, length);
       p[length] = '\0';
       GlobalUnlock(mem);
-      // Once handed over, the memory belongs to the clipboard.
-      if (!SetClipboardData(CF_OEMTEXT, mem)) GlobalFree(mem);
     } else {
       GlobalFree(mem);
+      mem = nullptr;
     }
   }
+  const bool placed = put(CF_OEMTEXT, mem);
+  if (placed) {
+    // Typed words are the user's keystrokes: keep them out of clipboard
+    // history and of clipboard sharing between machines.
+    static const UINT exclude = RegisterClipboardFormatA("ExcludeClipboardContentFromMonitorProcessing");
+    const DWORD nothing = 0;
+    if (exclude) put(exclude, global_copy(&nothing, sizeof nothing));
+  }
   CloseClipboard();
+  return placed;
+}
+
+bool Win32Desktop::type_chars(const char* text, uint32_t length) {
+  // The hook runs in the thread that owns the focus; characters posted to
+  // it come before the current keystroke's own and pass no keyboard hook.
+  HWND focus = GetFocus();
+  if (!focus) return false;
+  for (uint32_t i = 0; i < length; ++i)
+    if (!PostMessageA(focus, WM_CHAR, static_cast<unsigned char>(text[i]), 1)) return false;
+  return true;
 }
 
 void Win32Desktop::send_key(uint8_t vk, uint32_t flags) { keybd_event(vk, 0, flags, 0); }

@@ -22,7 +22,8 @@ class Win32Desktop final : public Desktop {
   bool get_keyboard_state(uint8_t state[256]) override;
   bool set_keyboard_state(const uint8_t state[256]) override;
   int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;
-  void clipboard_set_text(const char* text, uint32_t length) override;
+  bool clipboard_set_text(const char* text, uint32_t length) override;
+  bool type_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint32_t flags) override;
   intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
   void beep() override;

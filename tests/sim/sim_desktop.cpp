@@ -399,11 +399,22 @@ bool SimDesktop::set_keyboard_state(const uint8_t state[256]) {
 
 // ---- clipboard, keys, messages, beep ----
 
-void SimDesktop::clipboard_set_text(const char* text, uint32_t length) {
+bool SimDesktop::clipboard_set_text(const char* text, uint32_t length) {
+  trace.push_back(clipboard_busy ? "clipboard busy" : "clipboard");
+  if (clipboard_busy) return false;
   ++clipboard_sets;
   clipboard.assign(text, length);
   clipboard.push_back('\0');
-  trace.push_back("clipboard");
+  return true;
+}
+
+bool SimDesktop::type_chars(const char* text, uint32_t length) {
+  trace.push_back("type_chars");
+  if (no_focus) return false;
+  // Posted characters reach the editor before the keystroke being handled.
+  typed_chars.append(text, length);
+  editor_text.append(text, length);
+  return true;
 }
 
 std::string SimDesktop::clipboard_text() const {

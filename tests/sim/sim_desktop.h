@@ -147,6 +147,9 @@ class SimDesktop : public Desktop {
 
   std::string clipboard;  // bytes as stored, with their zero; empty: nothing
   int clipboard_sets = 0;
+  bool clipboard_busy = false;  // another program keeps it open
+  bool no_focus = false;        // type_chars finds no window
+  std::string typed_chars;      // what type_chars handed over
   // What a paste would insert: the clipboard up to its first zero.
   std::string clipboard_text() const;
   void set_clipboard(const std::string& text) { clipboard = text + '\0'; }
@@ -205,7 +208,8 @@ class SimDesktop : public Desktop {
   bool get_keyboard_state(uint8_t state[256]) override;
   bool set_keyboard_state(const uint8_t state[256]) override;
   int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;
-  void clipboard_set_text(const char* text, uint32_t length) override;
+  bool clipboard_set_text(const char* text, uint32_t length) override;
+  bool type_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint32_t flags) override;
   intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
   void beep() override;

@@ -29,7 +29,8 @@ class StubDesktop final : public Desktop {
   bool set_keyboard_state(const uint8_t[256]) override { return false; }
   int to_ascii(uint32_t, uint32_t, const uint8_t[256], uint8_t[2]) override { return 0; }
 
-  void clipboard_set_text(const char*, uint32_t) override {}
+  bool clipboard_set_text(const char*, uint32_t) override { return true; }
+  bool type_chars(const char*, uint32_t) override { return true; }
   void send_key(uint8_t, uint32_t) override {}
   intptr_t send_message(uint32_t, uint32_t, uintptr_t, intptr_t) override { return 0; }
   void beep() override {}

@@ -133,6 +133,33 @@ TEST(TypingScenarios, CommittingWithSeparatorsEnterAndTaps) {
   for (const auto& s : cases) run(s);
 }
 
+// Another program keeps the clipboard open: a paste would insert what it
+// held before, so nothing is pasted and the text reaches the editor as
+// typed characters, in its place.
+TEST(TypingScenarios, ABusyClipboardNeitherLosesTheWordNorPastesOldText) {
+  for (bool lags : {true, false}) {
+    SCOPED_TRACE(lags ? "state before the key" : "state after the key");
+    SimWorld w(with_tmp({"apple", "apply"}));
+    w.desktop.state_lags_keystroke = lags;
+    ASSERT_TRUE(w.start());
+    w.desktop.set_clipboard("what the user copied");
+    w.desktop.clipboard_busy = true;
+    run_keys(w.desktop, "abc app{Ctrl+2}, x{Enter}");
+    EXPECT_EQ("abc apply, x", w.desktop.editor_text);
+    EXPECT_EQ("abc applyx", w.desktop.typed_chars);  // ", " was never held
+    EXPECT_EQ("what the user copied", w.desktop.clipboard_text());
+    for (const auto& key : w.desktop.sent_keys)
+      EXPECT_TRUE(key.vk != vk::kInsert && key.vk != 'V') << "a paste key went out";
+    EXPECT_EQ((Words{"abc", "apple", "apply", "x"}), SimWorld::dict_keys(w.tmp_db_path()));
+    EXPECT_EQ(0, w.desktop.beeps);
+    // Nowhere to type either: nothing false arrives, and the user hears it.
+    w.desktop.no_focus = true;
+    run_keys(w.desktop, "de ");
+    EXPECT_EQ("abc apply, x", w.desktop.editor_text);
+    EXPECT_EQ(1, w.desktop.beeps);
+  }
+}
+
 TEST(TypingScenarios, ChoosingByFunctionKeys) {
   WorldOptions o = with_tmp({"apple", "apply"});
   o.choose_by_function_keys = 1;
