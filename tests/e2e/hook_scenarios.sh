@@ -17,6 +17,36 @@ s_paste_and_learn() {
   type_text "o "
   expect_text "hello " || return 1
   wait_log "COMP_PAINT typed=hello rest=" || return 1
+  wait_db has hello || return 1
+  # The pasted word is marked to stay out of clipboard history.
+  look clip-formats | grep -qx ExcludeClipboardContentFromMonitorProcessing ||
+    fail "the clipboard lacks the history exclusion mark; formats: $(look clip-formats | tr '\n' ' ')"
+}
+
+# A program keeps the clipboard open as a word ends: the word arrives all
+# the same, typed instead of pasted, and the clipboard keeps its text.
+s_clipboard_busy() {
+  prepare clipboard_busy
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  printf 'copied before' >"$work/clip.txt"
+  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
+  type_text "hello"
+  wait_log "COMP_PAINT typed=hello rest=" || return 1
+  wine "$look_exe" clip-hold 6000 >"$work/hold.out" 2>/dev/null &
+  local holder=$! n=50
+  while [ "$n" -gt 0 ] && ! grep -q held "$work/hold.out" 2>/dev/null; do
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ "$n" -gt 0 ] || { fail "the clipboard holder did not get the clipboard"; return 1; }
+  type_text " "
+  expect_text "hello " || return 1
+  alive "$holder" || { fail "the holder let go before the word arrived"; return 1; }
+  wait "$holder"
+  local now
+  now=$(look clip-get)
+  [ "$now" = "copied before" ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
   wait_db has hello
 }
 
@@ -252,6 +282,6 @@ s_missing_tmp_db() {
   no_log "COMP_PAINT" 0
 }
 
-scenarios+=(paste_and_learn enter_alone choose_ctrl2 choose_enter tab_completion
+scenarios+=(paste_and_learn clipboard_busy enter_alone choose_ctrl2 choose_enter tab_completion
   backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password empty_tmp_db
   missing_tmp_db)

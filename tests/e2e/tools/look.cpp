@@ -5,6 +5,7 @@
 //   wordlark_look windows
 //   wordlark_look info (--title T | --class C) [--timeout MS]
 //   wordlark_look clip-set FILE
+//   wordlark_look clip-get | clip-formats | clip-hold MS
 //   wordlark_look command (--title T | --class C) --id N
 //   wordlark_look render --width W --height H --out FILE.bmp [--fill RRGGBB]
 //                 { --text T | --hl T | --newline }...
@@ -13,7 +14,10 @@
 // rectangles on the screen), then "child CLASS ID X Y W H TEXT" for each
 // child. render lays its texts out left to right, a --newline starting the
 // next line one "W" high below: --text is black on the fill, --hl white on
-// the highlight colour. Exit 2: no such window (within the timeout).
+// the highlight colour. clip-get prints the clipboard's text, clip-formats
+// the names of its registered formats, one a line; clip-hold keeps the
+// clipboard open for MS milliseconds (printing "held" once it has it), as
+// a program busy with it would. Exit 2: no such window (within the timeout).
 #include <windows.h>
 
 #include <cstdio>
@@ -112,6 +116,49 @@ int clip_set(const char* path) {
   return 1;
 }
 
+bool open_clipboard(HWND owner = nullptr) {
+  for (int tries = 0; tries < 40; ++tries) {
+    if (OpenClipboard(owner)) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+int clip_get() {
+  if (!open_clipboard()) return 1;
+  HANDLE h = GetClipboardData(CF_TEXT);
+  const char* p = h ? static_cast<const char*>(GlobalLock(h)) : nullptr;
+  if (p) {
+    std::fwrite(p, 1, std::strlen(p), stdout);
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return p ? 0 : 1;
+}
+
+int clip_formats() {
+  if (!open_clipboard()) return 1;
+  for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) {
+    char name[256];
+    if (GetClipboardFormatNameA(f, name, sizeof name) > 0) std::printf("%s\n", name);
+  }
+  CloseClipboard();
+  return 0;
+}
+
+int clip_hold(DWORD ms) {
+  // Opened for a window of its own: Wine lets any opener without a window
+  // in while another without one holds it.
+  HWND w = CreateWindowExA(0, "STATIC", "clipboard holder", WS_POPUP, 0, 0, 1, 1, nullptr,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!w || !open_clipboard(w)) return 1;
+  std::printf("held\n");
+  std::fflush(stdout);
+  Sleep(ms);
+  CloseClipboard();
+  return 0;
+}
+
 bool write_bmp(const char* path, HDC dc, HBITMAP bmp, int w, int h) {
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -203,6 +250,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "clip-set" && argc == 3) return clip_set(argv[2]);
+  if (cmd == "clip-get") return clip_get();
+  if (cmd == "clip-formats") return clip_formats();
+  if (cmd == "clip-hold" && argc == 3) return clip_hold(static_cast<DWORD>(std::atol(argv[2])));
   if (cmd == "render") return render(argc, argv, 2);
 
   const char* title = nullptr;
