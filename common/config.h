@@ -44,4 +44,13 @@ static_assert(offsetof(Config, toolbar_y_pos) == 18288);
 static_assert(sizeof(Config) == 18292);
 static_assert(alignof(Config) == 4);
 
+// A text field of the shared record is used only when its zero lies
+// within the field: a text cut to fit would name another file.
+template <size_t N>
+bool field_is_text(const char (&field)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (field[i] == '\0') return true;
+  return false;
+}
+
 }  // namespace wordlark

@@ -21,15 +21,13 @@ std::vector<std::string> split_list(const char* text, char separator) {
 
 int dictset_open(DictSet* set, const Config& config, RecordSink* sink) {
   dict_init(&set->temp, sink);
-  // The shared record's texts may lack their zero when filled carelessly.
-  char tmp_db[sizeof(config.tmp_db)];
-  std::memcpy(tmp_db, config.tmp_db, sizeof(tmp_db));
-  tmp_db[sizeof(tmp_db) - 1] = '\0';
-  if (!dict_open_read(&set->temp, tmp_db)) {
+  // The shared record's texts may lack their zero when filled carelessly;
+  // such a text names no file.
+  if (!field_is_text(config.tmp_db) || !dict_open_read(&set->temp, config.tmp_db)) {
     dict_release(&set->temp);
     return 0;
   }
-  if (config.db_list[0] == '\0') return 1;
+  if (!field_is_text(config.db_list) || config.db_list[0] == '\0') return 1;
   try {
     std::string list(config.db_list, strnlen(config.db_list, sizeof(config.db_list)));
     for (const std::string& name : split_list(list.c_str(), ',')) {

@@ -70,8 +70,13 @@ class Desktop {
   // and past the keyboard hook. False when there is no window to take them.
   virtual bool type_chars(const char* text, uint32_t length) = 0;
   virtual void send_key(uint8_t vk, uint32_t flags) = 0;  // keybd_event
-  // SendMessageA: waits until the window has handled it.
+  // SendMessageA: waits until the window has handled it, but not without
+  // bound: a window that does not answer in time gets nothing more until
+  // it answers again (application_answers), and the result is then 0.
   virtual intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) = 0;
+  // False while the application's main window has left a message
+  // unanswered (hung or stopped); asks it again now and then.
+  virtual bool application_answers() = 0;
   virtual void beep() = 0;
 
   virtual DeviceContext get_dc(uint32_t hwnd) = 0;

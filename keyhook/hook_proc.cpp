@@ -29,6 +29,17 @@ void commit_composition(HookProcess& p) {
   commit(p, p.composition.c_str(), p.composition.length());
 }
 
+// Typed characters arrive before the keystroke being handled; a paste
+// would come after it.
+void give_up_composition(HookProcess& p) {
+  if (!p.desktop->type_chars(p.composition.c_str(), p.composition.length()) &&
+      !deliver_text(*p.desktop, p.delivery, p.composition.c_str(), p.composition.length(),
+                    p.shared->config.use_ctrl_v_phaste_key))
+    p.desktop->beep();
+  end_composition(p);
+  p.popups_left = true;
+}
+
 bool case_sensitive(const HookProcess& p) { return p.shared->config.case_sensitive != 0; }
 
 void gather(HookProcess& p) {
@@ -88,6 +99,16 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   if (std::strcmp(cls, kConsoleClass) == 0) return pass_on(p, code, wparam, lparam);
   // Passwords are never held back, shown or learnt.
   if (d.focus_is_password()) return pass_on(p, code, wparam, lparam);
+  // While the application does not answer, nothing can be shown, so
+  // nothing is held back; letters held already go out ahead of this key.
+  if (!d.application_answers()) {
+    if (!p.composition.empty()) give_up_composition(p);
+    return pass_on(p, code, wparam, lparam);
+  }
+  if (p.popups_left) {
+    p.popups_left = false;
+    if (p.composition.empty()) hide_popups(p);
+  }
   if (!d.get_keyboard_state(p.keyboard)) return pass_on(p, code, wparam, lparam);
   apply_keystroke(p.keyboard, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam));
   p.delivery.in_keystroke = true;

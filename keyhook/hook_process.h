@@ -27,6 +27,9 @@ struct HookProcess {
   TapState taps{};
   uint8_t keyboard[256]{};       // the hook procedure's keyboard state
   DeliveryState delivery{};
+  // The popups still show a word given up while the application did not
+  // answer: hidden once it answers again.
+  bool popups_left = false;
 
   HookProcess(Desktop* d, HookData* s) : desktop(d), shared(s) {}
   HookProcess(const HookProcess&) = delete;

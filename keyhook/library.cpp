@@ -11,8 +11,11 @@ namespace {
 // writer left no zero.
 template <size_t N>
 void copy_text(char (&out)[N], const char (&in)[N]) {
-  std::memcpy(out, in, N);
-  out[N - 1] = '\0';
+  // A path without its zero within the field names no file here.
+  if (field_is_text(in))
+    std::memcpy(out, in, N);
+  else
+    out[0] = '\0';
 }
 
 }  // namespace

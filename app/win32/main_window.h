@@ -3,9 +3,10 @@
 
 #include <windows.h>
 
+#include "common/window_classes.h"
+
 namespace wordlark {
 
-constexpr char kMainWindowClass[] = "wordlark_mainwindow_class";
 constexpr int kClientWidth = 140;
 constexpr int kClientHeight = 25;
 

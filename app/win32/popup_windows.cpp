@@ -1,3 +1,4 @@
+#include "common/window_classes.h"
 #include "app/win32/popup_windows.h"
 
 #include <cstdio>
@@ -203,11 +204,11 @@ void create_popups(HWND owner) {
   const DWORD framed_ex = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
   const DWORD framed = WS_POPUP | WS_DISABLED | WS_DLGFRAME;
   App& a = app();
-  a.comp_popup = make_popup(owner, "error_class_name1", comp_popup_proc, framed_ex, framed);
-  a.cand_popup = make_popup(owner, "error_class_name2", cand_popup_proc, framed_ex, framed);
+  a.comp_popup = make_popup(owner, kCompPopupClass, comp_popup_proc, framed_ex, framed);
+  a.cand_popup = make_popup(owner, kCandPopupClass, cand_popup_proc, framed_ex, framed);
   for (int i = 0; i < kTipCount; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "candtip_wnd_class%d", i);
+    std::snprintf(name, sizeof name, "%s%d", kTipPopupClassStem, i);
     a.tip_popup[i] = make_popup(owner, name, cand_popup_proc, 0, WS_POPUP | WS_DISABLED);
   }
 }

@@ -19,6 +19,7 @@
 
 #include "common/exchange_layout.h"
 #include "common/messages.h"
+#include "common/window_classes.h"
 #include "keyhook/hook_proc.h"
 #include "keyhook/library.h"
 #include "keyhook/win32/win32_desktop.h"
@@ -187,6 +188,7 @@ class TimedDesktop final : public Desktop {
   int to_ascii(uint32_t v, uint32_t sc, const uint8_t s[256], uint8_t o[2]) override { TIMED("to_ascii", d_.to_ascii(v, sc, s, o)) }
   bool clipboard_set_text(const char* t, uint32_t n) override { TIMED("clipboard", d_.clipboard_set_text(t, n)) }
   bool type_chars(const char* t, uint32_t n) override { TIMED("type_chars", d_.type_chars(t, n)) }
+  bool application_answers() override { TIMED("application_answers", d_.application_answers()) }
   void send_key(uint8_t v, uint32_t f) override { TIMED_VOID("send_key", d_.send_key(v, f)) }
   intptr_t send_message(uint32_t h, uint32_t m, uintptr_t w, intptr_t l) override { TIMED("send_message", d_.send_message(h, m, w, l)) }
   void beep() override { d_.beep(); }
@@ -246,7 +248,7 @@ int main(int argc, char** argv) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = main_proc;
   wc.hInstance = inst;
-  wc.lpszClassName = "wordlark_bench_main";
+  wc.lpszClassName = kMainWindowClass;  // the library talks only to windows of its classes
   RegisterClassA(&wc);
   g_main = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "bench", WS_POPUP | WS_VISIBLE, 600, 0,
                            150, 40, nullptr, nullptr, inst, nullptr);
@@ -254,9 +256,9 @@ int main(int argc, char** argv) {
                                400, nullptr, nullptr, inst, nullptr);
   HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 580, 360,
                               frame, nullptr, inst, nullptr);
-  g_comp = popup("error_class_name1");
-  g_cand = popup("error_class_name2");
-  for (int i = 0; i < kTipCount; ++i) g_tips[i] = popup(("candtip_wnd_class" + std::to_string(i)).c_str());
+  g_comp = popup(kCompPopupClass);
+  g_cand = popup(kCandPopupClass);
+  for (int i = 0; i < kTipCount; ++i) g_tips[i] = popup((kTipPopupClassStem + std::to_string(i)).c_str());
   SetForegroundWindow(frame);
   SetFocus(edit);
   pump();

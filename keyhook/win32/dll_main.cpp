@@ -38,7 +38,7 @@ BOOL process_attach(HINSTANCE instance) {
   if (!g_desktop) return FALSE;
   g_process = new (std::nothrow) HookProcess(g_desktop, &g_hook_data);
   if (!g_process) return FALSE;
-  if (g_hook_data.config.tmp_db[0] != '\0') {
+  if (field_is_text(g_hook_data.config.tmp_db) && g_hook_data.config.tmp_db[0] != '\0') {
     try {
       if (!library_attach(*g_process)) return FALSE;
     } catch (...) {

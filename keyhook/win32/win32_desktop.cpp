@@ -1,8 +1,48 @@
 #include "keyhook/win32/win32_desktop.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "common/window_classes.h"
+
 namespace wordlark {
+namespace {
+
+constexpr DWORD kAnswerTimeoutMs = 300;   // a handler that takes longer is not answering
+constexpr DWORD kProbeIntervalMs = 500;   // how often a silent application is asked again
+constexpr DWORD kCheckHoldsMs = 100;
+constexpr DWORD kFreshAnswerMs = 20;     // an answer this recent vouches for the next move
+
+}  // namespace
+
+bool Win32Desktop::ours(uint32_t hwnd) {
+  if (!hwnd) return false;
+  const DWORD now = GetTickCount();
+  for (const auto& slot : checked_) {
+    const uint64_t v = slot.load(std::memory_order_relaxed);
+    if (static_cast<uint32_t>(v >> 32) == hwnd && now - static_cast<uint32_t>(v) < kCheckHoldsMs)
+      return true;
+  }
+  char want[40] = {};
+  if (hwnd == shared_->main_window) {
+    std::snprintf(want, sizeof want, "%s", kMainWindowClass);
+  } else if (hwnd == shared_->comp_popup) {
+    std::snprintf(want, sizeof want, "%s", kCompPopupClass);
+  } else if (hwnd == shared_->cand_popup) {
+    std::snprintf(want, sizeof want, "%s", kCandPopupClass);
+  } else {
+    for (int i = 0; i < kTipCount && !want[0]; ++i)
+      if (hwnd == shared_->tip_popup[i]) std::snprintf(want, sizeof want, "%s%d", kTipPopupClassStem, i);
+  }
+  char have[40] = {};
+  HWND w = to_hwnd(hwnd);
+  if (!want[0] || !IsWindow(w) || GetClassNameA(w, have, sizeof have) <= 0 ||
+      std::strcmp(have, want) != 0)
+    return false;
+  const uint32_t slot = next_check_.fetch_add(1, std::memory_order_relaxed) % 12;
+  checked_[slot].store((static_cast<uint64_t>(hwnd) << 32) | now, std::memory_order_relaxed);
+  return true;
+}
 
 intptr_t Win32Desktop::call_next_hook(int code, uintptr_t wparam, intptr_t lparam) {
   return CallNextHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(shared_->hook_handle)),
@@ -120,14 +160,47 @@ bool Win32Desktop::type_chars(const char* text, uint32_t length) {
 void Win32Desktop::send_key(uint8_t vk, uint32_t flags) { keybd_event(vk, 0, flags, 0); }
 
 intptr_t Win32Desktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  if (!hwnd) return 0;
-  return SendMessageA(to_hwnd(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+  if (unanswered_.load() || !ours(hwnd)) return 0;
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(to_hwnd(hwnd), msg, static_cast<WPARAM>(wparam),
+                           static_cast<LPARAM>(lparam), SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                           kAnswerTimeoutMs, &result)) {
+    // Gone, hung or stopped: typing everywhere must not wait on it.
+    if (IsWindow(to_hwnd(hwnd))) {
+      unanswered_.store(true);
+      last_probe_.store(GetTickCount());
+    }
+    return 0;
+  }
+  answered_at_.store(GetTickCount());
+  return static_cast<intptr_t>(result);
+}
+
+bool Win32Desktop::owner_answers() {
+  if (unanswered_.load()) return false;
+  if (GetTickCount() - answered_at_.load() < kFreshAnswerMs) return true;
+  send_message(shared_->main_window, WM_NULL, 0, 0);
+  return !unanswered_.load();
+}
+
+bool Win32Desktop::application_answers() {
+  if (!unanswered_.load()) return true;
+  const DWORD now = GetTickCount();
+  if (now - last_probe_.load() < kProbeIntervalMs) return false;
+  last_probe_.store(now);
+  DWORD_PTR ignored = 0;
+  HWND main = to_hwnd(shared_->main_window);
+  if (!ours(shared_->main_window) ||
+      !SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 50, &ignored))
+    return false;
+  unanswered_.store(false);
+  return true;
 }
 
 void Win32Desktop::beep() { MessageBeep(0xFFFFFFFF); }
 
 DeviceContext Win32Desktop::get_dc(uint32_t hwnd) {
-  if (!hwnd) return 0;
+  if (!ours(hwnd)) return 0;
   return reinterpret_cast<DeviceContext>(GetDC(to_hwnd(hwnd)));
 }
 
@@ -195,19 +268,22 @@ int32_t Win32Desktop::system_metric(Metric m) {
 }
 
 bool Win32Desktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (!hwnd) return false;
+  if (!ours(hwnd)) return false;
   // A popup that is already there is left alone: moving a window costs far
   // more than asking where it is, and most keystrokes move nothing.
   RECT r;
   if (GetWindowRect(to_hwnd(hwnd), &r) && r.left == x && r.top == y && r.right - r.left == w &&
       r.bottom - r.top == h)
     return true;
+  // Moving another thread's window waits for that thread without bound:
+  // only while the application has just answered.
+  if (!owner_answers()) return false;
   return MoveWindow(to_hwnd(hwnd), x, y, w, h, TRUE) != FALSE;
 }
 
 bool Win32Desktop::window_rect(uint32_t hwnd, Rect* out) {
   RECT r;
-  if (!hwnd || !GetWindowRect(to_hwnd(hwnd), &r)) return false;
+  if (!ours(hwnd) || !GetWindowRect(to_hwnd(hwnd), &r)) return false;
   *out = Rect{r.left, r.top, r.right, r.bottom};
   return true;
 }

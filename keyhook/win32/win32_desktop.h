@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "common/hook_data.h"
 #include "keyhook/desktop.h"
 
@@ -26,6 +28,7 @@ class Win32Desktop final : public Desktop {
   bool type_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint32_t flags) override;
   intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+  bool application_answers() override;
   void beep() override;
   DeviceContext get_dc(uint32_t hwnd) override;
   void release_dc(uint32_t hwnd, DeviceContext dc) override;
@@ -39,9 +42,22 @@ class Win32Desktop final : public Desktop {
   void shared_close(SharedBlock* block) override;
 
  private:
+  // Whether a handle read from the shared record names the application's
+  // window of that role now; a stale handle may name another program's.
+  bool ours(uint32_t hwnd);
+  // Whether the application answered just now, asking it when not.
+  bool owner_answers();
+
   HookData* shared_;
   HINSTANCE instance_;
   HOOKPROC proc_;
+  // Handles found to be ours, with the tick of the check (handle in the
+  // high half); a check holds for a moment, so a keystroke costs one.
+  std::atomic<uint64_t> checked_[12] = {};
+  std::atomic<uint32_t> next_check_{0};
+  std::atomic<bool> unanswered_{false};
+  std::atomic<uint32_t> last_probe_{0};
+  std::atomic<uint32_t> answered_at_{0};
 };
 
 // Window handles are stored as 32-bit values in the shared record.

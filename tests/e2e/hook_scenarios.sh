@@ -258,6 +258,31 @@ s_password() {
   wait_db lacks secret
 }
 
+# The application stops answering in the middle of a word: typing in
+# notepad goes on (the letters held until then arrive first), and once the
+# application runs again completion comes back.
+s_hung_app() {
+  prepare hung_app
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  type_text "hel"
+  wait_log "COMP_PAINT typed=hel rest=" || return 1
+  kill -STOP "$host_pid"
+  type_text "lo wo "
+  local ok=0
+  expect_text "hello wo " && ok=1
+  kill -CONT "$host_pid"
+  [ "$ok" = 1 ] || return 1
+  sleep 1  # the library asks a silent application again only now and then
+  local m
+  m=$(log_mark)
+  type_text "ok"
+  wait_log "COMP_HIDE" "$m" || return 1  # the popups of the word given up
+  wait_log "COMP_PAINT typed=ok rest=" "$m" || return 1
+  type_text " "
+  expect_text "hello wo ok "
+}
+
 # With no tmp_db set, words are still held back and committed.
 s_empty_tmp_db() {
   prepare empty_tmp_db
@@ -282,6 +307,6 @@ s_missing_tmp_db() {
   no_log "COMP_PAINT" 0
 }
 
-scenarios+=(paste_and_learn clipboard_busy enter_alone choose_ctrl2 choose_enter tab_completion
+scenarios+=(paste_and_learn clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
   backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password empty_tmp_db
   missing_tmp_db)

@@ -429,11 +429,23 @@ void SimDesktop::send_key(uint8_t vk, uint32_t flags) {
 }
 
 intptr_t SimDesktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (unanswered_) return 0;
+  if (app_hung && targets_.count(hwnd)) {
+    ++timed_out_messages;
+    unanswered_ = true;
+    trace.push_back("message timed out " + num(hwnd) + " " + num(msg));
+    return 0;
+  }
   messages.push_back(SentMessage{hwnd, msg, wparam, lparam});
   trace.push_back("message " + num(hwnd) + " " + num(msg));
   const auto it = targets_.find(hwnd);
   if (it == targets_.end() || !it->second) return 0;
   return it->second->on_message(msg, wparam, lparam);
+}
+
+bool SimDesktop::application_answers() {
+  if (unanswered_ && !app_hung) unanswered_ = false;
+  return !unanswered_;
 }
 
 void SimDesktop::connect(uint32_t hwnd, MessageTarget* target) { targets_[hwnd] = target; }

@@ -176,6 +176,10 @@ class SimDesktop : public Desktop {
 
   // ---- messages ----
   std::vector<SentMessage> messages;
+  // The application hangs: messages to it time out (and are not recorded),
+  // and after the first it gets none until it answers again.
+  bool app_hung = false;
+  int timed_out_messages = 0;
   void connect(uint32_t hwnd, MessageTarget* target);
   void disconnect(uint32_t hwnd);
 
@@ -212,6 +216,7 @@ class SimDesktop : public Desktop {
   bool type_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint32_t flags) override;
   intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+  bool application_answers() override;
   void beep() override;
   DeviceContext get_dc(uint32_t hwnd) override;
   void release_dc(uint32_t hwnd, DeviceContext dc) override;
@@ -240,6 +245,7 @@ class SimDesktop : public Desktop {
   void update_state(uint8_t vk, bool up);
   void apply_to_editor(uint8_t vk, uint32_t lparam);
 
+  bool unanswered_ = false;
   std::array<uint8_t, 256> keys_{};
   HookFn hook_;
   std::deque<Pending> queue_;

@@ -89,5 +89,26 @@ TEST(DictSet, EmptyListLeavesOnlyTemp) {
   EXPECT_EQ(1, dict_is_open(&f.set.temp));
 }
 
+// Fields filled to their end without a zero. Read with the last byte cut,
+// tmp_db would name the file made here, and db_list would begin with a
+// dictionary that exists; neither names anything.
+TEST(DictSet, PathsWithoutTheirZeroNameNoFile) {
+  SetFixture f;
+  const size_t n = sizeof f.config.tmp_db;
+  const std::string cut = f.dir.file(std::string(n - 1 - f.dir.file("").size(), 'd'));
+  write_bytes(cut, words_dict({"learnt"}));
+  std::memcpy(f.config.tmp_db, cut.data(), n - 1);
+  f.config.tmp_db[n - 1] = 'x';
+  EXPECT_EQ(0, dictset_open(&f.set, f.config, &f.sink));
+  EXPECT_EQ(0, dict_is_open(&f.set.temp));
+
+  std::strcpy(f.config.tmp_db, f.make("tmp.db", {}).c_str());
+  const std::string list = f.make("a.db", {"alpha"}) + ",";
+  std::memset(f.config.db_list, 'x', sizeof f.config.db_list);
+  std::memcpy(f.config.db_list, list.data(), list.size());
+  EXPECT_EQ(1, dictset_open(&f.set, f.config, &f.sink));
+  EXPECT_TRUE(f.set.list.empty());
+}
+
 }  // namespace
 }  // namespace wordlark

@@ -31,6 +31,7 @@ class StubDesktop final : public Desktop {
 
   bool clipboard_set_text(const char*, uint32_t) override { return true; }
   bool type_chars(const char*, uint32_t) override { return true; }
+  bool application_answers() override { return true; }
   void send_key(uint8_t, uint32_t) override {}
   intptr_t send_message(uint32_t, uint32_t, uintptr_t, intptr_t) override { return 0; }
   void beep() override {}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/messages.h"
 #include "keyhook/char_class.h"
 #include "sim/sim_world.h"
 
@@ -157,6 +158,33 @@ TEST(TypingScenarios, ABusyClipboardNeitherLosesTheWordNorPastesOldText) {
     run_keys(w.desktop, "de ");
     EXPECT_EQ("abc apply, x", w.desktop.editor_text);
     EXPECT_EQ(1, w.desktop.beeps);
+  }
+}
+
+// The application hangs in the middle of a word: the first message that
+// goes unanswered costs one wait, then keys pass straight on, the letters
+// held until then arriving first; once it answers, completion goes on and
+// the popups of the word given up are hidden.
+TEST(TypingScenarios, AHungApplicationFreezesNoTyping) {
+  for (bool lags : {true, false}) {
+    SCOPED_TRACE(lags ? "state before the key" : "state after the key");
+    SimWorld w(with_tmp({"apple"}));
+    w.desktop.state_lags_keystroke = lags;
+    ASSERT_TRUE(w.start());
+    run_keys(w.desktop, "hel");
+    w.desktop.app_hung = true;
+    run_keys(w.desktop, "lo wo ");
+    EXPECT_EQ(1, w.desktop.timed_out_messages);
+    EXPECT_EQ("hello wo ", w.desktop.editor_text);
+    w.desktop.app_hung = false;
+    w.desktop.messages.clear();
+    run_keys(w.desktop, "app{Enter}");
+    EXPECT_EQ("hello wo apple", w.desktop.editor_text);
+    ASSERT_FALSE(w.desktop.messages.empty());
+    EXPECT_EQ(static_cast<uint32_t>(WM_COMP_HIDE), w.desktop.messages[0].msg)
+        << "the popups left from the word given up are hidden first";
+    EXPECT_EQ((Words{"apple"}), SimWorld::dict_keys(w.tmp_db_path()))
+        << "words typed past a silent application are not learnt";
   }
 }
 
