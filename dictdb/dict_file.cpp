@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dictdb/dict_journal.h"
 #include "dictdb/record_parse.h"
 
 namespace wordlark {
@@ -35,6 +36,8 @@ int dict_open(DictFile* d, const char* path, uint32_t extra_room) {
   if (!d || file_handle_held(d) || !path || !*path) return 0;
   size_t path_len = std::strlen(path);
   if (path_len >= sizeof(d->name)) return 0;
+  // An edit killed half way is undone before anyone reads the file.
+  journal_recover(path);
 
   d->extra_room = extra_room;
   const bool writable = extra_room > 0;
@@ -99,7 +102,10 @@ int dict_remap(DictFile* d, uint32_t extra_room) {
   std::memcpy(path, d->name, sizeof(path));
   path[sizeof(path) - 1] = '\0';
   dict_unmap(d);
-  return dict_open(d, path, extra_room);
+  if (dict_open(d, path, extra_room)) return 1;
+  // No room to be had (a full disk): the view goes on read-only.
+  if (extra_room > 0) dict_open(d, path, 0);
+  return 0;
 }
 
 bool dict_is_stale(const DictFile* d) {

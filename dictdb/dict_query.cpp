@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dictdb/dict_journal.h"
 #include "dictdb/record_parse.h"
 
 namespace wordlark {
@@ -185,7 +186,14 @@ int64_t dict_insert(DictFile* d, const char* key, const char* value) {
 
   const uint32_t n = dict_record_size(kl, vl);
   if (!dict_remap(d, n)) return -1;
+  // The writable view holds the file's old length in size, the room after.
+  DictJournal journal;
+  if (!journal_begin(&journal, d->name, d->base, d->size, place)) {
+    dict_remap(d, 0);
+    return -1;
+  }
   const int64_t r = dict_write_record(d->base, key, kl, value, vl, place, d->capacity, d->size);
+  journal_end(&journal);
   if (!dict_remap(d, 0)) return -1;
   return r;
 }
@@ -197,7 +205,13 @@ int dict_delete(DictFile* d, const uint8_t* record) {
   DictRecord rec;
   if (!dict_parse_record(d->base, d->size, place, &rec)) return 0;
   if (!dict_remap(d, 1)) return 0;
+  DictJournal journal;
+  if (!journal_begin(&journal, d->name, d->base, d->size, place)) {
+    dict_remap(d, 0);
+    return 0;
+  }
   const int r = dict_remove_record(d->base, place, d->size - 1);
+  journal_end(&journal);
   if (!dict_remap(d, 0)) return 0;
   return r;
 }

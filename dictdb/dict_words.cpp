@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "dictdb/dict_journal.h"
 #include "dictdb/dict_query.h"
 
 namespace wordlark {
@@ -240,11 +241,14 @@ uint32_t dict_insert_words(DictFile* d, char* text, uint32_t text_len, WordCharP
     }
     if (total == 0) return 0;
     if (!dict_remap(d, total)) return 0;
-    if (static_cast<uint64_t>(first) + used + total > d->capacity) {
+    DictJournal journal;
+    if (static_cast<uint64_t>(first) + used + total > d->capacity ||
+        !journal_begin(&journal, d->name, d->base, d->size, first)) {
       dict_remap(d, 0);
       return 0;
     }
     std::memcpy(d->base + first, buffer.get(), used + total);
+    journal_end(&journal);
     if (!dict_remap(d, 0)) return 0;
     return added;
   } catch (const std::bad_alloc&) {

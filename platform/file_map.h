@@ -42,6 +42,14 @@ bool file_write(FileHandle file, const void* data, uint32_t length);
 
 void file_close(FileHandle file);
 
+// Writes all bytes at a byte offset of the file; false when not all were.
+bool file_write_at(FileHandle file, uint64_t offset, const void* data, uint32_t length);
+
+// Keeps other openers' file_try_lock off the file until it is closed.
+// Files from file_create are shared with nobody on Windows already; POSIX
+// takes an advisory lock, which the system drops when the process ends.
+bool file_try_lock(FileHandle file);
+
 // Makes what was written to the file durable before it returns.
 bool file_flush(FileHandle file);
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +105,23 @@ void file_close(FileHandle file) {
   if (file != kNoFile) close(fd_from_handle(file));
 }
 
+bool file_write_at(FileHandle file, uint64_t offset, const void* data, uint32_t length) {
+  const char* p = static_cast<const char*>(data);
+  while (length > 0) {
+    ssize_t n = pwrite(fd_from_handle(file), p, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    offset += static_cast<uint64_t>(n);
+    length -= static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+bool file_try_lock(FileHandle file) {
+  return file != kNoFile && flock(fd_from_handle(file), LOCK_EX | LOCK_NB) == 0;
+}
+
 bool file_flush(FileHandle file) { return file != kNoFile && fsync(fd_from_handle(file)) == 0; }
 
 bool file_replace(const char* from, const char* to) {
@@ -120,7 +138,17 @@ MappingHandle mapping_create(FileHandle file, uint32_t capacity, bool writable) 
   uint64_t length = 0;
   if (!file_length(file, &length)) return kNoMapping;
   if (capacity > length) {
-    if (!writable || ftruncate(fd, static_cast<off_t>(capacity)) != 0) return kNoMapping;
+    // The room is given disk blocks now: a write through the mapping to a
+    // page the disk has no room for would kill the process (SIGBUS), while
+    // here a full disk is one failed call.
+    if (!writable) return kNoMapping;
+    const int r = posix_fallocate(fd, static_cast<off_t>(length), static_cast<off_t>(capacity - length));
+    if (r != 0) {
+      // A failed reservation may have lengthened the file in part.
+      const int ignored = ftruncate(fd, static_cast<off_t>(length));
+      (void)ignored;
+      return kNoMapping;
+    }
   }
   int dup_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (dup_fd < 0) return kNoMapping;

@@ -92,6 +92,17 @@ void file_close(FileHandle file) {
   if (file != kNoFile) CloseHandle(to_handle(file));
 }
 
+bool file_write_at(FileHandle file, uint64_t offset, const void* data, uint32_t length) {
+  if (file == kNoFile) return false;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD written = 0;
+  return WriteFile(to_handle(file), data, length, &written, &at) && written == length;
+}
+
+bool file_try_lock(FileHandle file) { return file != kNoFile; }
+
 bool file_flush(FileHandle file) {
   return file != kNoFile && FlushFileBuffers(to_handle(file)) != FALSE;
 }

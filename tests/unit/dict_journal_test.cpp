@@ -1,0 +1,198 @@
+// Edits that move a dictionary's bytes are all or nothing: a journal of the
+// bytes an edit changes, put back by the next opener after a kill.
+#include "dictdb/dict_journal.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dict_bytes.h"
+#include "dictdb/dict_order.h"
+#include "dictdb/dict_query.h"
+#include "temp_dir.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace wordlark {
+namespace {
+
+using test::read_bytes;
+using test::TempDir;
+using test::words_dict;
+using test::write_bytes;
+
+struct KeySink final : RecordSink {
+  std::vector<std::string> keys;
+  void clear() override { keys.clear(); }
+  int add(const DictRecord& r) override {
+    keys.emplace_back(r.key, r.key_len);
+    return 1;
+  }
+};
+
+// Every key of a well-formed, sorted dictionary; empty and false otherwise.
+bool valid_keys(const std::string& path, std::vector<std::string>* keys) {
+  DictFile d;
+  dict_init(&d, nullptr);
+  if (!dict_open_read(&d, path.c_str())) return false;
+  DictShape shape;
+  const bool ok = dict_examine(&d, &shape).searchable;
+  KeySink sink;
+  for (char c = 'a'; c <= 'z'; ++c) {
+    const char prefix[2] = {c, 0};
+    dict_enumerate(&d, prefix, &sink, prefix_match_case);
+    keys->insert(keys->end(), sink.keys.begin(), sink.keys.end());
+    sink.keys.clear();
+  }
+  dict_unmap(&d);
+  dict_release(&d);
+  return ok;
+}
+
+std::string journal_of(const std::string& path) { return path + kJournalSuffix; }
+
+// An edit killed after its journal was written and while it moved bytes:
+// the next open puts the file back as it was, to the byte, zeros after.
+TEST(DictJournal, AKilledEditIsUndoneByTheNextOpener) {
+  TempDir dir;
+  const std::string path = dir.file("tmp.db");
+  const std::string before = words_dict({"apple", "kiwi", "pear"});
+  write_bytes(path, before);
+  {
+    DictJournal j;
+    const uint32_t from = static_cast<uint32_t>(before.find("kiwi") - 3);
+    ASSERT_TRUE(journal_begin(&j, path.c_str(), reinterpret_cast<const uint8_t*>(before.data()),
+                              static_cast<uint32_t>(before.size()), from));
+    // The move half done, and the file longer by the record's room.
+    std::string torn = before.substr(0, from) + std::string("\x01" "5\0melon\0", 9) +
+                       before.substr(from + 4) + std::string(7, 'z');
+    write_bytes(path, torn);
+    file_close(j.file);  // the process is gone: no journal_end
+  }
+  std::vector<std::string> keys;
+  ASSERT_TRUE(valid_keys(path, &keys));
+  EXPECT_EQ((std::vector<std::string>{"apple", "kiwi", "pear"}), keys);
+  const std::string after = read_bytes(path);
+  EXPECT_EQ(before, after.substr(0, before.size()));
+  EXPECT_EQ(std::string(after.size() - before.size(), '\0'), after.substr(before.size()));
+  EXPECT_FALSE(std::filesystem::exists(journal_of(path)));
+}
+
+// A journal cut short was written before the edit began, and a void one
+// after it ended: neither changes the file, and both go.
+TEST(DictJournal, CutOrVoidJournalsLeaveTheFileAlone) {
+  TempDir dir;
+  const std::string path = dir.file("tmp.db");
+  const std::string bytes = words_dict({"apple", "pear"});
+  const std::string whole = std::string("WLJ1") + std::string("\x05\0\0\0\x00\0\0\0\x05\0\0\0", 12) +
+                            "zzzzz" + "DONE";
+  for (const std::string& journal :
+       {whole.substr(0, whole.size() - 1), std::string(4, '\0') + whole.substr(4), std::string()}) {
+    write_bytes(path, bytes);
+    write_bytes(journal_of(path), journal);
+    EXPECT_EQ(0, journal_recover(path.c_str()));
+    EXPECT_EQ(bytes, read_bytes(path));
+    EXPECT_FALSE(std::filesystem::exists(journal_of(path)));
+  }
+}
+
+TEST(DictJournal, ARunningEditsJournalIsNotApplied) {
+  TempDir dir;
+  const std::string path = dir.file("tmp.db");
+  const std::string bytes = words_dict({"apple", "pear"});
+  write_bytes(path, bytes);
+  DictJournal j;
+  ASSERT_TRUE(journal_begin(&j, path.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()),
+                            static_cast<uint32_t>(bytes.size()), 3));
+  write_bytes(path, bytes + "moved");
+  EXPECT_EQ(-1, journal_recover(path.c_str()));
+  EXPECT_EQ(bytes + "moved", read_bytes(path));
+  // A second edit waits for the first.
+  DictJournal second;
+  EXPECT_FALSE(journal_begin(&second, path.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()),
+                             static_cast<uint32_t>(bytes.size()), 3));
+  journal_end(&j);
+  EXPECT_FALSE(std::filesystem::exists(journal_of(path)));
+  EXPECT_EQ(0, journal_recover(path.c_str()));
+}
+
+#ifndef _WIN32
+// A process learning words is killed at random points, again and again.
+// After every kill the dictionary opens well-formed and sorted, and holds
+// every word whose insertion had returned, and no word never inserted.
+TEST(DictJournal, KilledLearningNeverCorruptsOrLosesAWord) {
+  TempDir dir;
+  const std::string path = dir.file("tmp.db");
+  std::vector<std::string> base_words, new_words;
+  for (int i = 0; i < 4000; ++i) base_words.push_back("base" + std::to_string(i * 7919 % 100000));
+  std::sort(base_words.begin(), base_words.end());
+  base_words.erase(std::unique(base_words.begin(), base_words.end()), base_words.end());
+  for (int i = 0; i < 3000; ++i) new_words.push_back("learnt" + std::to_string(i));
+  std::shuffle(new_words.begin(), new_words.end(), std::mt19937(7));
+  write_bytes(path, words_dict(base_words));
+
+  std::mt19937 rng(11);
+  std::set<std::string> returned;
+  size_t next = 0;
+  int trials = 0, killed_in_edit = 0;
+  for (; trials < 80 && next < new_words.size(); ++trials) {
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      DictFile d;
+      dict_init(&d, nullptr);
+      if (!dict_open_read(&d, path.c_str())) _exit(3);
+      for (size_t i = next; i < new_words.size(); ++i) {
+        // 0: the word a killed run had put in whole is there already.
+        if (dict_insert(&d, new_words[i].c_str(), new_words[i].c_str()) < 0) _exit(4);
+        const uint32_t done = static_cast<uint32_t>(i);
+        if (write(fds[1], &done, sizeof done) != sizeof done) _exit(5);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    usleep(2000 + rng() % 20000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the learner ended by itself: " << status;
+    uint32_t done;
+    while (read(fds[0], &done, sizeof done) == sizeof done) {
+      returned.insert(new_words[done]);
+      next = done + 1;
+    }
+    close(fds[0]);
+    if (std::filesystem::exists(journal_of(path))) ++killed_in_edit;
+    std::vector<std::string> keys;
+    ASSERT_TRUE(valid_keys(path, &keys)) << "trial " << trials;
+    std::set<std::string> have(keys.begin(), keys.end());
+    for (const std::string& w : returned) ASSERT_TRUE(have.count(w)) << w << " lost, trial " << trials;
+    for (const std::string& w : base_words) ASSERT_TRUE(have.count(w)) << w << " lost, trial " << trials;
+    // The word being inserted at the kill may or may not be there; no other.
+    ASSERT_LE(have.size(), base_words.size() + returned.size() + 1) << "trial " << trials;
+    if (have.size() == base_words.size() + returned.size() + 1) {
+      ASSERT_LT(next, new_words.size());
+      ASSERT_TRUE(have.count(new_words[next])) << "trial " << trials;
+      returned.insert(new_words[next++]);
+    }
+  }
+  RecordProperty("kill_trials", trials);
+  RecordProperty("killed_inside_an_edit", killed_in_edit);
+  EXPECT_GT(killed_in_edit, 0) << "no kill landed inside an edit; the trial proves nothing";
+}
+#endif
+
+}  // namespace
+}  // namespace wordlark
