@@ -3,6 +3,7 @@
 #include "dictdb/dict_journal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -17,7 +18,10 @@
 #include "temp_dir.h"
 
 #ifndef _WIN32
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -191,6 +195,72 @@ TEST(DictJournal, KilledLearningNeverCorruptsOrLosesAWord) {
   RecordProperty("kill_trials", trials);
   RecordProperty("killed_inside_an_edit", killed_in_edit);
   EXPECT_GT(killed_in_edit, 0) << "no kill landed inside an edit; the trial proves nothing";
+}
+
+// Learning until the disk is full, in a child process (the limits below
+// must not reach the test runner): on a small tmpfs when the test may
+// mount one, and under a file size limit, which fails writes the same way
+// everywhere. Insertions then fail with -1; nothing crashes; the file stays
+// well-formed with every word whose insertion succeeded.
+int fill_until_full(const std::string& path, bool tmpfs) {
+  const std::string dir = std::filesystem::path(path).parent_path().string();
+  if (tmpfs) {
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+      return 77;  // not allowed here
+  }
+  write_bytes(path, words_dict({"base"}));
+  if (!tmpfs) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{48 * 1024, 48 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+  }
+  DictFile d;
+  dict_init(&d, nullptr);
+  if (!dict_open_read(&d, path.c_str())) return 11;
+  std::vector<std::string> stored{"base"};
+  int failures = 0;
+  for (int i = 0; i < 20000 && failures < 20; ++i) {
+    // Ascending: each record goes at the end, so the journal is a few bytes
+    // and the room for the record is what meets the full disk.
+    char w[32];
+    std::snprintf(w, sizeof w, "word%05dpadding", i);
+    const int64_t r = dict_insert(&d, w, w);
+    if (r > 0) stored.push_back(w);
+    else if (r < 0) ++failures;
+    else return 12;
+  }
+  if (failures == 0) return 13;   // the disk never filled
+  if (stored.size() < 100) return 14;
+  if (!dict_is_open(&d)) return 15;  // the view must survive the failures
+  dict_unmap(&d);
+  dict_release(&d);
+  std::vector<std::string> keys;
+  if (!valid_keys(path, &keys)) return 16;
+  std::sort(stored.begin(), stored.end());
+  if (keys != stored) return 17;
+  return 0;
+}
+
+TEST(DictJournal, AFullDiskFailsInsertionsCleanly) {
+  TempDir dir;
+  for (bool tmpfs : {true, false}) {
+    const std::string path = dir.file(tmpfs ? "small/tmp.db" : "tmp.db");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(fill_until_full(path, tmpfs));
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << (tmpfs ? "tmpfs" : "size limit") << ": killed by signal "
+                                   << WTERMSIG(status);
+    if (tmpfs && WEXITSTATUS(status) == 77) {
+      std::printf("note: no tmpfs could be mounted here; the size limit stands in\n");
+      continue;
+    }
+    EXPECT_EQ(0, WEXITSTATUS(status)) << (tmpfs ? "tmpfs" : "size limit");
+  }
 }
 #endif
 
