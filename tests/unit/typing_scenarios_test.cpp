@@ -1,8 +1,15 @@
 // Typing scenarios end to end on the simulated desktop: keys in, and out
 // what the user would see arrive, what the dictionary and the recent list
 // hold, and what the popups show.
+#include <algorithm>
 #include <map>
+#include <random>
 #include <stdexcept>
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the AddressSanitizer runtime.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <gtest/gtest.h>
 
@@ -186,6 +193,52 @@ TEST(TypingScenarios, AHungApplicationFreezesNoTyping) {
     EXPECT_EQ((Words{"apple"}), SimWorld::dict_keys(w.tmp_db_path()))
         << "words typed past a silent application are not learnt";
   }
+}
+
+// Hours of typing in one process: words learnt, chosen, deleted by
+// Backspace, pages turned. The heap the library holds between words stays
+// flat once the recent list is full (LeakSanitizer checks the rest at
+// exit). Only a sanitized build can count the heap.
+TEST(TypingScenarios, ALongSessionKeepsTheHeapFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+  std::mt19937 rng(20261218);
+  WorldOptions o;
+  o.min_word_len = 3;
+  sim::Records dict;
+  for (int i = 0; i < 3000; ++i) {
+    std::string w;
+    for (int n = 3 + static_cast<int>(rng() % 6); n > 0; --n) w += static_cast<char>('a' + rng() % 12);
+    dict.emplace_back(w, w);
+  }
+  std::sort(dict.begin(), dict.end());
+  dict.erase(std::unique(dict.begin(), dict.end()), dict.end());
+  o.db_list = {dict};
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  const char* moves[] = {"{Ctrl+1}", "{Ctrl+3}", "{PgDn}", "{Down}", "{Back}", "{Tab}", "{Enter}"};
+  size_t after_warm_up = 0;
+  for (int round = 0; round < 12; ++round) {
+    for (int word = 0; word < 150; ++word) {
+      std::string keys;
+      for (int n = 2 + static_cast<int>(rng() % 5); n > 0; --n) keys += static_cast<char>('a' + rng() % 12);
+      if (rng() % 3 == 0) keys += moves[rng() % (sizeof moves / sizeof moves[0])];
+      keys += rng() % 4 ? " " : ", ";
+      run_keys(w.desktop, keys);
+    }
+    // The simulation's own records, kept for other tests, are let go.
+    w.desktop.clear_logs();
+    w.desktop.editor_text.clear();
+    w.app.clear_log();
+    const size_t held = __sanitizer_get_current_allocated_bytes();
+    if (round == 3) after_warm_up = held;
+    if (round > 3) {
+      EXPECT_LE(held, after_warm_up + 16 * 1024) << "round " << round;
+    }
+  }
+  EXPECT_FALSE(w.desktop.runaway);
+#else
+  GTEST_SKIP() << "the heap is counted in the sanitized build";
+#endif
 }
 
 TEST(TypingScenarios, ChoosingByFunctionKeys) {
