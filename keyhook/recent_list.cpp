@@ -136,6 +136,11 @@ int recent_save(const RecentList* list, const char* path) {
   static const uint8_t zero = 0;
   bool ok = file_write(file, kLead, sizeof kLead);
   for (const std::string& w : list->words) {
+    // A word that begins with the end mark would end the list when read
+    // back, losing every later (more recent) word; one holding a zero byte
+    // would come back as two. Such words stay out of the file.
+    if (!w.empty() && (static_cast<uint8_t>(w[0]) == kEndMark || w.find('\0') != std::string::npos))
+      continue;
     if (!w.empty()) ok = ok && file_write(file, w.data(), static_cast<uint32_t>(w.size()));
     ok = ok && file_write(file, &zero, 1);
   }

@@ -30,6 +30,21 @@ bool put(char (&field)[N], const std::string& value) {
   return true;
 }
 
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\x1a';
+}
+
+// A value is read without the white space around it and without one pair
+// of matching quotes; one that would lose either is written in quotes.
+std::string as_written(const std::string& value) {
+  if (value.empty()) return value;
+  const char first = value.front(), last = value.back();
+  const bool quoted = value.size() >= 2 && (first == '"' || first == '\'') && last == first;
+  if (!is_space(first) && !is_space(last) && !quoted) return value;
+  return '"' + value + '"';
+}
+
 bool ensure_file(const char* path) {
   if (std::FILE* f = std::fopen(path, "rb")) {
     std::fclose(f);
@@ -151,13 +166,13 @@ void SettingsStore::save_ini() {
   for (int i = 1; i < 256; ++i)
     if (config.word_elements[i] != 0 && i != '\n' && i != '\r')
       elements += static_cast<char>(static_cast<unsigned char>(i));
-  ini.write_string(kGeneral, "word_elements", elements.c_str());
+  ini.write_string(kGeneral, "word_elements", as_written(elements).c_str());
 
   put_int("min_word_len", config.min_word_len);
   put_int("max_candstr_len", config.max_candstr_len);
-  ini.write_string(kDbFile, "tmp_db", text_of(config.tmp_db).c_str());
-  ini.write_string(kDbFile, "freq_tree_file", text_of(config.freq_tree_file).c_str());
-  ini.write_string(kDbFile, "db_list", text_of(config.db_list).c_str());
+  ini.write_string(kDbFile, "tmp_db", as_written(text_of(config.tmp_db)).c_str());
+  ini.write_string(kDbFile, "freq_tree_file", as_written(text_of(config.freq_tree_file)).c_str());
+  ini.write_string(kDbFile, "db_list", as_written(text_of(config.db_list)).c_str());
 }
 
 void SettingsStore::push_config() { library_.push(&config); }
