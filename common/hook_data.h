@@ -46,6 +46,10 @@ struct HookData {
   int32_t title_rect[4];  // left, top, right, bottom
   int32_t word_class_table[kWordElementCount];
   Config config;
+  // Edits of the temporary dictionary so far, odd while one moves its
+  // bytes: every process's reads of the file check it (after the settings,
+  // so that nothing before it moves).
+  uint32_t temp_edits;
 };
 
 static_assert(sizeof(CandPlacement) == 20);
@@ -62,7 +66,8 @@ static_assert(offsetof(HookData, tip_popup) == 204);
 static_assert(offsetof(HookData, title_rect) == 240);
 static_assert(offsetof(HookData, word_class_table) == 256);
 static_assert(offsetof(HookData, config) == 1284);
-static_assert(sizeof(HookData) == 1284 + sizeof(Config));
+static_assert(offsetof(HookData, temp_edits) == 1284 + sizeof(Config));
+static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 4);
 
 // Handed to wlkh_init_hook by value: 13 32-bit values.
 struct InitHookParams {

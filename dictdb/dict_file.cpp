@@ -26,6 +26,18 @@ uint32_t decimal_digits(uint32_t n) {
   return digits;
 }
 
+uint32_t dict_edits(const DictFile* d) {
+  return d && d->edits ? __atomic_load_n(d->edits, __ATOMIC_ACQUIRE) : 0;
+}
+
+void dict_edit_begins(DictFile* d) {
+  if (d && d->edits) __atomic_fetch_add(d->edits, 1, __ATOMIC_SEQ_CST);
+}
+
+void dict_edit_ends(DictFile* d) {
+  if (d && d->edits) __atomic_fetch_add(d->edits, 1, __ATOMIC_RELEASE);
+}
+
 int dict_init(DictFile* d, RecordSink* default_sink) {
   std::memset(d, 0, sizeof(*d));
   d->default_sink = default_sink;
@@ -36,8 +48,11 @@ int dict_open(DictFile* d, const char* path, uint32_t extra_room) {
   if (!d || file_handle_held(d) || !path || !*path) return 0;
   size_t path_len = std::strlen(path);
   if (path_len >= sizeof(d->name)) return 0;
-  // An edit killed half way is undone before anyone reads the file.
-  journal_recover(path);
+  // An edit killed half way is undone before anyone reads the file, and
+  // its count, left odd, is made even again.
+  if (journal_recover(path) == 1 && d->edits &&
+      (__atomic_load_n(d->edits, __ATOMIC_ACQUIRE) & 1))
+    __atomic_fetch_add(d->edits, 1, __ATOMIC_SEQ_CST);
 
   d->extra_room = extra_room;
   const bool writable = extra_room > 0;
@@ -120,6 +135,7 @@ int dict_refresh(DictFile* d) {
   // cannot be had, and the old view is better than none.
   DictFile fresh;
   dict_init(&fresh, d->default_sink);
+  fresh.edits = d->edits;
   if (!dict_open_read(&fresh, d->name)) return 0;
   dict_unmap(d);
   dict_release(d);

@@ -56,7 +56,19 @@ struct DictFile {
   uint32_t size;                 // bytes in use (read-only: through the last 0xCC)
   uint32_t capacity;             // bytes of the mapping: length + extra_room
   RecordSink* default_sink;      // not owned; may be null
+  // Shared by every process that edits or reads the file; may be null.
+  uint32_t* edits;
 };
+
+// The edit count of a dictionary (DictFile::edits): raised before an edit
+// moves bytes (odd) and again after it (even). A read of the file is sound
+// when the count was even before it and the same after it.
+uint32_t dict_edits(const DictFile* d);
+void dict_edit_begins(DictFile* d);
+void dict_edit_ends(DictFile* d);
+inline bool dict_edits_quiet(uint32_t before, uint32_t after) {
+  return (before & 1) == 0 && before == after;
+}
 
 // Results of the operations below follow one rule: 1 success, 0 failure.
 int dict_init(DictFile* d, RecordSink* default_sink);

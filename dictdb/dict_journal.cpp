@@ -59,7 +59,7 @@ bool journal_begin(DictJournal* j, const char* dict_path, const uint8_t* base,
   if (!j || !base || from > old_length || !journal_path(dict_path, j->path)) return false;
   // A journal already there is a killed edit's that could not be applied:
   // it must not be lost, and this edit must wait for it.
-  j->file = file_create(j->path, true);
+  j->file = file_create_locked(j->path);
   if (j->file == kNoFile) return false;
   uint8_t header[kHeaderBytes];
   std::memcpy(header, kMagic, sizeof kMagic);
@@ -67,7 +67,7 @@ bool journal_begin(DictJournal* j, const char* dict_path, const uint8_t* base,
   put32(header + 8, from);
   put32(header + 12, old_length - from);
   // Written whole and on the disk before the first byte of the file moves.
-  const bool ok = file_try_lock(j->file) && file_write(j->file, header, sizeof header) &&
+  const bool ok = file_write(j->file, header, sizeof header) &&
                   file_write(j->file, base + from, old_length - from) &&
                   file_write(j->file, kDone, sizeof kDone) && file_flush(j->file);
   if (!ok) {

@@ -192,7 +192,9 @@ int64_t dict_insert(DictFile* d, const char* key, const char* value) {
     dict_remap(d, 0);
     return -1;
   }
+  dict_edit_begins(d);
   const int64_t r = dict_write_record(d->base, key, kl, value, vl, place, d->capacity, d->size);
+  dict_edit_ends(d);
   journal_end(&journal);
   if (!dict_remap(d, 0)) return -1;
   return r;
@@ -210,7 +212,9 @@ int dict_delete(DictFile* d, const uint8_t* record) {
     dict_remap(d, 0);
     return 0;
   }
+  dict_edit_begins(d);
   const int r = dict_remove_record(d->base, place, d->size - 1);
+  dict_edit_ends(d);
   journal_end(&journal);
   if (!dict_remap(d, 0)) return 0;
   return r;

@@ -247,7 +247,9 @@ uint32_t dict_insert_words(DictFile* d, char* text, uint32_t text_len, WordCharP
       dict_remap(d, 0);
       return 0;
     }
+    dict_edit_begins(d);
     std::memcpy(d->base + first, buffer.get(), used + total);
+    dict_edit_ends(d);
     journal_end(&journal);
     if (!dict_remap(d, 0)) return 0;
     return added;

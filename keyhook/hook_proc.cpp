@@ -42,8 +42,23 @@ void give_up_composition(HookProcess& p) {
 
 bool case_sensitive(const HookProcess& p) { return p.shared->config.case_sensitive != 0; }
 
+// Another process may be moving the temporary dictionary's bytes right
+// now: a gathering that overlapped an edit is done again (each gathering
+// maps a lengthened file again), and one that never finds a quiet moment
+// offers nothing.
 void gather(HookProcess& p) {
-  gather_candidates(p.candidates, p.dicts, p.composition, p.recent, case_sensitive(p));
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const uint32_t before = dict_edits(&p.dicts.temp);
+    if ((before & 1) == 0) {
+      gather_candidates(p.candidates, p.dicts, p.composition, p.recent, case_sensitive(p));
+      if (dict_edits_quiet(before, dict_edits(&p.dicts.temp))) {
+        p.gathered_at_edit = before;
+        return;
+      }
+    }
+  }
+  p.candidates.clear();
+  p.gathered_at_edit = dict_edits(&p.dicts.temp);
 }
 
 void narrow(HookProcess& p) { narrow_candidates(p.candidates, p.composition, case_sensitive(p)); }
@@ -135,7 +150,9 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   // The candidates point into the temporary dictionary's view: when another
   // process has edited the file meanwhile, their bytes have moved, so they
   // are gathered again before anything reads them.
-  if (!p.composition.empty() && dict_is_stale(&p.dicts.temp)) gather(p);
+  if (!p.composition.empty() &&
+      (dict_is_stale(&p.dicts.temp) || dict_edits(&p.dicts.temp) != p.gathered_at_edit))
+    gather(p);
 
   const ClassifyInput in{p.keyboard, shared.config.choose_by_function_keys,
                          p.composition.empty(), p.candidates.empty()};

@@ -30,6 +30,8 @@ struct HookProcess {
   // The popups still show a word given up while the application did not
   // answer: hidden once it answers again.
   bool popups_left = false;
+  // The temporary dictionary's edit count when the candidates were read.
+  uint32_t gathered_at_edit = 0;
 
   HookProcess(Desktop* d, HookData* s) : desktop(d), shared(s) {}
   HookProcess(const HookProcess&) = delete;

@@ -24,6 +24,7 @@ int library_attach(HookProcess& p) {
   HookData& shared = *p.shared;
   chartype_init_default(shared);
   if (!dictset_open(&p.dicts, shared.config, &p.candidates)) return 0;
+  p.dicts.temp.edits = &shared.temp_edits;
   char recent_path[kPathChars];
   copy_text(recent_path, shared.config.freq_tree_file);
   p.recent = recent_load(recent_path);

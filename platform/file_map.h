@@ -50,6 +50,11 @@ bool file_write_at(FileHandle file, uint64_t offset, const void* data, uint32_t 
 // takes an advisory lock, which the system drops when the process ends.
 bool file_try_lock(FileHandle file);
 
+// Creates a new file (failing when the path exists) that is locked as by
+// file_try_lock from the moment its name appears, so that no other opener
+// ever holds it unlocked.
+FileHandle file_create_locked(const char* path);
+
 // Makes what was written to the file durable before it returns.
 bool file_flush(FileHandle file);
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -120,6 +121,22 @@ bool file_write_at(FileHandle file, uint64_t offset, const void* data, uint32_t 
 
 bool file_try_lock(FileHandle file) {
   return file != kNoFile && flock(fd_from_handle(file), LOCK_EX | LOCK_NB) == 0;
+}
+
+FileHandle file_create_locked(const char* path) {
+  if (!path || !*path) return kNoFile;
+  // Made and locked under a name of this process's own, then linked to the
+  // path, which fails when the path exists.
+  const std::string temp = std::string(path) + "." + std::to_string(getpid()) + ".new";
+  const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return kNoFile;
+  const bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0 && link(temp.c_str(), path) == 0;
+  unlink(temp.c_str());
+  if (!ok) {
+    close(fd);
+    return kNoFile;
+  }
+  return handle_from_fd(fd);
 }
 
 bool file_flush(FileHandle file) { return file != kNoFile && fsync(fd_from_handle(file)) == 0; }

@@ -103,6 +103,8 @@ bool file_write_at(FileHandle file, uint64_t offset, const void* data, uint32_t 
 
 bool file_try_lock(FileHandle file) { return file != kNoFile; }
 
+FileHandle file_create_locked(const char* path) { return file_create(path, true); }
+
 bool file_flush(FileHandle file) {
   return file != kNoFile && FlushFileBuffers(to_handle(file)) != FALSE;
 }

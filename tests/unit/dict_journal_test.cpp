@@ -3,6 +3,7 @@
 #include "dictdb/dict_journal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -19,6 +20,7 @@
 
 #ifndef _WIN32
 #include <sched.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -195,6 +197,114 @@ TEST(DictJournal, KilledLearningNeverCorruptsOrLosesAWord) {
   RecordProperty("kill_trials", trials);
   RecordProperty("killed_inside_an_edit", killed_in_edit);
   EXPECT_GT(killed_in_edit, 0) << "no kill landed inside an edit; the trial proves nothing";
+}
+
+// Several processes learn words into one dictionary in turns, as keyboard
+// input gives them turns, while others read it all the time, as typing in
+// other programs does. Every record a reader is handed is one that was
+// put in (key and value as written, no torn bytes), and the file ends with
+// exactly the union of what was learnt.
+TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
+  TempDir dir;
+  const std::string path = dir.file("tmp.db");
+  std::vector<std::string> base;
+  for (int i = 0; i < 2000; ++i) base.push_back("m" + std::to_string(100000 + i * 37));
+  std::sort(base.begin(), base.end());
+  write_bytes(path, words_dict(base));
+  constexpr int kLearners = 3, kReaders = 2, kWordsEach = 150;
+  auto word = [](int learner, int i) {
+    return std::string(1, static_cast<char>('a' + learner * 7 + i % 3)) + std::to_string(i) + "x" +
+           std::to_string(learner);
+  };
+  struct Shared {
+    std::atomic<int> turn;
+    std::atomic<int> learners_done;
+    uint32_t edits;  // what the hook library keeps in its shared data
+  };
+  void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(MAP_FAILED, mem);
+  Shared* shared = new (mem) Shared{};
+  std::vector<pid_t> kids;
+  for (int l = 0; l < kLearners; ++l) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      DictFile d;
+      dict_init(&d, nullptr);
+      d.edits = &shared->edits;
+      if (!dict_open_read(&d, path.c_str())) _exit(3);
+      for (int i = 0; i < kWordsEach; ++i) {
+        for (int spins = 0; shared->turn.load() % kLearners != l; ++spins) {
+          if (spins > 20000000) _exit(6);  // a learner before this one is gone
+          sched_yield();
+        }
+        dict_refresh(&d);  // what the others learnt meanwhile
+        const std::string w = word(l, i);
+        const int64_t r = dict_insert(&d, w.c_str(), w.c_str());
+        shared->turn.fetch_add(1);
+        if (r <= 0) _exit(4);
+      }
+      shared->learners_done.fetch_add(1);
+      _exit(0);
+    }
+    kids.push_back(child);
+  }
+  // Copies what a walk hands out; judged only when the walk was sound.
+  struct CopySink final : RecordSink {
+    std::vector<std::pair<std::string, std::string>> got;
+    void clear() override {}
+    int add(const DictRecord& r) override {
+      got.emplace_back(std::string(r.key, r.key_len), std::string(r.value, r.value_len));
+      return 1;
+    }
+  };
+  std::vector<pid_t> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::set<std::string> known(base.begin(), base.end());
+      for (int l = 0; l < kLearners; ++l)
+        for (int i = 0; i < kWordsEach; ++i) known.insert(word(l, i));
+      DictFile d;
+      dict_init(&d, nullptr);
+      d.edits = &shared->edits;
+      if (!dict_open_read(&d, path.c_str())) _exit(3);
+      int sound = 0, bad = 0;
+      while (shared->learners_done.load() < kLearners) {
+        dict_refresh(&d);
+        CopySink sink;
+        const uint32_t before = dict_edits(&d);
+        for (const char* prefix : {"a", "m", "h", "o"}) dict_enumerate(&d, prefix, &sink, prefix_match_case);
+        if (!dict_edits_quiet(before, dict_edits(&d))) continue;  // read again
+        ++sound;
+        for (const auto& [k, v] : sink.got) bad += k != v || !known.count(k);
+      }
+      _exit(bad > 0 ? 10 : sound > 0 ? 0 : 11);
+    }
+    readers.push_back(child);
+  }
+  for (pid_t k : kids) {
+    int status = 0;
+    waitpid(k, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a learner failed: " << status;
+  }
+  for (pid_t k : readers) {
+    int status = 0;
+    waitpid(k, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "a reader crashed: " << status;
+    EXPECT_EQ(0, WEXITSTATUS(status))
+        << "10: a sound read was handed a record never put in; 11: no read was sound";
+  }
+  munmap(mem, sizeof(Shared));
+  std::vector<std::string> keys;
+  ASSERT_TRUE(valid_keys(path, &keys));
+  std::vector<std::string> want = base;
+  for (int l = 0; l < kLearners; ++l)
+    for (int i = 0; i < kWordsEach; ++i) want.push_back(word(l, i));
+  std::sort(want.begin(), want.end());
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(want, keys);
 }
 
 // Learning until the disk is full, in a child process (the limits below
