@@ -43,9 +43,49 @@ void restore_ctrl(Desktop& d, DeliveryState& s) {
   restore(d, s, kCtrlKeys, s.saved_ctrl, s.ctrl_suspended);
 }
 
+bool paste_key_arrives(Desktop& desktop, DeliveryState& s, uint32_t vk, uint32_t lparam,
+                       const uint8_t* keyboard) {
+  const bool up = (lparam & 0x80000000u) != 0;
+  const bool paste_key = vk == vk::kInsert || vk == 'V';
+  if (up) {
+    if (!paste_key || !s.swallow_paste_up) return false;
+    s.swallow_paste_up = false;
+    return true;
+  }
+  if (s.pending.empty()) return false;
+  const bool paste = vk == vk::kInsert ? down(keyboard, vk::kShift)
+                                       : vk == 'V' && down(keyboard, vk::kControl);
+  if (!paste) return false;
+  const PendingPaste next = std::move(s.pending.front());
+  s.pending.pop_front();
+  const uint32_t n = static_cast<uint32_t>(next.text.size());
+  if (next.placed || desktop.clipboard_set_text(next.text.data(), n)) return false;
+  // The clipboard is held elsewhere now: the paste would insert its old
+  // contents, so the text is typed and the paste key goes no further.
+  if (!desktop.type_chars(next.text.data(), n)) desktop.beep();
+  s.swallow_paste_up = true;
+  return true;
+}
+
+bool append_to_last_paste(Desktop& desktop, DeliveryState& s, char ch) {
+  if (s.pending.empty()) return false;
+  PendingPaste& last = s.pending.back();
+  if (last.placed &&
+      !desktop.clipboard_set_text((last.text + ch).data(), static_cast<uint32_t>(last.text.size() + 1)))
+    return false;
+  last.text += ch;
+  return true;
+}
+
 int deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length,
                  int32_t use_ctrl_v) {
-  if (!desktop.clipboard_set_text(text, length)) return desktop.type_chars(text, length) ? 1 : 0;
+  constexpr size_t kMaxPending = 64;
+  // With a paste still on its way, this text goes on the clipboard only at
+  // its own paste key; else now.
+  const bool now = s.pending.empty();
+  if (s.pending.size() >= kMaxPending || (now && !desktop.clipboard_set_text(text, length)))
+    return desktop.type_chars(text, length) ? 1 : 0;
+  s.pending.push_back(PendingPaste{std::string(text, length), now});
   desktop.get_keyboard_state(s.keyboard);
   if (s.in_keystroke) apply_keystroke(s.keyboard, s.keystroke_vk, s.keystroke_lparam);
   if (use_ctrl_v == 0) {

@@ -63,6 +63,13 @@ void gather(HookProcess& p) {
 
 void narrow(HookProcess& p) { narrow_candidates(p.candidates, p.composition, case_sensitive(p)); }
 
+// A character that would reach the application while a paste is still on
+// its way would overtake it: it joins the last paste's text instead.
+intptr_t pass_character(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam, char ch) {
+  if (!p.delivery.pending.empty() && append_to_last_paste(*p.desktop, p.delivery, ch)) return 1;
+  return pass_on(p, code, wparam, lparam);
+}
+
 intptr_t character_step(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
   const uint8_t* state = p.keyboard;
   if (down(state, vk::kControl) || down(state, vk::kMenu)) return pass_on(p, code, wparam, lparam);
@@ -93,13 +100,13 @@ intptr_t character_step(HookProcess& p, int code, uintptr_t wparam, intptr_t lpa
   }
 
   if (chartype_is_noword(shared, ch)) {
-    if (p.composition.empty()) return pass_on(p, code, wparam, lparam);
+    if (p.composition.empty()) return pass_character(p, code, wparam, lparam, static_cast<char>(ch));
     learn_word(p);
     p.composition.append(static_cast<char>(ch));
     commit_composition(p);
     return 1;
   }
-  return pass_on(p, code, wparam, lparam);
+  return pass_character(p, code, wparam, lparam, static_cast<char>(ch));
 }
 
 intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
@@ -107,6 +114,14 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   Desktop& d = *p.desktop;
   if (shared.hook_handle == 0) return 0;
   if (code < 0) return pass_on(p, code, wparam, lparam);
+  // The library's own paste keys, wherever the focus went meanwhile.
+  if (!p.delivery.pending.empty() || p.delivery.swallow_paste_up) {
+    uint8_t state[256] = {};
+    d.get_keyboard_state(state);
+    if (paste_key_arrives(d, p.delivery, static_cast<uint32_t>(wparam),
+                          static_cast<uint32_t>(lparam), state))
+      return 1;
+  }
 
   char cls[128];
   if (!d.foreground_class(cls, sizeof cls)) return pass_on(p, code, wparam, lparam);

@@ -218,13 +218,13 @@ void SimDesktop::pump() { drain(); }
 
 intptr_t SimDesktop::press(uint8_t vk) {
   const intptr_t r = keystroke(vk, false, is_extended_key(vk), false);
-  drain();
+  if (!type_ahead) drain();
   return r;
 }
 
 intptr_t SimDesktop::release(uint8_t vk) {
   const intptr_t r = keystroke(vk, true, is_extended_key(vk), false);
-  drain();
+  if (!type_ahead) drain();
   return r;
 }
 

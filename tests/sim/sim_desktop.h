@@ -128,6 +128,9 @@ class SimDesktop : public Desktop {
   // ---- send_key ----
   std::vector<SentKey> sent_keys;
   bool runaway = false;  // the queue went past kMaxQueuedEvents and was dropped
+  // The user types ahead: the keys the library sends wait behind every key
+  // typed until pump() (a fast typist's keys are queued already).
+  bool type_ahead = false;
 
   // ---- the other seam operations' settings and records ----
   intptr_t next_hook_result = 0;

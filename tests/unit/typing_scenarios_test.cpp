@@ -241,6 +241,23 @@ TEST(TypingScenarios, ALongSessionKeepsTheHeapFlat) {
 #endif
 }
 
+// A fast typist: every paste's keys wait behind the words typed after it.
+// Each paste must still insert its own word, in order, none twice; and
+// one whose clipboard is taken meanwhile arrives typed, in its place.
+TEST(TypingScenarios, PastesBehindTypedAheadWordsInsertTheirOwnText) {
+  for (bool busy_later : {false, true}) {
+    SCOPED_TRACE(busy_later ? "clipboard taken before the pastes" : "clipboard free");
+    SimWorld w(with_tmp({"apple"}));
+    ASSERT_TRUE(w.start());
+    w.desktop.type_ahead = true;
+    run_keys(w.desktop, "one two, three app{Ctrl+1}four ");
+    EXPECT_EQ("", w.desktop.editor_text);
+    w.desktop.clipboard_busy = busy_later;
+    w.desktop.pump();
+    EXPECT_EQ("one two, three applefour ", w.desktop.editor_text);
+  }
+}
+
 TEST(TypingScenarios, ChoosingByFunctionKeys) {
   WorldOptions o = with_tmp({"apple", "apply"});
   o.choose_by_function_keys = 1;
