@@ -66,10 +66,13 @@ bool journal_begin(DictJournal* j, const char* dict_path, const uint8_t* base,
   put32(header + 4, old_length);
   put32(header + 8, from);
   put32(header + 12, old_length - from);
-  // Written whole and on the disk before the first byte of the file moves.
+  // Written whole before the first byte of the file moves. What a killed
+  // process wrote stays in the system's file cache, so it needs no flush;
+  // a power cut is beyond this journal, as the dictionary's own pages are
+  // not forced to the disk either.
   const bool ok = file_write(j->file, header, sizeof header) &&
                   file_write(j->file, base + from, old_length - from) &&
-                  file_write(j->file, kDone, sizeof kDone) && file_flush(j->file);
+                  file_write(j->file, kDone, sizeof kDone);
   if (!ok) {
     void_and_remove(j->file, j->path);
     j->file = kNoFile;

@@ -1,4 +1,5 @@
-// All or nothing for the edits that move a dictionary's bytes in place.
+// All or nothing for the edits that move a dictionary's bytes in place,
+// against a process killed in the middle (not against a power cut).
 // Before an edit touches the file, the bytes it will change are saved in a
 // journal beside it ("PATH-journal"); once the edit is done the journal is
 // made void and removed. A process killed in between leaves a journal that

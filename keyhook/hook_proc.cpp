@@ -113,7 +113,11 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   HookData& shared = *p.shared;
   Desktop& d = *p.desktop;
   if (shared.hook_handle == 0) return 0;
-  if (code < 0) return pass_on(p, code, wparam, lparam);
+  // Only a keystroke being taken from the queue (HC_ACTION) is handled: the
+  // system also shows the hook keystrokes a program merely peeks at
+  // (HC_NOREMOVE), which come again when taken, and handling both would
+  // type, paste or learn twice.
+  if (code != 0) return pass_on(p, code, wparam, lparam);
   // The library's own paste keys, wherever the focus went meanwhile.
   if (!p.delivery.pending.empty() || p.delivery.swallow_paste_up) {
     uint8_t state[256] = {};
