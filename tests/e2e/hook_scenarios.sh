@@ -283,6 +283,42 @@ s_hung_app() {
   expect_text "hello wo ok "
 }
 
+# 10,000 keystrokes at about 100 a second into notepad: what arrives is
+# exactly what was typed, in order, and every word of three letters or
+# more is learnt. Words repeat, so candidates come and go all the while.
+# Run only when named (tests/e2e/run load_10k), about five minutes: under
+# Wine some pasted words still arrive out of place at this rate.
+s_load_10k() {
+  prepare load_10k
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  local text
+  text=$(python3 -c '
+import random
+r = random.Random(10000)
+vocab = ["".join(r.choice("abcdefghiklmnoprstu") for _ in range(r.randint(2, 8))) for _ in range(300)]
+out = ""
+while len(out) < 10000:
+    out += r.choice(vocab) + " "
+print(out[:9999].rstrip() + " ", end="")')
+  [ "${#text}" -ge 9990 ] || { fail "the paragraph was not made"; return 1; }
+  xdotool type --delay 10 -- "$text"
+  # Under Wine every keystroke costs the target milliseconds in the hook:
+  # it catches up well after the last key.
+  local out="$work/seen.txt" seen
+  if ! wine "$bin/wordlark_probe.exe" --title "$title" --expect "$text" --timeout 240000 \
+      --out "$(winpath "$out")" >/dev/null 2>&1; then
+    seen=$(cat "$out" 2>/dev/null)
+    fail "the text that arrived differs from the typed ($(printf '%s' "$seen" | wc -c) of ${#text} bytes; first difference at byte $(cmp "$out" <(printf '%s' "$text") 2>/dev/null | sed -n 's/.*byte \([0-9]*\).*/\1/p'))"
+    return 1
+  fi
+  local want have
+  want=$(printf '%s' "$text" | tr ' ' '\n' | awk 'length >= 3' | sort -u)
+  have=$(dict list "$work/tmp.db" | cut -f1 | sort -u)
+  [ "$want" = "$have" ] ||
+    fail "learnt $(printf '%s\n' "$have" | grep -c .) words, typed $(printf '%s\n' "$want" | grep -c .); missing: $(comm -23 <(printf '%s\n' "$want") <(printf '%s\n' "$have") | head -n 5 | tr '\n' ' ')"
+}
+
 # With no tmp_db set, words are still held back and committed.
 s_empty_tmp_db() {
   prepare empty_tmp_db
