@@ -67,23 +67,29 @@ bool paste_key_arrives(Desktop& desktop, DeliveryState& s, uint32_t vk, uint32_t
   return true;
 }
 
-bool append_to_last_paste(Desktop& desktop, DeliveryState& s, char ch) {
+bool join_last_paste(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length) {
   if (s.pending.empty()) return false;
   PendingPaste& last = s.pending.back();
-  if (last.placed &&
-      !desktop.clipboard_set_text((last.text + ch).data(), static_cast<uint32_t>(last.text.size() + 1)))
-    return false;
-  last.text += ch;
+  if (last.text.size() + length > kMaxPasteBytes) return false;
+  if (last.placed) {
+    const std::string joined = last.text + std::string(text, length);
+    if (!desktop.clipboard_set_text(joined.data(), static_cast<uint32_t>(joined.size())))
+      return false;
+  }
+  last.text.append(text, length);
   return true;
 }
 
 int deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length,
                  int32_t use_ctrl_v) {
-  constexpr size_t kMaxPending = 64;
+  // A typist far ahead of the application: rather than more paste keys,
+  // the text joins the last paste on its way (typed characters would
+  // overtake every paste still queued).
+  if (s.pending.size() >= kMaxPendingPastes && join_last_paste(desktop, s, text, length)) return 1;
   // With a paste still on its way, this text goes on the clipboard only at
   // its own paste key; else now.
   const bool now = s.pending.empty();
-  if (s.pending.size() >= kMaxPending || (now && !desktop.clipboard_set_text(text, length)))
+  if (s.pending.size() >= kMaxPendingPastes || (now && !desktop.clipboard_set_text(text, length)))
     return desktop.type_chars(text, length) ? 1 : 0;
   s.pending.push_back(PendingPaste{std::string(text, length), now});
   desktop.get_keyboard_state(s.keyboard);

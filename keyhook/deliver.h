@@ -48,10 +48,15 @@ bool paste_key_arrives(Desktop& desktop, DeliveryState& state, uint32_t vk, uint
 int deliver_text(Desktop& desktop, DeliveryState& state, const char* text, uint32_t length,
                  int32_t use_ctrl_v);
 
-// Adds a character to the text of the last paste on its way (putting it on
-// the clipboard again when it is there already). False when there is none
-// or the clipboard cannot take it.
-bool append_to_last_paste(Desktop& desktop, DeliveryState& state, char ch);
+// Bounds on the pastes on their way, whose keys may never come back (the
+// focus moved to another program meanwhile).
+constexpr size_t kMaxPendingPastes = 64;
+constexpr size_t kMaxPasteBytes = 64 * 1024;
+
+// Adds text to the last paste on its way (putting it on the clipboard again
+// when it is there already). False when there is none, it would grow past
+// kMaxPasteBytes, or the clipboard cannot take it.
+bool join_last_paste(Desktop& desktop, DeliveryState& state, const char* text, uint32_t length);
 
 void suspend_shift(Desktop& desktop, DeliveryState& state);
 void restore_shift(Desktop& desktop, DeliveryState& state);

@@ -32,7 +32,10 @@ void commit_composition(HookProcess& p) {
 // Typed characters arrive before the keystroke being handled; a paste
 // would come after it.
 void give_up_composition(HookProcess& p) {
-  if (!p.desktop->type_chars(p.composition.c_str(), p.composition.length()) &&
+  // Behind a paste still on its way, posted characters would overtake it.
+  const bool joined = join_last_paste(*p.desktop, p.delivery, p.composition.c_str(),
+                                      p.composition.length());
+  if (!joined && !p.desktop->type_chars(p.composition.c_str(), p.composition.length()) &&
       !deliver_text(*p.desktop, p.delivery, p.composition.c_str(), p.composition.length(),
                     p.shared->config.use_ctrl_v_phaste_key))
     p.desktop->beep();
@@ -66,7 +69,7 @@ void narrow(HookProcess& p) { narrow_candidates(p.candidates, p.composition, cas
 // A character that would reach the application while a paste is still on
 // its way would overtake it: it joins the last paste's text instead.
 intptr_t pass_character(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam, char ch) {
-  if (!p.delivery.pending.empty() && append_to_last_paste(*p.desktop, p.delivery, ch)) return 1;
+  if (join_last_paste(*p.desktop, p.delivery, &ch, 1)) return 1;
   return pass_on(p, code, wparam, lparam);
 }
 
@@ -96,7 +99,7 @@ intptr_t character_step(HookProcess& p, int code, uintptr_t wparam, intptr_t lpa
       end_composition(p);
     else
       gather(p);
-    return pass_on(p, code, wparam, lparam);
+    return pass_character(p, code, wparam, lparam, static_cast<char>(ch));
   }
 
   if (chartype_is_noword(shared, ch)) {

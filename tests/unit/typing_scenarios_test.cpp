@@ -258,6 +258,20 @@ TEST(TypingScenarios, PastesBehindTypedAheadWordsInsertTheirOwnText) {
   }
 }
 
+// Far more words typed ahead than pastes are let wait: the later words
+// join the last paste, still in order.
+TEST(TypingScenarios, ATypistFarAheadStillGetsEveryWordInOrder) {
+  SimWorld w(with_tmp({}));
+  ASSERT_TRUE(w.start());
+  w.desktop.type_ahead = true;
+  std::string text;
+  for (int i = 0; text.size() < 1500; ++i) text += "w" + std::string(1 + i % 5, char('a' + i % 26)) + " ";
+  run_keys(w.desktop, text);
+  w.desktop.pump();
+  EXPECT_EQ(text, w.desktop.editor_text);
+  EXPECT_FALSE(w.desktop.runaway);
+}
+
 TEST(TypingScenarios, ChoosingByFunctionKeys) {
   WorldOptions o = with_tmp({"apple", "apply"});
   o.choose_by_function_keys = 1;
