@@ -286,8 +286,8 @@ s_hung_app() {
 # 10,000 keystrokes at about 100 a second into notepad: what arrives is
 # exactly what was typed, in order, and every word of three letters or
 # more is learnt. Words repeat, so candidates come and go all the while.
-# Run only when named (tests/e2e/run load_10k), about five minutes: under
-# Wine some pasted words still arrive out of place at this rate.
+# About two minutes: under Wine the target falls far behind the typist,
+# so hundreds of pastes wait behind the typed-ahead keys.
 s_load_10k() {
   prepare load_10k
   start_host --min-len 3 || return 1
@@ -345,4 +345,4 @@ s_missing_tmp_db() {
 
 scenarios+=(paste_and_learn clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
   backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password empty_tmp_db
-  missing_tmp_db)
+  missing_tmp_db load_10k)
