@@ -284,25 +284,32 @@ s_hung_app() {
 }
 
 # 10,000 keystrokes at about 100 a second into notepad: what arrives is
-# exactly what was typed, in order, and every word of three letters or
-# more is learnt. Words repeat, so candidates come and go all the while.
-# About two minutes: under Wine the target falls far behind the typist,
-# so hundreds of pastes wait behind the typed-ahead keys.
+# exactly what was typed, in order, with the completions chosen, and every
+# word of three letters or more is learnt. Words repeat, so candidates come
+# and go all the while; every few hundred keys "zq" is completed by Ctrl+1
+# to its only candidate. About two minutes: under Wine the target falls far
+# behind the typist, so hundreds of pastes wait behind the typed-ahead keys.
 s_load_10k() {
-  prepare load_10k
+  prepare load_10k zqx
   start_host --min-len 3 || return 1
   start_target notepad || return 1
-  local text
-  text=$(python3 -c '
+  local parts=() part text=""
+  mapfile -t parts < <(python3 -c '
 import random
 r = random.Random(10000)
 vocab = ["".join(r.choice("abcdefghiklmnoprstu") for _ in range(r.randint(2, 8))) for _ in range(300)]
-out = ""
-while len(out) < 10000:
-    out += r.choice(vocab) + " "
-print(out[:9999].rstrip() + " ", end="")')
-  [ "${#text}" -ge 9990 ] || { fail "the paragraph was not made"; return 1; }
-  xdotool type --delay 10 -- "$text"
+words = []
+while sum(len(w) + 1 for w in words) < 9860:
+    words.append(r.choice(vocab))
+for i in range(0, len(words), 40):
+    print(" ".join(words[i:i + 40]))')
+  [ "${#parts[@]}" -ge 30 ] || { fail "the paragraph was not made"; return 1; }
+  for part in "${parts[@]}"; do
+    xdotool type --delay 10 -- "$part zq"
+    xdotool key --delay 10 ctrl+1
+    xdotool type --delay 10 -- " "
+    text+="$part zqx "
+  done
   # Under Wine every keystroke costs the target milliseconds in the hook:
   # it catches up well after the last key.
   local out="$work/seen.txt" seen
