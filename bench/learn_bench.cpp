@@ -16,6 +16,7 @@
 
 #include "bench/ratio_report.h"
 #include "dictdb/dict_file.h"
+#include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
 #include "dictdb/dict_words.h"
 #include "tools/wordlark_dict/dict_build.h"
@@ -48,10 +49,12 @@ void BM_dict_insert(benchmark::State& state) {
   DictFile d;
   dict_init(&d, nullptr);
   dict_open_read(&d, path.string().c_str());
+  // As the library learns: the temporary dictionary's shape is kept.
+  DictShape shape;
   uint64_t n = 0;
   for (auto _ : state) {
     const std::string w = fresh_word(n++);
-    if (dict_insert(&d, w.c_str(), w.c_str()) <= 0) state.SkipWithError("insert failed");
+    if (dict_insert_sorted(&d, &shape, w.c_str(), w.c_str()) <= 0) state.SkipWithError("insert failed");
   }
   dict_unmap(&d);
   dict_release(&d);

@@ -94,10 +94,12 @@ class Search {
 }  // namespace
 
 const DictShape& dict_examine(const DictFile* d, DictShape* shape) {
-  if (shape->base == d->base && shape->size == d->size) return *shape;
+  const uint32_t edits = dict_edits(d);
+  if (shape->base == d->base && shape->size == d->size && shape->edits == edits) return *shape;
   *shape = DictShape{};
   shape->base = d->base;
   shape->size = d->size;
+  shape->edits = edits;
   if (!d->base || d->size == 0 || d->base[d->size - 1] != kEndMark) return *shape;
   const uint32_t first = dict_first_record_offset(d->base, d->size);
   if (first == kNoOffset) return *shape;
@@ -150,6 +152,36 @@ uint32_t dict_enumerate_sorted(const DictFile* d, DictShape* shape, const char* 
     }
   }
   return count;
+}
+
+int64_t dict_insert_sorted(DictFile* d, DictShape* shape, const char* key, const char* value) {
+  uint32_t kl = 0, vl = 0;
+  if (!shape || !detail::insert_texts_valid(d, key, value, &kl, &vl) ||
+      (dict_edits(d) & 1) != 0 || !dict_examine(d, shape).searchable)
+    return dict_insert(d, key, value);
+  const Search search(d->base, *shape);
+  const std::string k(key, kl);
+  uint32_t place = 0;
+  DictRecord r;
+  if (!search.lower_bound(shape->first, shape->end_mark, k, &place) ||
+      (place < shape->end_mark && !search.parse(place, &r))) {
+    shape->searchable = false;
+    return dict_insert(d, key, value);
+  }
+  if (place < shape->end_mark && compare_texts(r.key, r.key_len, key, kl) == 0) return 0;
+  const uint32_t old_size = d->size;
+  const int64_t n = detail::insert_at(d, key, kl, value, vl, place);
+  // A key put at its place keeps the keys ascending: the shape holds for
+  // the new view when the file is as the edit left it.
+  if (n > 0 && d->base && d->size == old_size + n && d->base[d->size - 1] == kEndMark) {
+    shape->base = d->base;
+    shape->size = d->size;
+    shape->end_mark = d->size - 1;
+    shape->edits = dict_edits(d);
+  } else {
+    *shape = DictShape{};
+  }
+  return n;
 }
 
 }  // namespace wordlark

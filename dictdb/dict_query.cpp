@@ -147,14 +147,42 @@ bool dict_text_storable(const char* text, uint32_t len) {
   return !std::memchr(text, kRecordMarker, len) && !std::memchr(text, kEndMark, len);
 }
 
-int64_t dict_insert(DictFile* d, const char* key, const char* value) {
-  if (!d || !d->base || !key || !value || !dict_is_open(d)) return -1;
+namespace detail {
+
+bool insert_texts_valid(const DictFile* d, const char* key, const char* value, uint32_t* kl,
+                        uint32_t* vl) {
+  if (!d || !d->base || !key || !value || !dict_is_open(d)) return false;
   const size_t key_len = std::strlen(key);
   const size_t value_len = std::strlen(value);
-  if (key_len > 0x7FFFFFFF || value_len == 0 || value_len > 0x7FFFFFFF) return -1;
-  const uint32_t kl = static_cast<uint32_t>(key_len);
-  const uint32_t vl = static_cast<uint32_t>(value_len);
-  if (!dict_text_storable(key, kl) || !dict_text_storable(value, vl)) return -1;
+  if (key_len > 0x7FFFFFFF || value_len == 0 || value_len > 0x7FFFFFFF) return false;
+  *kl = static_cast<uint32_t>(key_len);
+  *vl = static_cast<uint32_t>(value_len);
+  return dict_text_storable(key, *kl) && dict_text_storable(value, *vl);
+}
+
+int64_t insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,
+                  uint32_t place) {
+  const uint32_t n = dict_record_size(kl, vl);
+  if (!dict_remap(d, n)) return -1;
+  // The writable view holds the file's old length in size, the room after.
+  DictJournal journal;
+  if (!journal_begin(&journal, d->name, d->base, d->size, place)) {
+    dict_remap(d, 0);
+    return -1;
+  }
+  dict_edit_begins(d);
+  const int64_t r = dict_write_record(d->base, key, kl, value, vl, place, d->capacity, d->size);
+  dict_edit_ends(d);
+  journal_end(&journal);
+  if (!dict_remap(d, 0)) return -1;
+  return r;
+}
+
+}  // namespace detail
+
+int64_t dict_insert(DictFile* d, const char* key, const char* value) {
+  uint32_t kl = 0, vl = 0;
+  if (!detail::insert_texts_valid(d, key, value, &kl, &vl)) return -1;
 
   uint32_t offset = dict_first_record_offset(d->base, d->size);
   if (offset == kNoOffset) return -1;
@@ -183,21 +211,7 @@ int64_t dict_insert(DictFile* d, const char* key, const char* value) {
     if (rec.value_len == 0) return -1;
     offset = at + rec.size;
   }
-
-  const uint32_t n = dict_record_size(kl, vl);
-  if (!dict_remap(d, n)) return -1;
-  // The writable view holds the file's old length in size, the room after.
-  DictJournal journal;
-  if (!journal_begin(&journal, d->name, d->base, d->size, place)) {
-    dict_remap(d, 0);
-    return -1;
-  }
-  dict_edit_begins(d);
-  const int64_t r = dict_write_record(d->base, key, kl, value, vl, place, d->capacity, d->size);
-  dict_edit_ends(d);
-  journal_end(&journal);
-  if (!dict_remap(d, 0)) return -1;
-  return r;
+  return detail::insert_at(d, key, kl, value, vl, place);
 }
 
 int dict_delete(DictFile* d, const uint8_t* record) {

@@ -29,6 +29,16 @@ uint32_t dict_enumerate(const DictFile* d, const char* prefix, RecordSink* sink,
 // would break the record boundaries that the sorted search relies on.
 int64_t dict_insert(DictFile* d, const char* key, const char* value);
 
+namespace detail {
+// dict_insert's checks of the texts (their lengths into kl and vl).
+bool insert_texts_valid(const DictFile* d, const char* key, const char* value, uint32_t* kl,
+                        uint32_t* vl);
+// dict_insert's edit at a place already found: the key's sorted place, a
+// record boundary or the end mark.
+int64_t insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,
+                  uint32_t place);
+}  // namespace detail
+
 // Deletes the record at `record`, which must lie in this dictionary's view.
 // 1 when deleted, 0 otherwise. The file grows by one zero byte.
 int dict_delete(DictFile* d, const uint8_t* record);

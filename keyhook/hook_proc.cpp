@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/messages.h"
+#include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
 #include "keyhook/char_class.h"
 #include "keyhook/key_classify.h"
@@ -269,7 +270,8 @@ void learn_word(HookProcess& p) {
   if (p.composition.length() < min_len) return;
   // Another process may have added words meanwhile; insert into what is there.
   dict_refresh(&p.dicts.temp);
-  dict_insert(&p.dicts.temp, p.composition.c_str(), p.composition.c_str());
+  dict_insert_sorted(&p.dicts.temp, &p.dicts.temp_shape, p.composition.c_str(),
+                     p.composition.c_str());
   recent_add(p.recent, p.composition.c_str(), p.composition.length());
 }
 

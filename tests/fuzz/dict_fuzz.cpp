@@ -334,6 +334,24 @@ void fuzz_insert(const std::string& input, const std::string& key) {
   CHECK(dict_insert(&o.d, key.c_str(), value.c_str()) == 0);
 }
 
+// The insertion by binary search leaves the bytes the walk's leaves.
+void fuzz_insert_sorted(const std::string& input, const std::string& key) {
+  const std::string value = key.empty() ? "v" : key;
+  std::string walked;
+  int64_t want = 0;
+  {
+    Opened o(input);
+    if (!o.ok) return;
+    want = dict_insert(&o.d, key.c_str(), value.c_str());
+    walked = read_file();
+  }
+  Opened o(input);
+  CHECK(o.ok);
+  DictShape shape;
+  CHECK(dict_insert_sorted(&o.d, &shape, key.c_str(), value.c_str()) == want);
+  CHECK(read_file() == walked);
+}
+
 void fuzz_delete(const std::string& input) {
   Opened o(input);
   if (!o.ok) return;
@@ -431,6 +449,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_reads(o.d, prefix);
   }
   fuzz_insert(input, key);
+  fuzz_insert_sorted(input, key);
   fuzz_delete(input);
   fuzz_insert_words(input, text);
   return 0;

@@ -1,6 +1,8 @@
 // The walks against a plain reference walk written from the file format
 // alone: random dictionaries, sorted and not, with long texts, stray bytes,
 // empty values and broken records; random prefixes; both predicates.
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -168,6 +170,58 @@ TEST(DictWalkDifferential, EnumerateMatchesTheReferenceWalk) {
     }
     dict_unmap(&d);
     dict_release(&d);
+  }
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Learning by binary search must leave every file byte for byte as the
+// walk's insertion does, with the same results, on sorted files and not,
+// and the search after each insertion must still see every record.
+TEST(DictWalkDifferential, SortedInsertionMatchesTheWalksInsertion) {
+  std::mt19937 rng(20261218);
+  test::TempDir dir;
+  for (int round = 0; round < 200; ++round) {
+    const bool sorted = round % 4 != 3;
+    const std::string bytes = random_dictionary(rng, sorted);
+    const std::string walk_path = dir.file("walk.db"), fast_path = dir.file("fast.db");
+    test::write_bytes(walk_path, bytes);
+    test::write_bytes(fast_path, bytes);
+    DictFile walk, fast;
+    dict_init(&walk, nullptr);
+    dict_init(&fast, nullptr);
+    ASSERT_EQ(1, dict_open_read(&walk, walk_path.c_str()));
+    ASSERT_EQ(1, dict_open_read(&fast, fast_path.c_str()));
+    DictShape shape;
+    for (int i = 0; i < 12; ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + " insertion " + std::to_string(i));
+      // New keys, present ones, now and then an empty one or one that
+      // cannot be stored.
+      const int r = static_cast<int>(rng() % 20);
+      std::string key = r == 0 ? std::string() : random_text(rng, r < 3 ? 40 : 6);
+      if (r == 1) key = with_stop_byte(rng, key);
+      const std::string value = rng() % 3 ? key : random_text(rng, 12);
+      const int64_t want = dict_insert(&walk, key.c_str(), value.c_str());
+      const int64_t got = dict_insert_sorted(&fast, &shape, key.c_str(), value.c_str());
+      ASSERT_EQ(want, got) << "key " << key;
+      ASSERT_EQ(file_bytes(walk_path), file_bytes(fast_path)) << "key " << key;
+      if (sorted && got > 0) {
+        // The shape followed the edit: the next search needs no examination.
+        EXPECT_TRUE(shape.searchable && shape.base == fast.base && shape.size == fast.size);
+      }
+      const std::string prefix = random_text(rng, 2);
+      CollectSink plain, searched;
+      dict_enumerate(&fast, prefix.c_str(), &plain, prefix_match_nocase);
+      dict_enumerate_sorted(&fast, &shape, prefix.c_str(), &searched, prefix_match_nocase);
+      ASSERT_EQ(plain.got, searched.got) << "prefix " << prefix;
+    }
+    for (DictFile* d : {&walk, &fast}) {
+      dict_unmap(d);
+      dict_release(d);
+    }
   }
 }
 
