@@ -74,6 +74,21 @@ intptr_t pass_character(HookProcess& p, int code, uintptr_t wparam, intptr_t lpa
   return pass_on(p, code, wparam, lparam);
 }
 
+// A key let through while nothing can be shown. Behind a paste still on its
+// way, its character joins that paste, as the held letters just did.
+intptr_t pass_unshown(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
+  const uint32_t data = static_cast<uint32_t>(lparam);
+  if (p.delivery.pending.empty() || (data & 0x80000000u) != 0 ||
+      !p.desktop->get_keyboard_state(p.keyboard))
+    return pass_on(p, code, wparam, lparam);
+  apply_keystroke(p.keyboard, static_cast<uint32_t>(wparam), data);
+  uint8_t out[2] = {0, 0};
+  if (down(p.keyboard, vk::kControl) || down(p.keyboard, vk::kMenu) ||
+      p.desktop->to_ascii(static_cast<uint32_t>(wparam), data >> 16, p.keyboard, out) != 1)
+    return pass_on(p, code, wparam, lparam);
+  return pass_character(p, code, wparam, lparam, static_cast<char>(out[0]));
+}
+
 intptr_t character_step(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
   const uint8_t* state = p.keyboard;
   if (down(state, vk::kControl) || down(state, vk::kMenu)) return pass_on(p, code, wparam, lparam);
@@ -141,7 +156,7 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   // nothing is held back; letters held already go out ahead of this key.
   if (!d.application_answers()) {
     if (!p.composition.empty()) give_up_composition(p);
-    return pass_on(p, code, wparam, lparam);
+    return pass_unshown(p, code, wparam, lparam);
   }
   if (p.popups_left) {
     p.popups_left = false;

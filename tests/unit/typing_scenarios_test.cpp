@@ -195,6 +195,19 @@ TEST(TypingScenarios, AHungApplicationFreezesNoTyping) {
   }
 }
 
+// The same behind a paste still on its way: the letters held and the
+// characters let through after them join that paste, in order.
+TEST(TypingScenarios, AHungApplicationBehindAPasteKeepsTheOrder) {
+  SimWorld w(with_tmp({"apple"}));
+  ASSERT_TRUE(w.start());
+  w.desktop.type_ahead = true;
+  run_keys(w.desktop, "one hel");
+  w.desktop.app_hung = true;
+  run_keys(w.desktop, "lo wo ");
+  w.desktop.pump();
+  EXPECT_EQ("one hello wo ", w.desktop.editor_text);
+}
+
 // Hours of typing in one process: words learnt, chosen, deleted by
 // Backspace, pages turned. The heap the library holds between words stays
 // flat once the recent list is full (LeakSanitizer checks the rest at
