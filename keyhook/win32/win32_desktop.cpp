@@ -91,15 +91,17 @@ int Win32Desktop::to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256],
 
 namespace {
 
-HGLOBAL global_copy(const void* data, SIZE_T size) {
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, size);
+// A movable block of the bytes, then `zeros` zero bytes.
+HGLOBAL global_copy(const void* data, SIZE_T size, SIZE_T zeros = 0) {
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, size + zeros);
   if (!mem) return nullptr;
-  void* p = GlobalLock(mem);
+  char* p = static_cast<char*>(GlobalLock(mem));
   if (!p) {
     GlobalFree(mem);
     return nullptr;
   }
   std::memcpy(p, data, size);
+  std::memset(p + size, 0, zeros);
   GlobalUnlock(mem);
   return mem;
 }
@@ -124,18 +126,7 @@ bool Win32Desktop::clipboard_set_text(const char* text, uint32_t length) {
   }
   if (!open) return false;
   EmptyClipboard();
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(length) + 1);
-  if (mem) {
-    if (char* p = static_cast<char*>(GlobalLock(mem))) {
-      std::memcpy(p, text, length);
-      p[length] = '\0';
-      GlobalUnlock(mem);
-    } else {
-      GlobalFree(mem);
-      mem = nullptr;
-    }
-  }
-  const bool placed = put(CF_OEMTEXT, mem);
+  const bool placed = put(CF_OEMTEXT, global_copy(text, length, 1));
   if (placed) {
     // Typed words are the user's keystrokes: keep them out of clipboard
     // history and of clipboard sharing between machines.

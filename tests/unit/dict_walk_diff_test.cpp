@@ -1,8 +1,6 @@
 // The walks against a plain reference walk written from the file format
 // alone: random dictionaries, sorted and not, with long texts, stray bytes,
 // empty values and broken records; random prefixes; both predicates.
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -173,11 +171,6 @@ TEST(DictWalkDifferential, EnumerateMatchesTheReferenceWalk) {
   }
 }
 
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Learning by binary search must leave every file byte for byte as the
 // walk's insertion does, with the same results, on sorted files and not,
 // and the search after each insertion must still see every record.
@@ -207,7 +200,7 @@ TEST(DictWalkDifferential, SortedInsertionMatchesTheWalksInsertion) {
       const int64_t want = dict_insert(&walk, key.c_str(), value.c_str());
       const int64_t got = dict_insert_sorted(&fast, &shape, key.c_str(), value.c_str());
       ASSERT_EQ(want, got) << "key " << key;
-      ASSERT_EQ(file_bytes(walk_path), file_bytes(fast_path)) << "key " << key;
+      ASSERT_EQ(test::read_bytes(walk_path), test::read_bytes(fast_path)) << "key " << key;
       if (sorted && got > 0) {
         // The shape followed the edit: the next search needs no examination.
         EXPECT_TRUE(shape.searchable && shape.base == fast.base && shape.size == fast.size);

@@ -14,6 +14,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <gtest/gtest.h>
 
 #include "common/messages.h"
+#include "dictdb/dict_query.h"
+#include "dictdb/dict_words.h"
 #include "keyhook/char_class.h"
 #include "sim/sim_world.h"
 
@@ -518,16 +520,18 @@ TEST(TypingScenarios, WordElementsAloneRuleUntilTheLibraryLoadsAgain) {
   EXPECT_EQ("$5a", w.desktop.editor_text) << "'a' is now a separator after $5";
 }
 
-}  // namespace
-}  // namespace wordlark
-
-#include "dictdb/dict_query.h"
-#include "dictdb/dict_words.h"
-
-namespace wordlark {
-namespace {
-
 int letters(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Edits the dictionary file as another process does, through a view of its own.
+template <typename Edit>
+void edit_as_another_process(const std::string& path, Edit edit) {
+  DictFile other;
+  dict_init(&other, nullptr);
+  ASSERT_EQ(1, dict_open_read(&other, path.c_str()));
+  edit(&other);
+  dict_unmap(&other);
+  dict_release(&other);
+}
 
 // The application imports words into the temporary dictionary while the
 // library is loaded in a program: that program offers them at once, and
@@ -536,38 +540,23 @@ TEST(TypingScenarios, WordsAddedByAnotherProcessAreOfferedAndLearningGoesOn) {
   SimWorld w(with_tmp({"apple", "banana"}));
   ASSERT_TRUE(w.start());
   run_keys(w.desktop, "apple ");
-  {
-    DictFile other;
-    dict_init(&other, nullptr);
-    ASSERT_EQ(1, dict_open_read(&other, w.tmp_db_path().c_str()));
+  ASSERT_NO_FATAL_FAILURE(edit_as_another_process(w.tmp_db_path(), [](DictFile* other) {
     char text[] = "zorblax quintar aardvark";
-    ASSERT_EQ(3u, dict_insert_words(&other, text, sizeof text, letters));
-    dict_unmap(&other);
-    dict_release(&other);
-  }
+    ASSERT_EQ(3u, dict_insert_words(other, text, sizeof text, letters));
+  }));
   run_keys(w.desktop, "zorb{Enter}");
   EXPECT_EQ("apple zorblax", w.desktop.editor_text) << "the imported word completes";
   run_keys(w.desktop, " yakked ");
   EXPECT_EQ((Words{"aardvark", "apple", "banana", "quintar", "yakked", "zorblax"}),
             SimWorld::dict_keys(w.tmp_db_path()));
-  {
-    DictFile other;
-    dict_init(&other, nullptr);
-    ASSERT_EQ(1, dict_open_read(&other, w.tmp_db_path().c_str()));
-    ASSERT_GT(dict_insert(&other, "aaa", "aaa"), 0);
-    dict_unmap(&other);
-    dict_release(&other);
-  }
+  ASSERT_NO_FATAL_FAILURE(edit_as_another_process(w.tmp_db_path(), [](DictFile* other) {
+    ASSERT_GT(dict_insert(other, "aaa", "aaa"), 0);
+  }));
   run_keys(w.desktop, "qui");
   // Moved under this process's view since it gathered: still the right word goes.
-  {
-    DictFile other;
-    dict_init(&other, nullptr);
-    ASSERT_EQ(1, dict_open_read(&other, w.tmp_db_path().c_str()));
-    ASSERT_GT(dict_insert(&other, "aab", "aab"), 0);
-    dict_unmap(&other);
-    dict_release(&other);
-  }
+  ASSERT_NO_FATAL_FAILURE(edit_as_another_process(w.tmp_db_path(), [](DictFile* other) {
+    ASSERT_GT(dict_insert(other, "aab", "aab"), 0);
+  }));
   ASSERT_EQ((Words{"1:quintar"}), w.app.state.cand.rows);
   run_keys(w.desktop, "{Ctrl+D}");
   EXPECT_EQ(0, w.desktop.beeps);
