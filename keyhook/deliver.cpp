@@ -80,6 +80,14 @@ bool join_last_paste(Desktop& desktop, DeliveryState& s, const char* text, uint3
   return true;
 }
 
+bool deliver_behind_pastes(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length,
+                           int32_t use_ctrl_v) {
+  if (s.pending.empty()) return false;
+  // A paste of its own puts its text on the clipboard only at its own key.
+  return join_last_paste(desktop, s, text, length) ||
+         deliver_text(desktop, s, text, length, use_ctrl_v) != 0;
+}
+
 int deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length,
                  int32_t use_ctrl_v) {
   // A typist far ahead of the application: rather than more paste keys,

@@ -58,6 +58,13 @@ constexpr size_t kMaxPasteBytes = 64 * 1024;
 // kMaxPasteBytes, or the clipboard cannot take it.
 bool join_last_paste(Desktop& desktop, DeliveryState& state, const char* text, uint32_t length);
 
+// Text that must not overtake the pastes on their way: it joins the last
+// one or, when the clipboard cannot take the joined text now, follows as a
+// paste of its own. False when no paste is on its way, or when the text
+// could go out neither way.
+bool deliver_behind_pastes(Desktop& desktop, DeliveryState& state, const char* text,
+                           uint32_t length, int32_t use_ctrl_v);
+
 void suspend_shift(Desktop& desktop, DeliveryState& state);
 void restore_shift(Desktop& desktop, DeliveryState& state);
 void suspend_ctrl(Desktop& desktop, DeliveryState& state);

@@ -31,15 +31,17 @@ void commit_composition(HookProcess& p) {
 }
 
 // Typed characters arrive before the keystroke being handled; a paste
-// would come after it.
+// would come after it. Behind a paste still on its way, either would
+// overtake that paste, so the letters follow it instead.
 void give_up_composition(HookProcess& p) {
-  // Behind a paste still on its way, posted characters would overtake it.
-  const bool joined = join_last_paste(*p.desktop, p.delivery, p.composition.c_str(),
-                                      p.composition.length());
-  if (!joined && !p.desktop->type_chars(p.composition.c_str(), p.composition.length()) &&
-      !deliver_text(*p.desktop, p.delivery, p.composition.c_str(), p.composition.length(),
-                    p.shared->config.use_ctrl_v_phaste_key))
-    p.desktop->beep();
+  const char* text = p.composition.c_str();
+  const uint32_t length = p.composition.length();
+  const int32_t use_ctrl_v = p.shared->config.use_ctrl_v_phaste_key;
+  const bool out = p.delivery.pending.empty()
+                       ? p.desktop->type_chars(text, length) ||
+                             deliver_text(*p.desktop, p.delivery, text, length, use_ctrl_v)
+                       : deliver_behind_pastes(*p.desktop, p.delivery, text, length, use_ctrl_v);
+  if (!out) p.desktop->beep();
   end_composition(p);
   p.popups_left = true;
 }
@@ -68,9 +70,11 @@ void gather(HookProcess& p) {
 void narrow(HookProcess& p) { narrow_candidates(p.candidates, p.composition, case_sensitive(p)); }
 
 // A character that would reach the application while a paste is still on
-// its way would overtake it: it joins the last paste's text instead.
+// its way would overtake it: it goes out behind that paste instead.
 intptr_t pass_character(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam, char ch) {
-  if (join_last_paste(*p.desktop, p.delivery, &ch, 1)) return 1;
+  if (deliver_behind_pastes(*p.desktop, p.delivery, &ch, 1,
+                            p.shared->config.use_ctrl_v_phaste_key))
+    return 1;
   return pass_on(p, code, wparam, lparam);
 }
 
@@ -108,13 +112,14 @@ intptr_t character_step(HookProcess& p, int code, uintptr_t wparam, intptr_t lpa
     else
       narrow(p);
     if (refresh_popups(p)) return 1;
-    // The character reaches the application after all, so it must not be
-    // pasted again with the word: take it back out.
+    // Nothing can be shown, so nothing is held: the character reaches the
+    // application after all, and the letters held before it go out ahead
+    // of it (kept back, they would arrive after it).
     p.composition.remove_last();
     if (p.composition.empty())
       end_composition(p);
     else
-      gather(p);
+      give_up_composition(p);
     return pass_character(p, code, wparam, lparam, static_cast<char>(ch));
   }
 
@@ -137,6 +142,10 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   // (HC_NOREMOVE), which come again when taken, and handling both would
   // type, paste or learn twice.
   if (code != 0) return pass_on(p, code, wparam, lparam);
+  // Text delivered from here on is delivered while this key is handled.
+  p.delivery.in_keystroke = true;
+  p.delivery.keystroke_vk = static_cast<uint32_t>(wparam);
+  p.delivery.keystroke_lparam = static_cast<uint32_t>(lparam);
   // The library's own paste keys, wherever the focus went meanwhile.
   if (!p.delivery.pending.empty() || p.delivery.swallow_paste_up) {
     uint8_t state[256] = {};
@@ -164,9 +173,6 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   }
   if (!d.get_keyboard_state(p.keyboard)) return pass_on(p, code, wparam, lparam);
   apply_keystroke(p.keyboard, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam));
-  p.delivery.in_keystroke = true;
-  p.delivery.keystroke_vk = static_cast<uint32_t>(wparam);
-  p.delivery.keystroke_lparam = static_cast<uint32_t>(lparam);
 
   const uint32_t key = static_cast<uint32_t>(wparam);
   const uint32_t data = static_cast<uint32_t>(lparam);
@@ -225,7 +231,12 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
         return 1;
       }
       gather(p);
-      return refresh_popups(p) ? 1 : pass_on(p, code, wparam, lparam);
+      if (refresh_popups(p)) return 1;
+      // Nothing can be shown: the letters left go out, and the Backspace,
+      // whose letter never reached the application, goes no further (it
+      // would take away the character before the word).
+      give_up_composition(p);
+      return 1;
     case action_commit:
       if (list.empty()) {
         learn_word(p);

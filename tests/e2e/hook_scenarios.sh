@@ -287,8 +287,9 @@ s_hung_app() {
 # exactly what was typed, in order, with the completions chosen, and every
 # word of three letters or more is learnt. Words repeat, so candidates come
 # and go all the while; every few hundred keys "zq" is completed by Ctrl+1
-# to its only candidate. About two minutes: under Wine the target falls far
-# behind the typist, so hundreds of pastes wait behind the typed-ahead keys.
+# to its only candidate. About two minutes: under Wine the target falls
+# behind the typist within each stretch, so dozens of pastes wait behind the
+# typed-ahead keys.
 s_load_10k() {
   prepare load_10k zqx
   start_host --min-len 3 || return 1
@@ -304,8 +305,17 @@ while sum(len(w) + 1 for w in words) < 9860:
 for i in range(0, len(words), 40):
     print(" ".join(words[i:i + 40]))')
   [ "${#parts[@]}" -ge 30 ] || { fail "the paragraph was not made"; return 1; }
+  # A target a minute behind the typist has been seen to get phantom Ctrl
+  # keys around a chord (Wine matches its modifier state to the X server's,
+  # which is the typist's present, when the pointer or the focus moves over
+  # the target). So the pointer stays out of the way of the popups, and each
+  # chord waits until the target has caught up with the letters before it.
+  xdotool mousemove 1023 767
+  local m
   for part in "${parts[@]}"; do
+    m=$(log_mark)
     xdotool type --delay 10 -- "$part zq"
+    wait_log "COMP_PAINT typed=zq rest=x" "$m" 1200 || return 1
     xdotool key --delay 10 ctrl+1
     xdotool type --delay 10 -- " "
     text+="$part zqx "
@@ -316,7 +326,11 @@ for i in range(0, len(words), 40):
   if ! wine "$bin/wordlark_probe.exe" --title "$title" --expect "$text" --timeout 240000 \
       --out "$(winpath "$out")" >/dev/null 2>&1; then
     seen=$(cat "$out" 2>/dev/null)
-    fail "the text that arrived differs from the typed ($(printf '%s' "$seen" | wc -c) of ${#text} bytes; first difference at byte $(cmp "$out" <(printf '%s' "$text") 2>/dev/null | sed -n 's/.*byte \([0-9]*\).*/\1/p'))"
+    local at
+    at=$(cmp "$out" <(printf '%s' "$text") 2>/dev/null | sed -n 's/.*byte \([0-9]*\).*/\1/p')
+    at=${at:-$(( ${#seen} < ${#text} ? ${#seen} + 1 : ${#text} + 1 ))}
+    local from=$(( at > 40 ? at - 41 : 0 ))
+    fail "the text that arrived differs from the typed (${#seen} of ${#text} bytes; first difference at byte $at): typed $(show "${text:$from:80}"), arrived $(show "${seen:$from:80}")"
     return 1
   fi
   local want have

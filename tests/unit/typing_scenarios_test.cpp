@@ -210,6 +210,64 @@ TEST(TypingScenarios, AHungApplicationBehindAPasteKeepsTheOrder) {
   EXPECT_EQ("one hello wo ", w.desktop.editor_text);
 }
 
+// The popups cannot be shown in the middle of a word: the letters held go
+// out ahead of the key, so nothing arrives out of order, and a Backspace
+// takes away the held letter, not the character before the word. The same
+// with the first word's paste still on its way.
+TEST(TypingScenarios, PopupsFailingMidWordKeepTheText) {
+  struct Breaker {
+    const char* name;
+    void (*apply)(sim::SimDesktop&);
+  } breakers[] = {
+      {"no caret", [](sim::SimDesktop& d) { d.caret.reset(); }},
+      {"no device context", [](sim::SimDesktop& d) { d.fail_get_dc = true; }},
+      {"text not measurable", [](sim::SimDesktop& d) { d.fail_text_extent = true; }},
+  };
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* after;
+    const char* arrived;
+  } cases[] = {
+      {"a letter", "x ab", "c d ", "x abc d "},
+      {"a Backspace", "x abc", "{Back}e ", "x abe "},
+      {"a Tab completion", "x int", "{Tab}s ", "x internationals "},
+  };
+  for (bool ahead : {false, true})
+    for (const auto& b : breakers)
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + b.name + (ahead ? ", typed ahead" : ""));
+        SimWorld w(with_tmp({"international"}));
+        ASSERT_TRUE(w.start());
+        w.desktop.type_ahead = ahead;
+        run_keys(w.desktop, c.before);
+        b.apply(w.desktop);
+        run_keys(w.desktop, c.after);
+        w.desktop.pump();
+        EXPECT_EQ(c.arrived, w.desktop.editor_text);
+        EXPECT_TRUE(w.process().composition.empty());
+        EXPECT_FALSE(w.desktop.runaway);
+      }
+}
+
+// The clipboard is taken while a paste is on its way, so what follows
+// cannot join it: it follows as a paste of its own, never ahead of it.
+TEST(TypingScenarios, WhatCannotJoinAPasteOnItsWayFollowsIt) {
+  for (bool still_busy : {false, true}) {
+    SCOPED_TRACE(still_busy ? "clipboard still taken at the pastes" : "clipboard free again");
+    SimWorld w(with_tmp({"apple"}));
+    ASSERT_TRUE(w.start());
+    w.desktop.type_ahead = true;
+    run_keys(w.desktop, "app{Ctrl+1}");
+    w.desktop.clipboard_busy = true;
+    run_keys(w.desktop, ", x ");
+    EXPECT_EQ("", w.desktop.editor_text);
+    w.desktop.clipboard_busy = still_busy;
+    w.desktop.pump();
+    EXPECT_EQ("apple, x ", w.desktop.editor_text);
+  }
+}
+
 // Hours of typing in one process: words learnt, chosen, deleted by
 // Backspace, pages turned. The heap the library holds between words stays
 // flat once the recent list is full (LeakSanitizer checks the rest at
