@@ -618,4 +618,10 @@ void SimDesktop::clear_logs() {
   runaway = false;
 }
 
+const std::array<RefreshFailure, 3> kRefreshFailures = {{
+    {"no caret", [](SimDesktop& d) { d.caret.reset(); }},
+    {"no device context", [](SimDesktop& d) { d.fail_get_dc = true; }},
+    {"text not measurable", [](SimDesktop& d) { d.fail_text_extent = true; }},
+}};
+
 }  // namespace wordlark::sim

@@ -265,4 +265,12 @@ class SimDesktop : public Desktop {
   intptr_t next_shared_handle_ = 0x100;
 };
 
+// The ways the desktop can keep the popups from being placed, for tests
+// that want each of them.
+struct RefreshFailure {
+  const char* name;
+  void (*apply)(SimDesktop&);
+};
+extern const std::array<RefreshFailure, 3> kRefreshFailures;
+
 }  // namespace wordlark::sim

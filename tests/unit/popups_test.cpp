@@ -124,19 +124,11 @@ TEST(RefreshPopups, TipsStandBesideTheirRows) {
 }
 
 TEST(RefreshPopups, FailuresPassTheKeyOnAndSendNothing) {
-  struct Case {
-    const char* name;
-    void (*break_it)(sim::SimDesktop&);
-  } cases[] = {
-      {"no caret", [](sim::SimDesktop& d) { d.caret.reset(); }},
-      {"no device context", [](sim::SimDesktop& d) { d.fail_get_dc = true; }},
-      {"text not measurable", [](sim::SimDesktop& d) { d.fail_text_extent = true; }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : sim::kRefreshFailures) {
     SCOPED_TRACE(c.name);
     SimWorld w;
     ASSERT_TRUE(w.start());
-    c.break_it(w.desktop);
+    c.apply(w.desktop);
     w.desktop.type("ab ");
     EXPECT_EQ("ab ", w.desktop.editor_text) << "each letter reaches the editor once";
     EXPECT_TRUE(w.app.log.empty());

@@ -215,14 +215,6 @@ TEST(TypingScenarios, AHungApplicationBehindAPasteKeepsTheOrder) {
 // takes away the held letter, not the character before the word. The same
 // with the first word's paste still on its way.
 TEST(TypingScenarios, PopupsFailingMidWordKeepTheText) {
-  struct Breaker {
-    const char* name;
-    void (*apply)(sim::SimDesktop&);
-  } breakers[] = {
-      {"no caret", [](sim::SimDesktop& d) { d.caret.reset(); }},
-      {"no device context", [](sim::SimDesktop& d) { d.fail_get_dc = true; }},
-      {"text not measurable", [](sim::SimDesktop& d) { d.fail_text_extent = true; }},
-  };
   struct Case {
     const char* name;
     const char* before;
@@ -234,7 +226,7 @@ TEST(TypingScenarios, PopupsFailingMidWordKeepTheText) {
       {"a Tab completion", "x int", "{Tab}s ", "x internationals "},
   };
   for (bool ahead : {false, true})
-    for (const auto& b : breakers)
+    for (const auto& b : sim::kRefreshFailures)
       for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", " + b.name + (ahead ? ", typed ahead" : ""));
         SimWorld w(with_tmp({"international"}));
@@ -248,24 +240,6 @@ TEST(TypingScenarios, PopupsFailingMidWordKeepTheText) {
         EXPECT_TRUE(w.process().composition.empty());
         EXPECT_FALSE(w.desktop.runaway);
       }
-}
-
-// The clipboard is taken while a paste is on its way, so what follows
-// cannot join it: it follows as a paste of its own, never ahead of it.
-TEST(TypingScenarios, WhatCannotJoinAPasteOnItsWayFollowsIt) {
-  for (bool still_busy : {false, true}) {
-    SCOPED_TRACE(still_busy ? "clipboard still taken at the pastes" : "clipboard free again");
-    SimWorld w(with_tmp({"apple"}));
-    ASSERT_TRUE(w.start());
-    w.desktop.type_ahead = true;
-    run_keys(w.desktop, "app{Ctrl+1}");
-    w.desktop.clipboard_busy = true;
-    run_keys(w.desktop, ", x ");
-    EXPECT_EQ("", w.desktop.editor_text);
-    w.desktop.clipboard_busy = still_busy;
-    w.desktop.pump();
-    EXPECT_EQ("apple, x ", w.desktop.editor_text);
-  }
 }
 
 // Hours of typing in one process: words learnt, chosen, deleted by
@@ -315,19 +289,37 @@ TEST(TypingScenarios, ALongSessionKeepsTheHeapFlat) {
 }
 
 // A fast typist: every paste's keys wait behind the words typed after it.
-// Each paste must still insert its own word, in order, none twice; and
-// one whose clipboard is taken meanwhile arrives typed, in its place.
+// Each paste must still insert its own word, in order, none twice; one
+// whose clipboard is taken meanwhile arrives typed, in its place; and what
+// is typed while the clipboard is taken, so that it cannot join the paste
+// on its way, follows that paste as one of its own, never ahead of it.
 TEST(TypingScenarios, PastesBehindTypedAheadWordsInsertTheirOwnText) {
-  for (bool busy_later : {false, true}) {
-    SCOPED_TRACE(busy_later ? "clipboard taken before the pastes" : "clipboard free");
+  const struct {
+    const char* name;
+    const char* typed;
+    const char* typed_while_taken;
+    bool taken_at_the_pastes;
+    const char* arrived;
+  } cases[] = {
+      {"clipboard free", "one two, three app{Ctrl+1}four ", "", false,
+       "one two, three applefour "},
+      {"clipboard taken before the pastes", "one two, three app{Ctrl+1}four ", "", true,
+       "one two, three applefour "},
+      {"taken while typing, free again at the pastes", "app{Ctrl+1}", ", x ", false, "apple, x "},
+      {"taken while typing and at the pastes", "app{Ctrl+1}", ", x ", true, "apple, x "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     SimWorld w(with_tmp({"apple"}));
     ASSERT_TRUE(w.start());
     w.desktop.type_ahead = true;
-    run_keys(w.desktop, "one two, three app{Ctrl+1}four ");
+    run_keys(w.desktop, c.typed);
+    w.desktop.clipboard_busy = true;
+    run_keys(w.desktop, c.typed_while_taken);
     EXPECT_EQ("", w.desktop.editor_text);
-    w.desktop.clipboard_busy = busy_later;
+    w.desktop.clipboard_busy = c.taken_at_the_pastes;
     w.desktop.pump();
-    EXPECT_EQ("one two, three applefour ", w.desktop.editor_text);
+    EXPECT_EQ(c.arrived, w.desktop.editor_text);
   }
 }
 
