@@ -2,11 +2,14 @@
 # the application.
 
 
-# A word and its space arrive as one paste, and the word is learnt.
+# A word and its space arrive as one paste, and the word is learnt; the
+# clipboard holds again what the user copied before.
 s_paste_and_learn() {
   prepare paste_and_learn
   start_host --min-len 3 || return 1
   start_target notepad || return 1
+  printf 'IMPORTANT' >"$work/clip.txt"
+  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
   type_text "hell"
   wait_log "COMP_PAINT typed=hell rest=" || return 1
   local w
@@ -18,9 +21,12 @@ s_paste_and_learn() {
   expect_text "hello " || return 1
   wait_log "COMP_PAINT typed=hello rest=" || return 1
   wait_db has hello || return 1
-  # The pasted word is marked to stay out of clipboard history.
-  look clip-formats | grep -qx ExcludeClipboardContentFromMonitorProcessing ||
-    fail "the clipboard lacks the history exclusion mark; formats: $(look clip-formats | tr '\n' ' ')"
+  local now
+  now=$(look clip-get)
+  [ "$now" = IMPORTANT ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
+  # The user's own paste pastes the user's clipboard.
+  key ctrl+v
+  expect_text "hello IMPORTANT"
 }
 
 # A program keeps the clipboard open as a word ends: the word arrives all
@@ -50,7 +56,7 @@ s_clipboard_busy() {
   wait_db has hello
 }
 
-# Enter without candidates delivers the word alone: no line break follows.
+# Enter without candidates delivers the word, then its line break.
 s_enter_alone() {
   prepare enter_alone
   start_host --min-len 2 || return 1
@@ -58,9 +64,9 @@ s_enter_alone() {
   type_text "zq"
   wait_log "COMP_PAINT typed=zq rest=" || return 1
   key Return
-  expect_text "zq" || return 1
+  expect_text $'zq\r\n' || return 1
   type_text "ok "
-  expect_text "zqok " || return 1
+  expect_text $'zq\r\nok ' || return 1
   wait_db has zq
 }
 
