@@ -3,11 +3,25 @@
 #include <cstring>
 
 namespace wordlark {
+
+const uint8_t kModifierEntries[9] = {vk::kShift,   vk::kLShift,   vk::kRShift,
+                                     vk::kControl, vk::kLControl, vk::kRControl,
+                                     vk::kMenu,    vk::kLMenu,    vk::kRMenu};
+
+void take_modifiers(const uint8_t state[256], uint8_t out[9]) {
+  for (int i = 0; i < 9; ++i) out[i] = state[kModifierEntries[i]];
+}
+
 namespace {
 
-constexpr uint8_t kModifierEntries[9] = {vk::kShift,   vk::kLShift,   vk::kRShift,
-                                         vk::kControl, vk::kLControl, vk::kRControl,
-                                         vk::kMenu,    vk::kLMenu,    vk::kRMenu};
+// The thread's state shows these modifier entries.
+void show_modifiers(Desktop& desktop, DeliveryState& s, const uint8_t mods[9]) {
+  uint8_t state[256];
+  if (!desktop.get_keyboard_state(state)) return;
+  for (int i = 0; i < 9; ++i)
+    state[kModifierEntries[i]] = static_cast<uint8_t>((state[kModifierEntries[i]] & 0x7F) | (mods[i] & 0x80));
+  if (desktop.set_keyboard_state(state)) s.modifiers_shown = true;
+}
 
 bool is_rich_edit(Desktop& desktop) {
   char cls[64] = {};
@@ -31,30 +45,12 @@ uint8_t take_mark(DeliveryState& s) {
 // paste's modifier: whatever the user holds at that moment (Ctrl from
 // Ctrl+2, Shift for a capital) would make it another command.
 void show_paste_modifiers(Desktop& desktop, DeliveryState& s, bool ctrl_v) {
-  uint8_t state[256];
-  if (!desktop.get_keyboard_state(state)) return;
-  for (int i = 0; i < 9; ++i) {
-    s.saved_modifiers[i] = state[kModifierEntries[i]];
-    state[kModifierEntries[i]] &= 0x7F;
-  }
-  if (ctrl_v) {
-    state[vk::kControl] |= 0x80;
-    state[vk::kLControl] |= 0x80;
-  } else {
-    state[vk::kShift] |= 0x80;
-    state[vk::kLShift] |= 0x80;
-  }
-  s.modifiers_shown = desktop.set_keyboard_state(state);
+  uint8_t mods[9] = {};
+  mods[ctrl_v ? 3 : 0] = mods[ctrl_v ? 4 : 1] = 0x80;
+  show_modifiers(desktop, s, mods);
 }
 
-void put_back_modifiers(Desktop& desktop, DeliveryState& s) {
-  if (!s.modifiers_shown) return;
-  s.modifiers_shown = false;
-  uint8_t state[256];
-  if (!desktop.get_keyboard_state(state)) return;
-  for (int i = 0; i < 9; ++i) state[kModifierEntries[i]] = s.saved_modifiers[i];
-  desktop.set_keyboard_state(state);
-}
+void put_back_modifiers(Desktop& desktop, DeliveryState& s) { show_user_modifiers(desktop, s); }
 
 // The user's clipboard comes back once no paste of ours follows at once,
 // unless someone else has written to the clipboard meanwhile.
@@ -114,12 +110,19 @@ void seal_queue(DeliveryState& s) {
   for (Outgoing& o : s.queue) o.sealed = true;
 }
 
+void show_user_modifiers(Desktop& desktop, DeliveryState& s) {
+  if (!s.modifiers_shown) return;
+  show_modifiers(desktop, s, s.user_modifiers);
+  s.modifiers_shown = false;
+}
+
 bool resend_key(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
   if (s.queue.size() >= kMaxQueued || key.vk > 0xFF) return false;
   Outgoing k{};
   k.vk = static_cast<uint8_t>(key.vk);
   k.flags = (key.up ? kKeyUp : 0) | (key.extended ? kKeyExtended : 0);
   k.mark = take_mark(s);
+  std::memcpy(k.modifiers, s.user_modifiers, sizeof k.modifiers);
   s.queue.push_back(k);
   desktop.send_key(k.vk, k.mark, k.flags);
   return true;
@@ -144,6 +147,8 @@ bool own_key_arrives(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
   if (!entry.paste) {
     if (!lost.empty() && !desktop.send_chars(lost.data(), static_cast<uint32_t>(lost.size())))
       desktop.beep();
+    // It takes effect with the modifiers the user held when typing it.
+    show_modifiers(desktop, s, entry.modifiers);
     s.queue.pop_front();
     give_back_clipboard(desktop, s);
     return false;

@@ -30,6 +30,7 @@ struct Outgoing {
   bool arrived;      // a paste whose key press has come through
   bool typed;        // a paste that went out as typed characters instead
   bool sealed;       // takes no more text: its keys may have gone elsewhere
+  uint8_t modifiers[9];  // a key's: the user's modifiers when it was typed
 };
 
 struct DeliveryState {
@@ -38,11 +39,20 @@ struct DeliveryState {
   // The user's clipboard while our pastes hold it.
   intptr_t saved_clipboard;
   uint32_t our_sequence;  // the clipboard's sequence number once our text is on it
-  // The modifier entries of the thread's keyboard state, while a paste key
-  // shows its own modifiers instead.
+  // The modifier entries of the user's keyboard as of the last key typed
+  // (the hook keeps them). While keys of ours go out, the thread's state
+  // shows each one's own modifiers instead (modifiers_shown): the state
+  // follows the user's keys as they are typed, not as they are sent again.
+  uint8_t user_modifiers[9];
   bool modifiers_shown;
-  uint8_t saved_modifiers[9];
 };
+
+// The entries VK_SHIFT, VK_LSHIFT, VK_RSHIFT, then Ctrl's and Alt's.
+extern const uint8_t kModifierEntries[9];
+// Copies the modifier entries of a keyboard state.
+void take_modifiers(const uint8_t state[256], uint8_t out[9]);
+// The thread's state shows the user's own modifiers again.
+void show_user_modifiers(Desktop& desktop, DeliveryState& state);
 
 // Bounds on what waits, whose keys may never come back (the focus moved
 // to another program meanwhile).

@@ -366,6 +366,9 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   if (!delivery_busy(p.delivery) && !p.desktop->get_keyboard_state(p.keyboard))
     return pass_key(p, s);
   apply_keystroke(p.keyboard, s.key.vk, s.key.lparam);
+  take_modifiers(p.keyboard, p.delivery.user_modifiers);
+  // A key of ours went out just before with modifiers of its own.
+  show_user_modifiers(*p.desktop, p.delivery);
   return dispatch(p, s);
 }
 

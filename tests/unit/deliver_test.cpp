@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "keyhook/key_state.h"
 #include "sim/sim_desktop.h"
+
+#include <cstring>
 
 namespace wordlark {
 namespace {
@@ -19,7 +22,14 @@ struct Delivery {
   Delivery() {
     d.set_hook([this](int, uintptr_t vk, intptr_t lp) -> intptr_t {
       const KeyEvent k = decode_key(vk, lp);
-      if (!k.own()) return 0;
+      if (!k.own()) {
+        // The user's modifiers, as the hook follows them.
+        uint8_t keys[256];
+        std::memcpy(keys, d.key_state(), sizeof keys);
+        apply_keystroke(keys, k.vk, k.lparam);
+        take_modifiers(keys, state.user_modifiers);
+        return 0;
+      }
       if (lose_own_keys) return 1;
       return own_key_arrives(d, state, k) ? 1 : 0;
     });

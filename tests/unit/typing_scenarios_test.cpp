@@ -480,7 +480,9 @@ TEST(TypingScenarios, WordlarksOwnShortcutsStopThere) {
   EXPECT_EQ(1, w.app.import_paragraphs);
   EXPECT_EQ((Words{}), SimWorld::dict_keys(w.tmp_db_path()));
   for (const auto& e : w.desktop.key_events) {
-    if (e.vk == 'I' || e.vk == '0' || e.vk == 'D') EXPECT_NE(0, e.result) << "key " << e.vk;
+    if (e.vk == 'I' || e.vk == '0' || e.vk == 'D') {
+      EXPECT_NE(0, e.result) << "key " << e.vk;
+    }
   }
   EXPECT_EQ("", w.desktop.editor_text);
 }
