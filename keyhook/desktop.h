@@ -63,7 +63,7 @@ class Desktop {
   virtual int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) = 0;
 
   // Puts the text and a zero after it (length + 1 bytes) on the clipboard
-  // as CF_OEMTEXT, replacing what it held. False when the text is not
+  // as CF_TEXT (ANSI), replacing what it held. False when the text is not
   // there (another program keeps the clipboard open).
   virtual bool clipboard_set_text(const char* text, uint32_t length) = 0;
   // The clipboard's change count: another writer moves it.

@@ -69,7 +69,7 @@ intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
     if (deliver_text(*p.desktop, p.delivery, &c, 1, p.shared->config.use_ctrl_v_phaste_key))
       return swallow(p, s);
   }
-  if (resend_key(*p.desktop, p.delivery, k)) return 1;
+  if (!k.packet() && resend_key(*p.desktop, p.delivery, k)) return 1;
   return pass_on(p, s.code, s.wparam, s.lparam);
 }
 
@@ -143,6 +143,12 @@ intptr_t character_step(HookProcess& p, const Stroke& s) {
   const uint8_t* state = p.keyboard;
   const KeyEvent& k = s.key;
   const bool press = !k.up;
+  // A character without a key: it cannot be sent again as a key, but one
+  // of the code page's upper half (Latin-1 there) can follow as text.
+  if (k.packet()) {
+    if (press) give_up_composition(p);
+    return pass_key(p, s, k.scan >= 0xA0 ? k.scan : kNoChar);
+  }
   // A shortcut of the application's, or a key that types nothing (arrows,
   // Delete, function keys): the held letters go out first, at their place.
   if (down(state, vk::kControl) || down(state, vk::kMenu)) {

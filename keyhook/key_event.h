@@ -11,6 +11,11 @@ namespace wordlark {
 // flags travel in bits of their own). The low seven bits number the key.
 constexpr uint8_t kMarkBit = 0x80;
 
+// A character sent without a key (SendInput's KEYEVENTF_UNICODE; Wine
+// types characters its keyboard map lacks so): the scan code field holds
+// the character's low byte, so it carries no mark.
+constexpr uint32_t kPacketKey = 0xE7;
+
 struct KeyEvent {
   uint32_t vk;
   uint8_t scan;
@@ -19,7 +24,8 @@ struct KeyEvent {
   bool was_down;  // previous-state bit: a repeat when pressed again
   uint32_t lparam;
 
-  bool own() const { return (scan & kMarkBit) != 0; }
+  bool own() const { return (scan & kMarkBit) != 0 && vk != kPacketKey; }
+  bool packet() const { return vk == kPacketKey; }
   uint8_t mark() const { return scan; }
 };
 

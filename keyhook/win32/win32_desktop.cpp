@@ -127,7 +127,9 @@ bool Win32Desktop::clipboard_set_text(const char* text, uint32_t length) {
   }
   if (!open) return false;
   EmptyClipboard();
-  const bool placed = put(CF_OEMTEXT, global_copy(text, length, 1));
+  // CF_TEXT, the text's own code page: as CF_OEMTEXT a letter beyond ASCII
+  // would be read in the OEM code page ("caf\xE9" arriving as "cafT").
+  const bool placed = put(CF_TEXT, global_copy(text, length, 1));
   if (placed) {
     // Typed words are the user's keystrokes: keep them out of clipboard
     // history and of clipboard sharing between machines.

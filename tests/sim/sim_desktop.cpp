@@ -207,6 +207,10 @@ void SimDesktop::apply_to_editor(uint8_t vk, uint32_t lparam) {
     trace.push_back("paste");
     return;
   }
+  if (vk == 0xE7) {  // VK_PACKET: its character, whatever the modifiers
+    insert_at_caret(std::string(1, static_cast<char>((lparam >> 16) & 0xFF)));
+    return;
+  }
   size_t at = text_caret();
   const size_t line_start = at == 0 ? 0 : editor_text.rfind('\n', at - 1) + 1;
   const size_t line_end = std::min(editor_text.find('\n', at), editor_text.size());
@@ -274,6 +278,13 @@ intptr_t SimDesktop::release(uint8_t vk) {
 void SimDesktop::tap(uint8_t vk) {
   press(vk);
   release(vk);
+}
+
+void SimDesktop::type_packet(uint8_t ch) {
+  for (bool up : {false, true}) {
+    keystroke(0xE7, up, false, false, ch);
+    if (!type_ahead) drain();
+  }
 }
 
 void SimDesktop::chord(std::initializer_list<uint8_t> keys) {

@@ -99,6 +99,9 @@ class SimDesktop : public Desktop {
   // punctuation with the left Shift held). Throws std::invalid_argument for
   // a character no key gives.
   void type(const std::string& text);
+  // A character sent without a key (VK_PACKET), as Wine sends characters
+  // its keyboard map lacks; the scan code field holds its low byte.
+  void type_packet(uint8_t ch);
   // The key (and whether Shift goes with it) that types c on a US keyboard.
   static bool key_for_char(char c, uint8_t* vk, bool* shift);
 

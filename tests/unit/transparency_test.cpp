@@ -17,7 +17,7 @@ using sim::SimWorld;
 using sim::WorldOptions;
 
 struct Action {
-  enum Kind { text, chord, pump, away_and_back } kind;
+  enum Kind { text, chord, pump, away_and_back, packet } kind;
   std::string chars;           // text: typed as a US (+ two European keys) keyboard gives it
   std::vector<uint8_t> keys;   // chord: pressed in order, released in reverse
   std::string name;            // for the report
@@ -28,6 +28,9 @@ void apply(SimDesktop& d, const Action& a) {
     case Action::text: d.type(a.chars); break;
     case Action::chord: d.chord(a.keys); break;
     case Action::pump: d.pump(); break;
+    case Action::packet:
+      for (char c : a.chars) d.type_packet(static_cast<uint8_t>(c));
+      break;
     case Action::away_and_back:
       d.foreground_id = 2;
       d.pump();
@@ -95,9 +98,13 @@ std::vector<Action> generate(uint32_t seed, const TypingSpeed& setup) {
     } else if (r < 97) {
       key({vk::kShift, vk::kLeft}, "{Shift+Left}");
       holding = false;
-    } else {
+    } else if (r < 98) {
       out.push_back({Action::text, "I", {}, "I"});
       holding = true;
+    } else {
+      // A letter without a key, as Wine sends one its keyboard map lacks.
+      out.push_back({Action::packet, pick(2) ? "\xE9" : "\xFC", {}, "{packet}"});
+      holding = false;
     }
     if (std::uniform_real_distribution<double>(0, 1)(rng) < setup.pump_chance)
       out.push_back({Action::pump, "", {}, "|"});
