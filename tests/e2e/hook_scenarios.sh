@@ -371,26 +371,27 @@ s_missing_tmp_db() {
 }
 
 # Typing that must arrive exactly as without completion: one row a case,
-# each typed into a fresh notepad. A row is NAME|TEXT|KEYS: the text
-# expected, in printf's %b escapes, and the keys as harness commands.
+# each typed into a fresh program. A row is PROGRAM|NAME|TEXT|KEYS: the
+# text expected, in printf's %b escapes, and the keys as harness commands.
 integrity_rows=(
-  'caret_moves_mid_word|LiQcense |type_text Lic; key Left; type_text Q; key End; type_text "ense "'
-  'home_mid_word|e one two thre|type_text "one two thre"; key Home; type_text "e "'
-  'code_page_letters|caf\u00e9 na\u00efve r\u00e9sum\u00e9 |type_text "$(printf "caf\u00e9 na\u00efve r\u00e9sum\u00e9 ")"'
-  'fast_shifted_separator|word! zz |xdotool type --delay 12 "word! "; xdotool type --delay 12 "zz "'
-  'fast_lines|one\r\ntwo\r\nthree |xdotool type --delay 12 "$(printf "one\ntwo\nthree ")"'
-  'delete_mid_word|cat |type_text cart; key Left Left; key Delete; key End; type_text " "'
+  'notepad|caret_moves_mid_word|LiQcense |type_text Lic; key Left; type_text Q; key End; type_text "ense "'
+  'notepad|home_mid_word|e one two thre|type_text "one two thre"; key Home; type_text "e "'
+  'notepad|code_page_letters|caf\u00e9 na\u00efve r\u00e9sum\u00e9 |type_text "$(printf "caf\u00e9 na\u00efve r\u00e9sum\u00e9 ")"'
+  'notepad|fast_shifted_separator|word! zz |xdotool type --delay 12 "word! "; xdotool type --delay 12 "zz "'
+  'notepad|fast_lines|one\r\ntwo\r\nthree |xdotool type --delay 12 "$(printf "one\ntwo\nthree ")"'
+  'notepad|delete_mid_word|cat |type_text cart; key Left Left; key Delete; key End; type_text " "'
+  'wordpad|wordpad_words|hello there |type_text "hello there "'
 )
 
 s_typing_integrity() {
-  local row name want keys failed=0
+  local row program name want keys failed=0
   for row in "${integrity_rows[@]}"; do
-    IFS='|' read -r name want keys <<<"$row"
+    IFS='|' read -r program name want keys <<<"$row"
     want=$(printf '%b' "$want"; printf x)
     want=${want%x}
     prepare "integrity_$name"
     start_host --min-len 3 || return 1
-    start_target notepad || return 1
+    start_target "$program" || return 1
     eval "$keys"
     if ! expect_text "$want"; then
       say "    row $name failed"
