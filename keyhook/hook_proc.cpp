@@ -260,11 +260,18 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   // The candidates point into the temporary dictionary's view: when another
   // process has edited the file meanwhile, their bytes have moved, so they
   // are gathered again before anything reads them.
-  bool regathered = false;
+  // A list that changed so is shown at once, and the next key acting on
+  // the list (the 2 of a Ctrl+2 whose Ctrl found the change) chooses
+  // nothing: the user sees the new rows first.
   if (!p.composition.empty() &&
       (dict_is_stale(&p.dicts.temp) || dict_edits(&p.dicts.temp) != p.gathered_at_edit)) {
+    const std::vector<std::string> before = p.shown;
     gather(p);
-    regathered = true;
+    remember_shown(p);
+    if (p.shown != before) {
+      show(p);
+      p.list_unseen = true;
+    }
   }
 
   const ClassifyInput in{p.keyboard, shared.config.choose_by_function_keys,
@@ -272,15 +279,10 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   const int32_t action = classify_key(k.vk, k.lparam, in);
   CandidateList& list = p.candidates;
 
-  if (regathered && acts_on_list(action)) {
-    // The list changed under the popups: the user sees it first and
-    // chooses again.
-    const std::vector<std::string> before = p.shown;
-    remember_shown(p);
-    if (p.shown != before) {
-      show(p);
-      return swallow(p, s);
-    }
+  if (!k.up && !is_modifier_key(k.vk)) {
+    const bool unseen = p.list_unseen;
+    p.list_unseen = false;
+    if (unseen && acts_on_list(action)) return swallow(p, s);
   }
 
   if (is_choose_action(action)) {

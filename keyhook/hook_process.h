@@ -43,6 +43,7 @@ struct HookProcess {
   // What the candidate popup showed last: the current index, then each
   // row's key and value. A choice is made only from a list the user saw.
   std::vector<std::string> shown;
+  bool list_unseen = false;  // changed under the popups since a key acted on it
   // The foreground window at this program's last keystroke.
   uint32_t last_foreground = 0;
 

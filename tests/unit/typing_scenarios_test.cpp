@@ -622,3 +622,27 @@ TEST(TypingScenarios, WordsAddedByAnotherProcessAreOfferedAndLearningGoesOn) {
 
 }  // namespace
 }  // namespace wordlark
+
+namespace wordlark {
+namespace {
+
+// Another process learns a word while the rows are on the screen: the
+// choice is made from the list the user saw. The changed list is shown
+// first and the key chooses nothing; the next one chooses from it.
+TEST(TypingScenarios, AChoiceIsMadeOnlyFromTheListShown) {
+  SimWorld w(with_tmp({"apple", "apply"}));
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "app");
+  ASSERT_EQ((Words{"1:apple", "2:apply"}), w.app.state.cand.rows);
+  ASSERT_NO_FATAL_FAILURE(edit_as_another_process(w.tmp_db_path(), [](DictFile* other) {
+    ASSERT_GT(dict_insert(other, "appeal", "appeal"), 0);
+  }));
+  run_keys(w.desktop, "{Ctrl+2}");
+  EXPECT_EQ("", w.desktop.editor_text) << "nothing chosen from a list not seen";
+  EXPECT_EQ((Words{"1:appeal", "2:apple", "3:apply"}), w.app.state.cand.rows);
+  run_keys(w.desktop, "{Ctrl+2}");
+  EXPECT_EQ("apple", w.desktop.editor_text);
+}
+
+}  // namespace
+}  // namespace wordlark
