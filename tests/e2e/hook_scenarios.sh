@@ -403,6 +403,18 @@ s_typing_integrity() {
   [ "$failed" = 0 ]
 }
 
-scenarios+=(typing_integrity paste_and_learn clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
+# What the simulated desktop models of the real system, checked there:
+# marks in the scan code, the paste key with Shift shown in the key state,
+# keys sent from the hook behind queued ones, swallowed keys and key state.
+s_platform_facts() {
+  prepare platform_facts
+  local out
+  out=$(cd "$work" && timeout 60 wine "$bin/wordlark_platform_probe.exe" 2>/dev/null)
+  local rc=$?
+  printf '%s\n' "$out" | sed 's/^/      /'
+  [ "$rc" = 0 ] || { fail "a platform fact does not hold (exit $rc)"; return 1; }
+}
+
+scenarios+=(platform_facts typing_integrity paste_and_learn clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
   backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password empty_tmp_db
   missing_tmp_db load_10k)
