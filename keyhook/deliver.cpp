@@ -50,7 +50,6 @@ void show_paste_modifiers(Desktop& desktop, DeliveryState& s, bool ctrl_v) {
   show_modifiers(desktop, s, mods);
 }
 
-void put_back_modifiers(Desktop& desktop, DeliveryState& s) { show_user_modifiers(desktop, s); }
 
 // The user's clipboard comes back once no paste of ours follows at once,
 // unless someone else has written to the clipboard meanwhile.
@@ -140,7 +139,7 @@ bool own_key_arrives(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
   std::string lost;
   for (size_t i = 0; i < at; ++i)
     if (s.queue[i].paste && !s.queue[i].arrived) lost += s.queue[i].text;
-  if (at > 0) put_back_modifiers(desktop, s);
+  if (at > 0) show_user_modifiers(desktop, s);
   s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(at));
   Outgoing& entry = s.queue.front();
 
@@ -166,7 +165,7 @@ bool own_key_arrives(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
     if (!desktop.send_chars(lost.data(), static_cast<uint32_t>(lost.size()))) desktop.beep();
     swallow = true;
   }
-  put_back_modifiers(desktop, s);
+  show_user_modifiers(desktop, s);
   s.queue.pop_front();
   give_back_clipboard(desktop, s);
   return swallow;

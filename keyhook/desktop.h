@@ -69,12 +69,10 @@ class Desktop {
   // The clipboard's change count: another writer moves it.
   virtual uint32_t clipboard_sequence() = 0;
   // A copy of everything the clipboard holds now, to be put back later;
-  // 0 when it cannot be read. clipboard_restore puts it back (and lets it
-  // go) only while the sequence number is still `ours`; clipboard_discard
-  // lets it go unused.
+  // 0 when it cannot be read. clipboard_restore puts it back only while
+  // the sequence number is still `ours`, and lets the copy go either way.
   virtual intptr_t clipboard_save() = 0;
   virtual bool clipboard_restore(intptr_t saved, uint32_t ours) = 0;
-  virtual void clipboard_discard(intptr_t saved) = 0;
   // Hands the bytes to the focused window as typed characters, in order
   // and past the keyboard hook, after the keystroke being handled. False
   // when there is no window to take them.

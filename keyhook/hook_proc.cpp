@@ -73,15 +73,24 @@ intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
   return pass_on(p, s.code, s.wparam, s.lparam);
 }
 
+// FNV-1a over the bytes, each text followed by its length so that texts
+// cannot run into each other.
+uint64_t digest(uint64_t h, const void* data, uint32_t n) {
+  const auto* b = static_cast<const uint8_t*>(data);
+  for (uint32_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
+  for (int i = 0; i < 4; ++i) h = (h ^ ((n >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+  return h;
+}
+
 void remember_shown(HookProcess& p) {
   const CandidateList& list = p.candidates;
-  p.shown.clear();
-  p.shown.push_back(std::to_string(list.current_index));
+  uint64_t h = digest(0xCBF29CE484222325ull, &list.current_index, sizeof list.current_index);
   for (uint32_t i = list.page_start(); i < list.page_end(); ++i) {
     const Candidate& c = list.items[i];
-    p.shown.emplace_back(c.key(), c.key_len);
-    p.shown.emplace_back(c.value() ? c.value() : "", c.value() ? c.value_len : 0);
+    h = digest(h, c.key(), c.key_len);
+    h = c.value() ? digest(h, c.value(), c.value_len) : digest(h, "", 0);
   }
+  p.shown = h;
 }
 
 int show(HookProcess& p) {
@@ -265,7 +274,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   // nothing: the user sees the new rows first.
   if (!p.composition.empty() &&
       (dict_is_stale(&p.dicts.temp) || dict_edits(&p.dicts.temp) != p.gathered_at_edit)) {
-    const std::vector<std::string> before = p.shown;
+    const uint64_t before = p.shown;
     gather(p);
     remember_shown(p);
     if (p.shown != before) {

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "common/hook_data.h"
 #include "dictdb/dict_set.h"
@@ -40,9 +38,10 @@ struct HookProcess {
   bool popups_left = false;
   // The temporary dictionary's edit count when the candidates were read.
   uint32_t gathered_at_edit = 0;
-  // What the candidate popup showed last: the current index, then each
-  // row's key and value. A choice is made only from a list the user saw.
-  std::vector<std::string> shown;
+  // A digest of what the candidate popup showed last (the current index,
+  // each row's key and value): a choice is made only from a list the user
+  // saw. A digest, not a copy, since every typed letter shows the list.
+  uint64_t shown = 0;
   bool list_unseen = false;  // changed under the popups since a key acted on it
   // The foreground window at this program's last keystroke.
   uint32_t last_foreground = 0;

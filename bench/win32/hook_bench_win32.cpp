@@ -190,7 +190,6 @@ class TimedDesktop final : public Desktop {
   uint32_t clipboard_sequence() override { TIMED("clipboard_sequence", d_.clipboard_sequence()) }
   intptr_t clipboard_save() override { TIMED("clipboard_save", d_.clipboard_save()) }
   bool clipboard_restore(intptr_t h, uint32_t q) override { TIMED("clipboard_restore", d_.clipboard_restore(h, q)) }
-  void clipboard_discard(intptr_t h) override { TIMED_VOID("clipboard_discard", d_.clipboard_discard(h)) }
   bool type_chars(const char* t, uint32_t n) override { TIMED("type_chars", d_.type_chars(t, n)) }
   bool send_chars(const char* t, uint32_t n) override { TIMED("send_chars", d_.send_chars(t, n)) }
   bool application_answers() override { TIMED("application_answers", d_.application_answers()) }

@@ -149,10 +149,6 @@ bool Win32Desktop::clipboard_restore(intptr_t saved, uint32_t ours) {
   return restore_clipboard(reinterpret_cast<SavedClipboard*>(saved), ours);
 }
 
-void Win32Desktop::clipboard_discard(intptr_t saved) {
-  free_saved_clipboard(reinterpret_cast<SavedClipboard*>(saved));
-}
-
 bool Win32Desktop::send_chars(const char* text, uint32_t length) {
   // Sent, not posted: the window takes them before this call returns,
   // ahead of anything still queued.

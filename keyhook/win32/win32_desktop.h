@@ -28,7 +28,6 @@ class Win32Desktop final : public Desktop {
   uint32_t clipboard_sequence() override;
   intptr_t clipboard_save() override;
   bool clipboard_restore(intptr_t saved, uint32_t ours) override;
-  void clipboard_discard(intptr_t saved) override;
   bool type_chars(const char* text, uint32_t length) override;
   bool send_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint8_t scan, uint32_t flags) override;

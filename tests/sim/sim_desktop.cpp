@@ -192,13 +192,6 @@ void SimDesktop::insert_at_caret(const std::string& text) {
   caret_at = at + text.size();
 }
 
-void SimDesktop::click(size_t at) {
-  trace.push_back("click");
-  if (mouse_hook_ && mouse_hook_(false) != 0) return;
-  caret_at = at > editor_text.size() ? editor_text.size() : at;
-  if (mouse_hook_) mouse_hook_(true);
-}
-
 void SimDesktop::apply_to_editor(uint8_t vk, uint32_t lparam) {
   const bool shift = is_down(vk::kShift), ctrl = is_down(vk::kControl), alt = is_down(vk::kMenu);
   const bool rich = focus.compare(0, 8, "RichEdit") == 0;
@@ -495,7 +488,6 @@ bool SimDesktop::clipboard_restore(intptr_t saved, uint32_t ours) {
   return true;
 }
 
-void SimDesktop::clipboard_discard(intptr_t saved) { saved_.erase(saved); }
 
 bool SimDesktop::type_chars(const char* text, uint32_t length) {
   trace.push_back("type_chars");

@@ -133,11 +133,6 @@ class SimDesktop : public Desktop {
   size_t caret_at = std::string::npos;  // npos: the end
   size_t text_caret() const { return caret_at > editor_text.size() ? editor_text.size() : caret_at; }
   void insert_at_caret(const std::string& text);
-  // A mouse click that puts the caret before byte `at`; the mouse hook,
-  // when set, sees the button press first (and may swallow it).
-  using MouseHookFn = std::function<intptr_t(bool up)>;
-  void set_mouse_hook(MouseHookFn hook) { mouse_hook_ = std::move(hook); }
-  void click(size_t at);
   int passed_keys = 0;      // keystrokes the application got
   int swallowed_keys = 0;   // keystrokes a hook swallowed
   int hook_calls = 0;
@@ -248,7 +243,6 @@ class SimDesktop : public Desktop {
   uint32_t clipboard_sequence() override;
   intptr_t clipboard_save() override;
   bool clipboard_restore(intptr_t saved, uint32_t ours) override;
-  void clipboard_discard(intptr_t saved) override;
   bool type_chars(const char* text, uint32_t length) override;
   bool send_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint8_t scan, uint32_t flags) override;
@@ -293,7 +287,6 @@ class SimDesktop : public Desktop {
   bool unanswered_ = false;
   std::array<uint8_t, 256> keys_{};
   std::array<uint8_t, 256> physical_{};
-  MouseHookFn mouse_hook_;
   std::map<intptr_t, SavedClipboard> saved_;
   intptr_t next_saved_ = 1;
   HookFn hook_;

@@ -33,7 +33,6 @@ class StubDesktop final : public Desktop {
   uint32_t clipboard_sequence() override { return 0; }
   intptr_t clipboard_save() override { return 0; }
   bool clipboard_restore(intptr_t, uint32_t) override { return false; }
-  void clipboard_discard(intptr_t) override {}
   bool type_chars(const char*, uint32_t) override { return true; }
   bool send_chars(const char*, uint32_t) override { return true; }
   bool application_answers() override { return true; }
