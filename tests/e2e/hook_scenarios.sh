@@ -415,6 +415,86 @@ s_platform_facts() {
   [ "$rc" = 0 ] || { fail "a platform fact does not hold (exit $rc)"; return 1; }
 }
 
-scenarios+=(platform_facts typing_integrity paste_and_learn clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
+# The same keys typed with Wordlark not running and running must give the
+# same text: letters, capitals, punctuation, digits, Backspace, Enter, arrows,
+# Home, End and Ctrl+End, about a hundred words.
+differential_keys() {
+  local d=$1
+  xdotool type --delay "$d" "Dear Mrs. Smith, thank you for the letter of May 5th! The apples, pears and plums arrived today; "
+  xdotool key --delay "$d" BackSpace BackSpace
+  xdotool type --delay "$d" "; all 42 boxes were fine."
+  xdotool key --delay "$d" Return
+  xdotool type --delay "$d" "It is a pleasure to work with you. Best regards, yours"
+  xdotool key --delay "$d" Left Left Left
+  xdotool type --delay "$d" "XY"
+  xdotool key --delay "$d" End
+  xdotool type --delay "$d" " truly, John."
+  xdotool key --delay "$d" Return
+  xdotool type --delay "$d" "P.S. (the invoice follows) tomorrow. Another line with words: alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu, the theory then there. "
+  xdotool key --delay "$d" Home
+  xdotool type --delay "$d" "Start "
+  xdotool key --delay "$d" ctrl+End
+  xdotool type --delay "$d" "End of the text, with some more words to make it a hundred: one two three four five six seven eight nine ten. "
+}
+
+# The text once it has stopped changing.
+settled_text() {
+  local last="" now n=40
+  while [ "$n" -gt 0 ]; do
+    now=$(read_text; printf x)
+    [ "$now" = "$last" ] && break
+    last=$now
+    sleep 0.5
+    n=$((n - 1))
+  done
+  printf '%s' "${now%x}"
+}
+
+differential_run() {
+  local kind=$1 d off
+  for d in 25 12; do
+    prepare "differential_${kind}_off_$d"
+    start_target notepad || return 1
+    differential_keys "$d"
+    off=$(settled_text; printf x)
+    off=${off%x}
+    stop_target
+    [ -n "$off" ] || { fail "nothing arrived in $kind notepad without Wordlark"; return 1; }
+    prepare "differential_${kind}_on_$d"
+    start_host --min-len 3 || return 1
+    start_target notepad || return 1
+    differential_keys "$d"
+    expect_text "$off" || { say "    $kind notepad, $d ms a key"; return 1; }
+    stop_target
+    stop_host
+  done
+}
+
+# Runs the command in a 64-bit prefix (made at first use) with its own
+# wine server; the 32-bit prefix is back afterwards.
+with_win64() {
+  local prefix=$WINEPREFIX arch=$WINEARCH rc
+  export WINEPREFIX="$scratch/prefix64" WINEARCH=win64
+  if [ ! -d "$WINEPREFIX" ] && ! wineboot -i >"$scratch/wineboot64.log" 2>&1; then
+    export WINEPREFIX=$prefix WINEARCH=$arch
+    fail "no 64-bit prefix (see $scratch/wineboot64.log)"
+    return 1
+  fi
+  "$@"
+  rc=$?
+  stop_target
+  stop_host
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+  export WINEPREFIX=$prefix WINEARCH=$arch
+  return "$rc"
+}
+
+s_differential() { differential_run win32; }
+# A 32-bit hook is called for a 64-bit program in Wordlark's own thread:
+# there it holds nothing yet, and every key must arrive untouched.
+s_differential_win64() { with_win64 differential_run win64; }
+
+scenarios+=(platform_facts typing_integrity differential differential_win64 paste_and_learn clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
   backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password empty_tmp_db
   missing_tmp_db load_10k)

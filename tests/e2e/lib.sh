@@ -249,7 +249,10 @@ start_target() {
   edit_class=Edit
   if [ "$kind" = notepad ]; then
     title=$notepad_title
-    (cd "$work" && exec wine notepad >>"$work/target.out" 2>&1) &
+    # In a 64-bit prefix the 32-bit loader would run syswow64's notepad.
+    local loader=wine
+    [ "${WINEARCH:-}" = win64 ] && loader=/usr/lib/wine/wine64
+    (cd "$work" && exec "$loader" notepad >>"$work/target.out" 2>&1) &
   elif [ "$kind" = wordpad ]; then
     title=$wordpad_title
     edit_class=RichEdit20W
