@@ -50,6 +50,7 @@ struct HookData {
   // bytes: every process's reads of the file check it (after the settings,
   // so that nothing before it moves).
   uint32_t temp_edits;
+  uint32_t mouse_hook_handle;
 };
 
 static_assert(sizeof(CandPlacement) == 20);
@@ -67,7 +68,8 @@ static_assert(offsetof(HookData, title_rect) == 240);
 static_assert(offsetof(HookData, word_class_table) == 256);
 static_assert(offsetof(HookData, config) == 1284);
 static_assert(offsetof(HookData, temp_edits) == 1284 + sizeof(Config));
-static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 4);
+static_assert(offsetof(HookData, mouse_hook_handle) == 1284 + sizeof(Config) + 4);
+static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 8);
 
 // Handed to wlkh_init_hook by value: 13 32-bit values.
 struct InitHookParams {

@@ -171,4 +171,27 @@ bool own_key_arrives(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
   return swallow;
 }
 
+void deliver_queue_now(Desktop& desktop, DeliveryState& s) {
+  if (s.queue.empty()) return;
+  std::string text;
+  const auto flush_text = [&] {
+    if (!text.empty() && !desktop.send_chars(text.data(), static_cast<uint32_t>(text.size())))
+      desktop.beep();
+    text.clear();
+  };
+  for (const Outgoing& o : s.queue) {
+    if (o.paste) {
+      // A paste whose key came has been taken already.
+      if (!o.arrived) text += o.text;
+      continue;
+    }
+    flush_text();
+    desktop.send_key_now(o.vk, o.flags, o.modifiers);
+  }
+  flush_text();
+  s.queue.clear();
+  show_user_modifiers(desktop, s);
+  give_back_clipboard(desktop, s);
+}
+
 }  // namespace wordlark

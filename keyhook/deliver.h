@@ -84,4 +84,10 @@ bool resend_key(Desktop& desktop, DeliveryState& state, const KeyEvent& key);
 // given up to this program here, ahead of it.
 bool own_key_arrives(Desktop& desktop, DeliveryState& state, const KeyEvent& key);
 
+// Something is about to move the caret that cannot wait behind the queue
+// (a mouse click): everything on its way goes in now, in order, handed to
+// the focused window directly; the keys that were to carry it are then
+// unknown when they come, and go no further.
+void deliver_queue_now(Desktop& desktop, DeliveryState& state);
+
 }  // namespace wordlark

@@ -51,6 +51,10 @@ class Desktop {
   virtual intptr_t call_next_hook(int code, uintptr_t wparam, intptr_t lparam) = 0;
   virtual uint32_t install_keyboard_hook() = 0;  // 0 on failure
   virtual int remove_keyboard_hook(uint32_t hook) = 0;
+  // The mouse hook sees button presses in the thread taking them, before
+  // they move the caret.
+  virtual uint32_t install_mouse_hook() = 0;  // 0 on failure
+  virtual int remove_mouse_hook(uint32_t hook) = 0;
 
   // The foreground window's class name, into buf (zero-terminated).
   virtual bool foreground_class(char* buf, int size) = 0;
@@ -83,6 +87,10 @@ class Desktop {
   // keybd_event with this scan code: the library's own keys carry a mark
   // in it that no keyboard sends.
   virtual void send_key(uint8_t vk, uint8_t scan, uint32_t flags) = 0;
+  // The key handed to the focused window before this call returns, as the
+  // message loop would (its character too), with these modifier entries
+  // (kModifierEntries' order) shown for it.
+  virtual void send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifiers[9]) = 0;
   // The class name of the control with the keyboard focus.
   virtual bool focus_class(char* buf, int size) = 0;
   // Whether the thread taking the keystroke is typing into a text field:

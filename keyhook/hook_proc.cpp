@@ -401,6 +401,25 @@ intptr_t keyboard_hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t
   }
 }
 
+void button_pressed(HookProcess& p) noexcept {
+  try {
+    if (p.shared->hook_handle == 0) return;
+    if (p.composition.empty() && !delivery_busy(p.delivery)) return;
+    // The click moves the caret as soon as this returns, ahead of any key
+    // sent now: what was typed before it goes in directly, at its place.
+    deliver_queue_now(*p.desktop, p.delivery);
+    if (p.composition.empty()) return;
+    if (!p.desktop->send_chars(p.composition.c_str(), p.composition.length())) p.desktop->beep();
+    end_composition(p);
+    if (p.desktop->application_answers())
+      hide_popups(p);
+    else
+      p.popups_left = true;
+  } catch (...) {
+    // Out of memory on the way: the click goes on regardless.
+  }
+}
+
 void end_composition(HookProcess& p) {
   p.composition.clear();
   p.candidates.clear();

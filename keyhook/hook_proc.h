@@ -9,6 +9,9 @@
 namespace wordlark {
 
 intptr_t keyboard_hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) noexcept;
+// A mouse button went down in this program: the held letters, and
+// everything still on its way, go in first at their place.
+void button_pressed(HookProcess& p) noexcept;
 
 void end_composition(HookProcess& p);
 // Learns the composition into the temporary dictionary when it is at least

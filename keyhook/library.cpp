@@ -74,11 +74,17 @@ int32_t init_hook(HookData& shared, Desktop& desktop, const InitHookParams& para
   std::memcpy(shared.tip_popup, params.tip_popup, sizeof(shared.tip_popup));
   shared.main_window = params.main_window;
   shared.hook_handle = desktop.install_keyboard_hook();
-  return shared.hook_handle != 0 ? 1 : 0;
+  if (shared.hook_handle == 0) return 0;
+  // Without it a click can still move the caret under a held word, which
+  // then goes out at the next key: typing goes on either way.
+  shared.mouse_hook_handle = desktop.install_mouse_hook();
+  return 1;
 }
 
 int32_t destroy_hook(HookData& shared, Desktop& desktop) {
   shared.main_window = 0;
+  if (shared.mouse_hook_handle != 0) desktop.remove_mouse_hook(shared.mouse_hook_handle);
+  shared.mouse_hook_handle = 0;
   if (shared.hook_handle == 0) return 0;
   const int32_t removed = desktop.remove_keyboard_hook(shared.hook_handle);
   shared.hook_handle = 0;

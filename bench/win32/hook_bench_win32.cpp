@@ -181,6 +181,8 @@ class TimedDesktop final : public Desktop {
   intptr_t call_next_hook(int c, uintptr_t w, intptr_t l) override { TIMED("call_next_hook", d_.call_next_hook(c, w, l)) }
   uint32_t install_keyboard_hook() override { return d_.install_keyboard_hook(); }
   int remove_keyboard_hook(uint32_t h) override { return d_.remove_keyboard_hook(h); }
+  uint32_t install_mouse_hook() override { return d_.install_mouse_hook(); }
+  int remove_mouse_hook(uint32_t h) override { return d_.remove_mouse_hook(h); }
   bool foreground_class(char* b, int n) override { TIMED("foreground_class", d_.foreground_class(b, n)) }
   bool focus_is_password() override { TIMED("focus_is_password", d_.focus_is_password()) }
   bool get_keyboard_state(uint8_t s[256]) override { TIMED("get_keyboard_state", d_.get_keyboard_state(s)) }
@@ -194,6 +196,7 @@ class TimedDesktop final : public Desktop {
   bool send_chars(const char* t, uint32_t n) override { TIMED("send_chars", d_.send_chars(t, n)) }
   bool application_answers() override { TIMED("application_answers", d_.application_answers()) }
   void send_key(uint8_t v, uint8_t sc, uint32_t f) override { TIMED_VOID("send_key", d_.send_key(v, sc, f)) }
+  void send_key_now(uint8_t v, uint32_t f, const uint8_t m[9]) override { TIMED_VOID("send_key_now", d_.send_key_now(v, f, m)) }
   bool focus_class(char* b, int n) override { TIMED("focus_class", d_.focus_class(b, n)) }
   bool typing_into_text() override { TIMED("typing_into_text", d_.typing_into_text()) }
   uint32_t foreground_window() override { TIMED("foreground_window", d_.foreground_window()) }
@@ -283,7 +286,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kTipCount; ++i) g_data.tip_popup[i] = from_hwnd(g_tips[i]);
   g_data.hook_handle = 1;  // the procedure is called directly; no hook is installed
 
-  Win32Desktop real(&g_data, inst, nullptr);
+  Win32Desktop real(&g_data, inst, nullptr, nullptr);
   TimedDesktop timed(real);
   const bool profile = std::getenv("WORDLARK_PROFILE") != nullptr;
   Desktop& desktop = profile ? static_cast<Desktop&>(timed) : real;

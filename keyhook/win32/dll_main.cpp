@@ -24,35 +24,70 @@ HINSTANCE g_instance = nullptr;
 Win32Desktop* g_desktop = nullptr;
 HookProcess* g_process = nullptr;
 
+// The dictionaries are opened at this process's first keystroke, not when
+// the library is loaded: the mouse hook loads it into every process the
+// pointer crosses, and most of them never take a key.
+enum : LONG { kNotOpened, kOpening, kOpened, kUnusable };
+volatile LONG g_opened = kNotOpened;
+
+bool opened() {
+  const LONG now = InterlockedCompareExchange(&g_opened, kOpening, kNotOpened);
+  if (now == kOpened) return true;
+  if (now != kNotOpened) return false;  // another thread is at it, or it failed
+  bool ok = true;
+  if (field_is_text(g_hook_data.config.tmp_db) && g_hook_data.config.tmp_db[0] != '\0') {
+    try {
+      ok = library_attach(*g_process) != 0;
+    } catch (...) {
+      ok = false;
+    }
+  }
+  InterlockedExchange(&g_opened, ok ? kOpened : kUnusable);
+  return ok;
+}
+
+LRESULT next_hook(uint32_t handle, int code, WPARAM wparam, LPARAM lparam) {
+  return CallNextHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(handle)), code, wparam,
+                        lparam);
+}
+
 LRESULT CALLBACK hook_entry(int code, WPARAM wparam, LPARAM lparam) {
-  if (!g_process) {
+  if (!g_process || !opened()) {
     // The library's own keys never reach an application as bare keys.
     if (code == HC_ACTION && decode_key(wparam, lparam).own()) return 1;
-    return CallNextHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(g_hook_data.hook_handle)),
-                          code, wparam, lparam);
+    return next_hook(g_hook_data.hook_handle, code, wparam, lparam);
   }
   return keyboard_hook_proc(*g_process, code, static_cast<uintptr_t>(wparam),
                             static_cast<intptr_t>(lparam));
 }
 
+bool is_button_press(WPARAM msg) {
+  switch (msg) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_XBUTTONDOWN:
+    case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN: case WM_NCXBUTTONDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK mouse_entry(int code, WPARAM wparam, LPARAM lparam) {
+  // Moves cost nothing here; a press matters only where a key came first.
+  if (code == HC_ACTION && is_button_press(wparam) && g_process && g_opened == kOpened)
+    button_pressed(*g_process);
+  return next_hook(g_hook_data.mouse_hook_handle, code, wparam, lparam);
+}
+
 BOOL process_attach(HINSTANCE instance) {
   g_instance = instance;
-  g_desktop = new (std::nothrow) Win32Desktop(&g_hook_data, instance, hook_entry);
+  g_desktop = new (std::nothrow) Win32Desktop(&g_hook_data, instance, hook_entry, mouse_entry);
   if (!g_desktop) return FALSE;
   g_process = new (std::nothrow) HookProcess(g_desktop, &g_hook_data);
-  if (!g_process) return FALSE;
-  if (field_is_text(g_hook_data.config.tmp_db) && g_hook_data.config.tmp_db[0] != '\0') {
-    try {
-      if (!library_attach(*g_process)) return FALSE;
-    } catch (...) {
-      return FALSE;
-    }
-  }
-  return TRUE;
+  return g_process ? TRUE : FALSE;
 }
 
 void process_detach() {
-  if (g_process) {
+  if (g_process && g_opened == kOpened) {
     try {
       library_detach(*g_process);
     } catch (...) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/window_classes.h"
+#include "keyhook/deliver.h"
 #include "keyhook/win32/clipboard_copy.h"
 
 namespace wordlark {
@@ -56,6 +57,15 @@ uint32_t Win32Desktop::install_keyboard_hook() {
 }
 
 int Win32Desktop::remove_keyboard_hook(uint32_t hook) {
+  return UnhookWindowsHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(hook))) ? 1 : 0;
+}
+
+uint32_t Win32Desktop::install_mouse_hook() {
+  HHOOK h = SetWindowsHookExA(WH_MOUSE, mouse_proc_, instance_, 0);
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+}
+
+int Win32Desktop::remove_mouse_hook(uint32_t hook) {
   return UnhookWindowsHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(hook))) ? 1 : 0;
 }
 
@@ -192,6 +202,34 @@ bool Win32Desktop::type_chars(const char* text, uint32_t length) {
 
 void Win32Desktop::send_key(uint8_t vk, uint8_t scan, uint32_t flags) {
   keybd_event(vk, scan, flags, 0);
+}
+
+void Win32Desktop::send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifiers[9]) {
+  HWND focus = GetFocus();
+  if (!focus) return;
+  const bool up = (flags & kKeyUp) != 0;
+  const bool alt = (modifiers[6] & 0x80) != 0;
+  const UINT scan = MapVirtualKeyA(vk, 0 /* MAPVK_VK_TO_VSC */);
+  LPARAM lparam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
+  if (flags & kKeyExtended) lparam |= 1L << 24;
+  if (alt) lparam |= 1L << 29;
+  if (up) lparam |= (1L << 30) | (1L << 31);
+  DWORD_PTR ignored = 0;
+  const auto send = [&](UINT msg, WPARAM w) {
+    SendMessageTimeoutA(focus, msg, w, lparam, SMTO_NORMAL, 1000, &ignored);
+  };
+  if (up) {
+    send(alt ? WM_SYSKEYUP : WM_KEYUP, vk);
+    return;
+  }
+  send(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk);
+  // What TranslateMessage would add: the key's character, if it has one.
+  BYTE state[256];
+  if (!GetKeyboardState(state)) return;
+  for (int i = 0; i < 9; ++i) state[kModifierEntries[i]] = modifiers[i];
+  WORD chars = 0;
+  if (ToAscii(vk, scan, state, &chars, 0) == 1)
+    send(alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(chars & 0xFF));
 }
 
 intptr_t Win32Desktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {

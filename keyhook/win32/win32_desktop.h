@@ -13,12 +13,14 @@ namespace wordlark {
 
 class Win32Desktop final : public Desktop {
  public:
-  Win32Desktop(HookData* shared, HINSTANCE instance, HOOKPROC proc)
-      : shared_(shared), instance_(instance), proc_(proc) {}
+  Win32Desktop(HookData* shared, HINSTANCE instance, HOOKPROC proc, HOOKPROC mouse_proc)
+      : shared_(shared), instance_(instance), proc_(proc), mouse_proc_(mouse_proc) {}
 
   intptr_t call_next_hook(int code, uintptr_t wparam, intptr_t lparam) override;
   uint32_t install_keyboard_hook() override;
   int remove_keyboard_hook(uint32_t hook) override;
+  uint32_t install_mouse_hook() override;
+  int remove_mouse_hook(uint32_t hook) override;
   bool foreground_class(char* buf, int size) override;
   bool focus_is_password() override;
   bool get_keyboard_state(uint8_t state[256]) override;
@@ -31,6 +33,7 @@ class Win32Desktop final : public Desktop {
   bool type_chars(const char* text, uint32_t length) override;
   bool send_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint8_t scan, uint32_t flags) override;
+  void send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifiers[9]) override;
   bool focus_class(char* buf, int size) override;
   bool typing_into_text() override;
   uint32_t foreground_window() override;
@@ -58,6 +61,7 @@ class Win32Desktop final : public Desktop {
   HookData* shared_;
   HINSTANCE instance_;
   HOOKPROC proc_;
+  HOOKPROC mouse_proc_;
   // Handles found to be ours, with the tick of the check (handle in the
   // high half); a check holds for a moment, so a keystroke costs one.
   std::atomic<uint64_t> checked_[12] = {};

@@ -561,9 +561,52 @@ s_app_popups() { app_scenario app_popups; }
 s_app_import_words() { app_scenario app_import_words; }
 s_app_import_then_complete() { app_scenario app_import_then_complete; }
 s_app_paragraph() { app_scenario app_paragraph; }
+# Completion off and on again with Ctrl taps, and later from the menu:
+# the program typed in holds letters again afterwards.
+app_off_on() {
+  prepare_app off_on || return 1
+  rm -f "$work/english.db"
+  printf 'ape\napple\napply\n' >"$work/words.txt"
+  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
+  ini_set db_list ./words.db
+  ini_set min_word_len 3
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "ap "
+  type_text "par"
+  key ctrl
+  wait_ini ime_enabled 0 || return 1
+  type_text "zz"
+  key ctrl
+  wait_ini ime_enabled 1 || return 1
+  sleep 3
+  type_text " end ap"
+  wait_window error_class_name1 50 || { fail "no popups for a word typed after off and on"; return 1; }
+  expect_text "ap parzz end " || return 1
+  key ctrl+1
+  expect_text "ap parzz end ape" || return 1
+
+  # Off from the menu with a word held: the word stays where it was typed.
+  type_text " par"
+  wait_window error_class_name1 50 || return 1
+  menu_click Enabled || return 1
+  wait_ini ime_enabled 0 || return 1
+  click_notepad || return 1
+  type_text "zz"
+  expect_text "ap parzz end ape parzz" || return 1
+  menu_click Enabled || return 1
+  wait_ini ime_enabled 1 || return 1
+  click_notepad || return 1
+  type_text " ap"
+  wait_window error_class_name1 50 || { fail "no popups after off and on from the menu"; return 1; }
+  key ctrl+1
+  expect_text "ap parzz end ape parzz ape" || return 1
+}
+
 s_app_toggles() { app_scenario app_toggles; }
+s_app_off_on() { app_scenario app_off_on; }
 s_app_exit() { app_scenario app_exit; }
 s_app_first_start() { app_scenario app_first_start; }
 
 scenarios+=(app_start_twice app_popups app_import_words app_import_then_complete app_paragraph
-  app_toggles app_exit app_first_start)
+  app_toggles app_off_on app_exit app_first_start)

@@ -381,6 +381,7 @@ integrity_rows=(
   'notepad|fast_lines|one\r\ntwo\r\nthree |xdotool type --delay 12 "$(printf "one\ntwo\nthree ")"'
   'notepad|delete_mid_word|cat |type_text cart; key Left Left; key Delete; key End; type_text " "'
   'wordpad|wordpad_words|hello there |type_text "hello there "'
+  'notepad|click_mid_text|X First line here.\r\nline|type_text "First line here."; key Return; type_text line; click_text_start; type_text "X "'
 )
 
 s_typing_integrity() {

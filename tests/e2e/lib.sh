@@ -190,6 +190,15 @@ wait_db() {  # has|lacks WORD
 type_text() { xdotool type --delay 60 -- "$1"; }
 key() { xdotool key --delay 60 "$@"; }
 
+# A real click at the start of the first line of the target's text
+# control: the caret goes before the first character.
+click_text_start() {
+  local x y
+  read -r x y < <(look info --title "$title" | awk -v c="$edit_class" '$1 == "child" && $2 == c { print $4, $5; exit }')
+  [ -n "$x" ] || { fail "no $edit_class in '$title' to click"; return 1; }
+  xdotool mousemove $((x + 3)) $((y + 8)) click 1
+}
+
 screenshot() {
   import -window root "$shots/$1.png" 2>/dev/null || say "    (screenshot $1 failed)"
 }

@@ -1,5 +1,7 @@
 #include "sim/sim_desktop.h"
 
+#include "keyhook/deliver.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -410,6 +412,20 @@ uint32_t SimDesktop::install_keyboard_hook() {
   return kHookHandle;
 }
 
+uint32_t SimDesktop::install_mouse_hook() {
+  trace.push_back("install_mouse_hook");
+  if (fail_install) return 0;
+  mouse_installed_ = true;
+  return kMouseHookHandle;
+}
+
+int SimDesktop::remove_mouse_hook(uint32_t hook) {
+  trace.push_back("remove_mouse_hook");
+  if (!mouse_installed_ || hook != kMouseHookHandle) return 0;
+  mouse_installed_ = false;
+  return 1;
+}
+
 int SimDesktop::remove_keyboard_hook(uint32_t hook) {
   ++removes;
   trace.push_back("remove_hook " + num(hook));
@@ -526,6 +542,27 @@ void SimDesktop::send_key(uint8_t vk, uint8_t scan, uint32_t flags) {
   sent_keys.push_back(SentKey{vk, flags, scan});
   trace.push_back("send_key " + num(vk) + " " + num(flags));
   queue_.push_back(Pending{vk, (flags & kKeyUp) != 0, (flags & kKeyExtended) != 0, scan});
+}
+
+void SimDesktop::send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifiers[9]) {
+  trace.push_back("send_key_now " + num(vk) + " " + num(flags));
+  if (no_focus || (flags & kKeyUp)) return;
+  // Taken by the window with the modifiers given, whatever the state shows.
+  const uint8_t* entries = kModifierEntries;
+  const std::array<uint8_t, 256> before = keys_;
+  for (int i = 0; i < 9; ++i) keys_[entries[i]] = modifiers[i];
+  apply_to_editor(vk, make_lparam(vk, false, false, (flags & kKeyExtended) != 0));
+  for (int i = 0; i < 9; ++i) keys_[entries[i]] = before[entries[i]];
+}
+
+void SimDesktop::click(size_t at) {
+  trace.push_back("click");
+  if (mouse_hook_) {
+    ++clicks_hooked;
+    mouse_hook_();
+  }
+  caret_at = at;
+  if (!type_ahead) drain();
 }
 
 intptr_t SimDesktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {

@@ -60,6 +60,7 @@ struct MovedWindow {
 
 constexpr int kMaxQueuedEvents = 10000;
 constexpr uint32_t kHookHandle = 0x4B1D;
+constexpr uint32_t kMouseHookHandle = 0x40B5;
 constexpr int32_t kCharWidth = 7;
 constexpr int32_t kCharHeight = 13;
 
@@ -75,14 +76,18 @@ class SimDesktop : public Desktop {
   void set_hook(HookFn hook) { hook_ = std::move(hook); }
   void attach(HookProcess* p) {
     if (!p) {
-      hook_ = nullptr;
+      detach();
       return;
     }
     hook_ = [p](int code, uintptr_t vk, intptr_t lparam) {
       return keyboard_hook_proc(*p, code, vk, lparam);
     };
+    mouse_hook_ = [p] { button_pressed(*p); };
   }
-  void detach() { hook_ = nullptr; }
+  void detach() {
+    hook_ = nullptr;
+    mouse_hook_ = nullptr;
+  }
   bool hooked() const { return static_cast<bool>(hook_); }
 
   // One physical keystroke, then everything it made send_key inject.
@@ -99,6 +104,12 @@ class SimDesktop : public Desktop {
   // punctuation with the left Shift held). Throws std::invalid_argument for
   // a character no key gives.
   void type(const std::string& text);
+  // A click in the editor that puts the caret at `at` (npos: the end). The
+  // thread takes it when it comes, ahead of keys sent and not yet taken
+  // (the mouse hook sees it first), as a click comes in the real input
+  // queue ahead of keys a hook sends after it was queued.
+  void click(size_t at);
+  int clicks_hooked = 0;
   // A character sent without a key (VK_PACKET), as Wine sends characters
   // its keyboard map lacks; the scan code field holds its low byte.
   void type_packet(uint8_t ch);
@@ -234,6 +245,9 @@ class SimDesktop : public Desktop {
   intptr_t call_next_hook(int code, uintptr_t wparam, intptr_t lparam) override;
   uint32_t install_keyboard_hook() override;
   int remove_keyboard_hook(uint32_t hook) override;
+  uint32_t install_mouse_hook() override;
+  int remove_mouse_hook(uint32_t hook) override;
+  bool mouse_hook_installed() const { return mouse_installed_; }
   bool foreground_class(char* buf, int size) override;
   bool focus_is_password() override;
   bool get_keyboard_state(uint8_t state[256]) override;
@@ -246,6 +260,7 @@ class SimDesktop : public Desktop {
   bool type_chars(const char* text, uint32_t length) override;
   bool send_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint8_t scan, uint32_t flags) override;
+  void send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifiers[9]) override;
   bool focus_class(char* buf, int size) override;
   bool typing_into_text() override;
   uint32_t foreground_window() override;
@@ -290,6 +305,8 @@ class SimDesktop : public Desktop {
   std::map<intptr_t, SavedClipboard> saved_;
   intptr_t next_saved_ = 1;
   HookFn hook_;
+  std::function<void()> mouse_hook_;
+  bool mouse_installed_ = false;
   std::deque<Pending> queue_;
   bool draining_ = false;
 

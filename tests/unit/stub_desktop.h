@@ -15,6 +15,8 @@ class StubDesktop final : public Desktop {
   intptr_t call_next_hook(int, uintptr_t, intptr_t) override { return 0; }
   uint32_t install_keyboard_hook() override { return 0; }
   int remove_keyboard_hook(uint32_t) override { return 0; }
+  uint32_t install_mouse_hook() override { return 0; }
+  int remove_mouse_hook(uint32_t) override { return 0; }
 
   bool foreground_class(char* buf, int size) override {
     if (size > 0) buf[0] = '\0';
@@ -37,6 +39,7 @@ class StubDesktop final : public Desktop {
   bool send_chars(const char*, uint32_t) override { return true; }
   bool application_answers() override { return true; }
   void send_key(uint8_t, uint8_t, uint32_t) override {}
+  void send_key_now(uint8_t, uint32_t, const uint8_t[9]) override {}
   bool focus_class(char*, int) override { return false; }
   bool typing_into_text() override { return true; }
   uint32_t foreground_window() override { return 0; }

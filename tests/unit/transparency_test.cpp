@@ -17,10 +17,11 @@ using sim::SimWorld;
 using sim::WorldOptions;
 
 struct Action {
-  enum Kind { text, chord, pump, away_and_back, packet } kind;
+  enum Kind { text, chord, pump, away_and_back, packet, click } kind;
   std::string chars;           // text: typed as a US (+ two European keys) keyboard gives it
   std::vector<uint8_t> keys;   // chord: pressed in order, released in reverse
   std::string name;            // for the report
+  size_t at = 0;               // click: where the caret goes (past the end: the end)
 };
 
 void apply(SimDesktop& d, const Action& a) {
@@ -31,6 +32,7 @@ void apply(SimDesktop& d, const Action& a) {
     case Action::packet:
       for (char c : a.chars) d.type_packet(static_cast<uint8_t>(c));
       break;
+    case Action::click: d.click(a.at); break;
     case Action::away_and_back:
       d.foreground_id = 2;
       d.pump();
@@ -93,8 +95,12 @@ std::vector<Action> generate(uint32_t seed, const TypingSpeed& setup) {
           {vk::kControl, 'S'}, {vk::kControl, 'B'}, {vk::kMenu, 'F'}, {0x74}};
       key(shortcuts[pick(4)], "{shortcut}");
       holding = false;
-    } else if (r < 94) {
+    } else if (r < 93) {
       out.push_back({Action::away_and_back, "", {}, "{away}"});
+    } else if (r < 94) {
+      const size_t at = static_cast<size_t>(pick(400));
+      out.push_back({Action::click, "", {}, "{click " + std::to_string(at) + "}", at});
+      holding = false;
     } else if (r < 97) {
       key({vk::kShift, vk::kLeft}, "{Shift+Left}");
       holding = false;

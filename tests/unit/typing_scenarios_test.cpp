@@ -47,8 +47,9 @@ uint8_t named_key(const std::string& name) {
   throw std::invalid_argument("no key named " + name);
 }
 
-// Plain text is typed as a US keyboard user would; {Name} taps a key and
-// {Mod+Key} presses a combination, e.g. "app{Ctrl+2}", "wor{Tab} ".
+// Plain text is typed as a US keyboard user would; {Name} taps a key,
+// {Mod+Key} presses a combination, e.g. "app{Ctrl+2}", "wor{Tab} ", and
+// {Click N} clicks the caret to offset N.
 void run_keys(sim::SimDesktop& d, const std::string& keys) {
   size_t i = 0;
   while (i < keys.size()) {
@@ -60,6 +61,12 @@ void run_keys(sim::SimDesktop& d, const std::string& keys) {
     }
     const size_t close = keys.find('}', i);
     std::string token = keys.substr(i + 1, close - i - 1);
+    if (token.compare(0, 6, "Click ") == 0) {
+      // A click that puts the caret at this offset.
+      d.click(std::stoul(token.substr(6)));
+      i = close + 1;
+      continue;
+    }
     std::vector<uint8_t> chord;
     size_t plus;
     while ((plus = token.find('+')) != std::string::npos && plus + 1 < token.size()) {
@@ -320,6 +327,37 @@ TEST(TypingScenarios, PastesBehindTypedAheadWordsInsertTheirOwnText) {
     w.desktop.clipboard_busy = c.taken_at_the_pastes;
     w.desktop.pump();
     EXPECT_EQ(c.arrived, w.desktop.editor_text);
+  }
+}
+
+// A click moves the caret: the held letters, and whatever is still on its
+// way (the click comes ahead of keys sent after it was queued), go in
+// first where they were typed; the keys that were to carry them do nothing.
+TEST(TypingScenarios, AClickTakesEffectAfterWhatWasTypedBeforeIt) {
+  const struct {
+    const char* name;
+    bool typed_ahead;
+    const char* keys;
+    const char* arrived;
+  } cases[] = {
+      {"a held word stays where it was typed", false, "First line here.\nline{Click 4}X ",
+       "FirsX t line here.\nline"},
+      {"a word on its way", true, "ab {Click 0}c ", "c ab "},
+      {"a word and an Enter on their way", true, "ab{Enter}{Click 0}c ", "c ab\n"},
+      {"a chosen word on its way and one held", true, "app{Ctrl+2} x{Click 0}c ", "c apply x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimWorld w(with_tmp({"apple", "apply"}));
+    ASSERT_TRUE(w.start());
+    w.desktop.type_ahead = c.typed_ahead;
+    w.desktop.user_copies("mine");
+    run_keys(w.desktop, c.keys);
+    w.desktop.pump();
+    EXPECT_EQ(c.arrived, w.desktop.editor_text);
+    EXPECT_EQ("mine", w.desktop.clipboard_text());
+    EXPECT_FALSE(w.desktop.is_down(vk::kShift));
+    EXPECT_EQ(0, w.desktop.saved_clipboards_held());
   }
 }
 
