@@ -82,6 +82,7 @@ bool paste_key_pressed(Desktop& desktop, DeliveryState& s, Outgoing& paste) {
 int deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length,
                  int32_t use_ctrl_v) {
   if (length == 0) return 1;
+  if (s.direct) return desktop.send_chars(text, length) ? 1 : 0;
   const bool ctrl_v = use_ctrl_v != 0 || is_rich_edit(desktop);
   if (!s.queue.empty()) {
     Outgoing& last = s.queue.back();

@@ -45,6 +45,11 @@ struct DeliveryState {
   // follows the user's keys as they are typed, not as they are sent again.
   uint8_t user_modifiers[9];
   bool modifiers_shown;
+  // The text is handed to the focused window at once, as characters sent
+  // to it while its thread waits on the hook, ahead of the key being
+  // handled: for a program whose keyboard state and clipboard timing
+  // cannot be reached from the hook's thread. Nothing then waits.
+  bool direct;
 };
 
 // The entries VK_SHIFT, VK_LSHIFT, VK_RSHIFT, then Ctrl's and Alt's.

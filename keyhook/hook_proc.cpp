@@ -380,8 +380,12 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
 
   // The user's keyboard: the thread's state when nothing of the user's is
   // still queued, else as followed here.
-  if (!delivery_busy(p.delivery) && !p.desktop->get_keyboard_state(p.keyboard))
-    return pass_key(p, s);
+  bool sync = !delivery_busy(p.delivery);
+  if (p.remote) {
+    sync = !p.keyboard_known || p.desktop->foreground_window() != p.last_foreground;
+    p.keyboard_known = true;
+  }
+  if (sync && !p.desktop->get_keyboard_state(p.keyboard)) return pass_key(p, s);
   apply_keystroke(p.keyboard, s.key.vk, s.key.lparam);
   take_modifiers(p.keyboard, p.delivery.user_modifiers);
   // A key of ours went out just before with modifiers of its own.

@@ -45,6 +45,13 @@ struct HookProcess {
   bool list_unseen = false;  // changed under the popups since a key acted on it
   // The foreground window at this program's last keystroke.
   uint32_t last_foreground = 0;
+  // The keys are another process's, handled in this thread (a 64-bit
+  // program's, whose keys the system hands to the thread that installed
+  // the hook): that thread's keyboard state cannot be read from here, so
+  // it is taken from the keyboard when the user comes to it and followed
+  // key by key; text goes in directly (DeliveryState::direct).
+  bool remote = false;
+  bool keyboard_known = false;
 
   HookProcess(Desktop* d, HookData* s) : desktop(d), shared(s) {}
   HookProcess(const HookProcess&) = delete;

@@ -10,6 +10,7 @@
 #include "keyhook/hook_proc.h"
 #include "keyhook/key_event.h"
 #include "keyhook/library.h"
+#include "keyhook/win32/remote_threads.h"
 #include "keyhook/win32/win32_desktop.h"
 
 using namespace wordlark;
@@ -23,6 +24,10 @@ namespace {
 HINSTANCE g_instance = nullptr;
 Win32Desktop* g_desktop = nullptr;
 HookProcess* g_process = nullptr;
+// In the process that installed the hook: the system hands it the keys of
+// programs that cannot load this library (64-bit ones).
+bool g_installer = false;
+RemoteThreads* g_remotes = nullptr;
 
 // The dictionaries are opened at this process's first keystroke, not when
 // the library is loaded: the mouse hook loads it into every process the
@@ -51,13 +56,30 @@ LRESULT next_hook(uint32_t handle, int code, WPARAM wparam, LPARAM lparam) {
                         lparam);
 }
 
+// Another process's thread whose window is in front, when this is the
+// installing process; 0 when the keys are this process's own.
+DWORD remote_thread(HWND window) {
+  if (!g_installer || !window) return 0;
+  DWORD pid = 0;
+  const DWORD thread = GetWindowThreadProcessId(window, &pid);
+  return pid != GetCurrentProcessId() ? thread : 0;
+}
+
+HookProcess* process_for_keys() {
+  // A key for one of this thread's own windows finds one of them focused.
+  const DWORD thread = GetFocus() ? 0 : remote_thread(GetForegroundWindow());
+  if (thread) return g_remotes ? g_remotes->for_thread(thread) : nullptr;
+  return g_process && opened() ? g_process : nullptr;
+}
+
 LRESULT CALLBACK hook_entry(int code, WPARAM wparam, LPARAM lparam) {
-  if (!g_process || !opened()) {
+  HookProcess* p = process_for_keys();
+  if (!p) {
     // The library's own keys never reach an application as bare keys.
     if (code == HC_ACTION && decode_key(wparam, lparam).own()) return 1;
     return next_hook(g_hook_data.hook_handle, code, wparam, lparam);
   }
-  return keyboard_hook_proc(*g_process, code, static_cast<uintptr_t>(wparam),
+  return keyboard_hook_proc(*p, code, static_cast<uintptr_t>(wparam),
                             static_cast<intptr_t>(lparam));
 }
 
@@ -73,8 +95,16 @@ bool is_button_press(WPARAM msg) {
 
 LRESULT CALLBACK mouse_entry(int code, WPARAM wparam, LPARAM lparam) {
   // Moves cost nothing here; a press matters only where a key came first.
-  if (code == HC_ACTION && is_button_press(wparam) && g_process && g_opened == kOpened)
-    button_pressed(*g_process);
+  if (code == HC_ACTION && is_button_press(wparam)) {
+    const auto* m = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lparam);
+    const DWORD thread = m ? remote_thread(m->hwnd) : 0;
+    HookProcess* p = nullptr;
+    if (thread)
+      p = g_remotes ? g_remotes->find(thread) : nullptr;
+    else if (g_process && g_opened == kOpened)
+      p = g_process;
+    if (p) button_pressed(*p);
+  }
   return next_hook(g_hook_data.mouse_hook_handle, code, wparam, lparam);
 }
 
@@ -87,6 +117,8 @@ BOOL process_attach(HINSTANCE instance) {
 }
 
 void process_detach() {
+  delete g_remotes;
+  g_remotes = nullptr;
   if (g_process && g_opened == kOpened) {
     try {
       library_detach(*g_process);
@@ -139,12 +171,20 @@ WLKH_API void WLKH_CALL wlkh_set_title_rect(int32_t left, int32_t top, int32_t r
 
 WLKH_API int32_t WLKH_CALL wlkh_init_hook(InitHookParams params) {
   if (!g_desktop) return 0;
+  if (!g_remotes)
+    g_remotes = new (std::nothrow) RemoteThreads(&g_hook_data, g_instance, hook_entry, mouse_entry);
+  g_installer = true;
   return init_hook(g_hook_data, *g_desktop, params);
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_destroy_hook() {
   if (!g_desktop) return 0;
-  return destroy_hook(g_hook_data, *g_desktop);
+  const int32_t removed = destroy_hook(g_hook_data, *g_desktop);
+  g_installer = false;
+  // Their recent words are saved now, while the files are still named.
+  delete g_remotes;
+  g_remotes = nullptr;
+  return removed;
 }
 
 WLKH_API int32_t WLKH_CALL CHARTYPE_init_default() { return chartype_init_default(g_hook_data); }

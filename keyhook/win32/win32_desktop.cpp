@@ -77,18 +77,38 @@ bool Win32Desktop::foreground_class(char* buf, int size) {
 bool Win32Desktop::focus_is_password() {
   // The keystroke is being taken by this thread, so its focus is the
   // control the user types into: no input attachment needed.
-  HWND focus = GetFocus();
+  HWND focus = focus_window();
   if (!focus) return false;
   char cls[16];
   if (GetClassNameA(focus, cls, sizeof cls) <= 0 || lstrcmpiA(cls, "Edit") != 0) return false;
   return (GetWindowLongA(focus, GWL_STYLE) & ES_PASSWORD) != 0;
 }
 
+DWORD Win32Desktop::keyboard_thread() const {
+  return target_thread_ ? target_thread_ : GetCurrentThreadId();
+}
+
+HWND Win32Desktop::focus_window() const {
+  if (!target_thread_) return GetFocus();
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(target_thread_, &info) ? info.hwndFocus : nullptr;
+}
+
 bool Win32Desktop::get_keyboard_state(uint8_t state[256]) {
-  return GetKeyboardState(state) != FALSE;
+  if (!target_thread_) return GetKeyboardState(state) != FALSE;
+  // Another thread's state is out of reach: the keys held now, and the
+  // lock keys' toggles as this thread last saw them.
+  for (int vk = 1; vk < 256; ++vk)
+    state[vk] = (GetAsyncKeyState(vk) & 0x8000) ? 0x80 : 0;
+  state[0] = 0;
+  for (int vk : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL})
+    state[vk] = static_cast<uint8_t>(state[vk] | (GetKeyState(vk) & 1));
+  return true;
 }
 
 bool Win32Desktop::set_keyboard_state(const uint8_t state[256]) {
+  if (target_thread_) return false;  // it would change this thread's, not the target's
   return SetKeyboardState(const_cast<BYTE*>(state)) != FALSE;
 }
 
@@ -162,7 +182,7 @@ bool Win32Desktop::clipboard_restore(intptr_t saved, uint32_t ours) {
 bool Win32Desktop::send_chars(const char* text, uint32_t length) {
   // Sent, not posted: the window takes them before this call returns,
   // ahead of anything still queued.
-  HWND focus = GetFocus();
+  HWND focus = focus_window();
   if (!focus) return false;
   for (uint32_t i = 0; i < length; ++i) {
     DWORD_PTR ignored = 0;
@@ -174,7 +194,7 @@ bool Win32Desktop::send_chars(const char* text, uint32_t length) {
 }
 
 bool Win32Desktop::focus_class(char* buf, int size) {
-  HWND focus = GetFocus();
+  HWND focus = focus_window();
   return focus && GetClassNameA(focus, buf, size) > 0;
 }
 
@@ -183,7 +203,7 @@ bool Win32Desktop::typing_into_text() {
   // (GetCaretPos alone answers for them too).
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
-  if (!GetGUIThreadInfo(GetCurrentThreadId(), &info)) return false;
+  if (!GetGUIThreadInfo(keyboard_thread(), &info)) return false;
   const DWORD menus = GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
   return info.hwndCaret != nullptr && (info.flags & menus) == 0;
 }
@@ -193,7 +213,7 @@ uint32_t Win32Desktop::foreground_window() { return from_hwnd(GetForegroundWindo
 bool Win32Desktop::type_chars(const char* text, uint32_t length) {
   // The hook runs in the thread that owns the focus; characters posted to
   // it come before the current keystroke's own and pass no keyboard hook.
-  HWND focus = GetFocus();
+  HWND focus = focus_window();
   if (!focus) return false;
   for (uint32_t i = 0; i < length; ++i)
     if (!PostMessageA(focus, WM_CHAR, static_cast<unsigned char>(text[i]), 1)) return false;
@@ -205,7 +225,7 @@ void Win32Desktop::send_key(uint8_t vk, uint8_t scan, uint32_t flags) {
 }
 
 void Win32Desktop::send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifiers[9]) {
-  HWND focus = GetFocus();
+  HWND focus = focus_window();
   if (!focus) return;
   const bool up = (flags & kKeyUp) != 0;
   const bool alt = (modifiers[6] & 0x80) != 0;
@@ -295,7 +315,7 @@ bool Win32Desktop::caret_screen_pos(Point* out) {
   // (a desktop without a window manager may keep another window in front).
   GUITHREADINFO own{};
   own.cbSize = sizeof own;
-  if (GetGUIThreadInfo(GetCurrentThreadId(), &own) && own.hwndCaret) {
+  if (GetGUIThreadInfo(keyboard_thread(), &own) && own.hwndCaret) {
     POINT pt{own.rcCaret.left, own.rcCaret.top};
     if (ClientToScreen(own.hwndCaret, &pt)) {
       out->x = pt.x;
@@ -303,6 +323,9 @@ bool Win32Desktop::caret_screen_pos(Point* out) {
       return true;
     }
   }
+  // Attaching to another thread's input from inside its hook call could
+  // wait on that very thread.
+  if (target_thread_) return false;
   HWND fg = GetForegroundWindow();
   const DWORD target = fg ? GetWindowThreadProcessId(fg, nullptr) : 0;
   const DWORD self = GetCurrentThreadId();

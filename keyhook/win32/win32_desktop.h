@@ -51,7 +51,13 @@ class Win32Desktop final : public Desktop {
   bool shared_create(const char* name, uint32_t size, SharedBlock* out) override;
   void shared_close(SharedBlock* block) override;
 
+ // Keys of another thread (a 64-bit program's, handed to this one): the
+  // focus, caret and keyboard are that thread's. 0: the calling thread.
+  void set_target_thread(DWORD thread) { target_thread_ = thread; }
+
  private:
+  DWORD keyboard_thread() const;
+  HWND focus_window() const;
   // Whether a handle read from the shared record names the application's
   // window of that role now; a stale handle may name another program's.
   bool ours(uint32_t hwnd);
@@ -62,6 +68,7 @@ class Win32Desktop final : public Desktop {
   HINSTANCE instance_;
   HOOKPROC proc_;
   HOOKPROC mouse_proc_;
+  DWORD target_thread_ = 0;
   // Handles found to be ours, with the tick of the check (handle in the
   // high half); a check holds for a moment, so a keystroke costs one.
   std::atomic<uint64_t> checked_[12] = {};

@@ -492,10 +492,45 @@ with_win64() {
 }
 
 s_differential() { differential_run win32; }
-# A 32-bit hook is called for a 64-bit program in Wordlark's own thread:
-# there it holds nothing yet, and every key must arrive untouched.
+# A 32-bit hook is called for a 64-bit program in Wordlark's own thread.
 s_differential_win64() { with_win64 differential_run win64; }
 
-scenarios+=(platform_facts typing_integrity differential differential_win64 paste_and_learn clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
+# There too a word is completed, learnt, and the clipboard stays the
+# user's, as on Windows. Wine 8 calls no 32-bit keyboard hook for a 64-bit
+# program at all (probed: not once): then the keys must arrive untouched.
+complete_64() {
+  prepare complete_win64 apple apply
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  printf 'IMPORTANT' >"$work/clip.txt"
+  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
+  type_text "app"
+  local n=30
+  while [ "$n" -gt 0 ] && ! grep -qxF "CAND_PAINT sel=0 rows=1:apple|2:apply" "$log"; do
+    sleep 0.1
+    n=$((n - 1))
+  done
+  if [ "$n" = 0 ]; then
+    say "    note: no keyboard hook call for the 64-bit program; checking that its keys pass untouched"
+    type_text " Hello there, "
+    expect_text "app Hello there, "
+    return
+  fi
+  key ctrl+2
+  expect_text "apply" || return 1
+  type_text " Hello there, "
+  expect_text "apply Hello there, " || return 1
+  wait_db has Hello || return 1
+  type_text "wor"
+  click_text_start || return 1
+  type_text "X "
+  expect_text "X apply Hello there, wor" || return 1
+  local now
+  now=$(look clip-get)
+  [ "$now" = IMPORTANT ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
+}
+s_complete_win64() { with_win64 complete_64; }
+
+scenarios+=(platform_facts typing_integrity differential differential_win64 complete_win64 paste_and_learn clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
   backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password empty_tmp_db
   missing_tmp_db load_10k)

@@ -449,12 +449,12 @@ bool SimDesktop::focus_is_password() { return password_focus; }
 
 bool SimDesktop::get_keyboard_state(uint8_t state[256]) {
   if (fail_get_state) return false;
-  std::memcpy(state, keys_.data(), 256);
+  std::memcpy(state, remote_thread ? physical_.data() : keys_.data(), 256);
   return true;
 }
 
 bool SimDesktop::set_keyboard_state(const uint8_t state[256]) {
-  if (fail_set_state) return false;
+  if (fail_set_state || remote_thread) return false;
   std::memcpy(keys_.data(), state, 256);
   state_sets.push_back(keys_);
   trace.push_back("set_state");

@@ -129,6 +129,10 @@ class SimDesktop : public Desktop {
   // As on real systems, the hook reads the state from before the keystroke
   // it handles; false hands it the state that already holds it.
   bool state_lags_keystroke = true;
+  // The hook runs in another thread than the one taking the keys: the
+  // state it reads is the keys held now, and a state it sets does not
+  // reach the thread typed into.
+  bool remote_thread = false;
 
   // The lParam the system builds for a keystroke, given the state already
   // updated for it and whether the key was down before.

@@ -77,6 +77,11 @@ bool SimWorld::load_process() {
     dictset_close(&process_->dicts);
   }
   process_ = std::make_unique<HookProcess>(&desktop, &shared);
+  if (options.remote) {
+    process_->remote = true;
+    process_->delivery.direct = true;
+    desktop.remote_thread = true;
+  }
   finished_ = false;
   // As the library's entry point does: without a tmp_db nothing is opened,
   // and a tmp_db that does not open unloads the library from the process.

@@ -40,6 +40,9 @@ struct WorldOptions {
   int32_t use_ctrl_v = 0;
   int32_t choose_by_function_keys = 0;
   int32_t fixed_windows = 0;
+  // The keys are another process's, handed to the hook's own thread (a
+  // 64-bit program's on a 64-bit system).
+  bool remote = false;
   // The bytes whose word_elements entry is 1.
   std::string word_elements =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

@@ -45,6 +45,7 @@ struct TypingSpeed {
   const char* name;
   bool candidates;  // words are learnt and offered
   double pump_chance;  // the application catches up after a key: 1 is a slow typist
+  bool remote = false;  // a 64-bit program's keys, handled in the installing thread
 };
 
 // A run of typing a user might do, with none of Wordlark's own keys: no
@@ -140,6 +141,7 @@ TEST(Transparency, RandomTypingArrivesAsWithoutCompletion) {
       {"no candidates, key by key", false, 1.0},
       {"candidates, slow application", true, 0.05},
       {"candidates, typical", true, 0.3},
+      {"candidates, a 64-bit program", true, 0.3, true},
   };
   for (const TypingSpeed& setup : setups) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
@@ -150,6 +152,7 @@ TEST(Transparency, RandomTypingArrivesAsWithoutCompletion) {
       off.pump();
 
       WorldOptions o;
+      o.remote = setup.remote;
       if (setup.candidates) {
         o.tmp_words = {"apple", "apply", "the", "then", "there"};
         o.min_word_len = 2;

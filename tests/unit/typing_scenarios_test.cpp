@@ -361,6 +361,23 @@ TEST(TypingScenarios, AClickTakesEffectAfterWhatWasTypedBeforeIt) {
   }
 }
 
+// A 64-bit program's keys come to the hook in the installing thread: its
+// keyboard state is followed from the keys held, and text goes in as
+// characters sent before the key takes effect, never through the clipboard.
+TEST(TypingScenarios, AProgramWhoseKeysComeToTheInstallingThread) {
+  WorldOptions o = with_tmp({"apple", "apply"});
+  o.remote = true;
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  w.desktop.user_copies("mine");
+  run_keys(w.desktop, "app{Ctrl+2} Hello there, wor{Click 0}X {End}ld. ");
+  EXPECT_EQ("X apply Hello there, world. ", w.desktop.editor_text);
+  EXPECT_EQ((Words{"Hello", "X", "apple", "apply", "ld", "there"}), SimWorld::dict_keys(w.tmp_db_path()));
+  EXPECT_EQ("mine", w.desktop.clipboard_text());
+  EXPECT_EQ(0, w.desktop.clipboard_sets);
+  EXPECT_TRUE(w.desktop.sent_keys.empty());
+}
+
 // Far more words typed ahead than pastes are let wait: the later words
 // join the last paste, still in order.
 TEST(TypingScenarios, ATypistFarAheadStillGetsEveryWordInOrder) {

@@ -1,0 +1,75 @@
+#include "keyhook/win32/remote_threads.h"
+
+#include <new>
+
+#include "keyhook/library.h"
+
+namespace wordlark {
+
+RemoteThreads::~RemoteThreads() {
+  for (Entry& e : entries_) release(e);
+}
+
+void RemoteThreads::release(Entry& e) {
+  if (e.process) {
+    try {
+      library_detach(*e.process);
+    } catch (...) {
+    }
+  }
+  delete e.process;
+  delete e.desktop;
+  e = Entry{};
+}
+
+HookProcess* RemoteThreads::find(DWORD thread) {
+  for (Entry& e : entries_) {
+    if (e.process && e.thread == thread) {
+      e.used = GetTickCount();
+      return e.process;
+    }
+  }
+  return nullptr;
+}
+
+HookProcess* RemoteThreads::for_thread(DWORD thread) {
+  if (HookProcess* p = find(thread)) return p;
+  Entry* slot = &entries_[0];
+  for (Entry& e : entries_) {
+    if (!e.process) {
+      slot = &e;
+      break;
+    }
+    if (GetTickCount() - e.used > GetTickCount() - slot->used) slot = &e;
+  }
+  release(*slot);
+  Entry e;
+  e.desktop = new (std::nothrow) Win32Desktop(shared_, instance_, keys_, mouse_);
+  if (e.desktop) e.process = new (std::nothrow) HookProcess(e.desktop, shared_);
+  if (!e.process) {
+    release(e);
+    return nullptr;
+  }
+  e.desktop->set_target_thread(thread);
+  e.process->remote = true;
+  e.process->delivery.direct = true;
+  bool ok = true;
+  if (field_is_text(shared_->config.tmp_db) && shared_->config.tmp_db[0] != '\0') {
+    try {
+      ok = library_attach(*e.process) != 0;
+    } catch (...) {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    delete e.process;  // nothing was opened to be saved
+    delete e.desktop;
+    return nullptr;
+  }
+  e.thread = thread;
+  e.used = GetTickCount();
+  *slot = e;
+  return slot->process;
+}
+
+}  // namespace wordlark
