@@ -184,11 +184,19 @@ bool Win32Desktop::send_chars(const char* text, uint32_t length) {
   // ahead of anything still queued.
   HWND focus = focus_window();
   if (!focus) return false;
+  // Another thread waiting on this hook takes sent messages meanwhile; one
+  // that does not must not hold the keyboard up for long: the rest is
+  // posted, to come right after the key being handled.
+  const UINT wait_ms = target_thread_ ? 100 : 1000;
   for (uint32_t i = 0; i < length; ++i) {
     DWORD_PTR ignored = 0;
-    if (!SendMessageTimeoutA(focus, WM_CHAR, static_cast<unsigned char>(text[i]), 1, SMTO_NORMAL,
-                             1000, &ignored))
-      return false;
+    const WPARAM c = static_cast<unsigned char>(text[i]);
+    if (SendMessageTimeoutA(focus, WM_CHAR, c, 1, SMTO_NORMAL | SMTO_ABORTIFHUNG, wait_ms, &ignored))
+      continue;
+    if (!target_thread_) return false;
+    for (; i < length; ++i)
+      if (!PostMessageA(focus, WM_CHAR, static_cast<unsigned char>(text[i]), 1)) return false;
+    return true;
   }
   return true;
 }
