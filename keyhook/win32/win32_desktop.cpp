@@ -194,7 +194,8 @@ bool Win32Desktop::send_chars(const char* text, uint32_t length) {
     if (SendMessageTimeoutA(focus, WM_CHAR, c, 1, SMTO_NORMAL | SMTO_ABORTIFHUNG, wait_ms, &ignored))
       continue;
     if (!target_thread_) return false;
-    for (; i < length; ++i)
+    // The one that timed out is still taken when that thread gets to it.
+    for (++i; i < length; ++i)
       if (!PostMessageA(focus, WM_CHAR, static_cast<unsigned char>(text[i]), 1)) return false;
     return true;
   }
