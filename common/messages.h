@@ -18,6 +18,10 @@ constexpr uint32_t WM_CANDTIP_HIDE = 1292;
 constexpr uint32_t WM_IMPORT_WORDS = 1297;
 constexpr uint32_t WM_IMPORT_PARAGRAPH = 1298;
 
+// WM_COPYDATA's dwData when the library hands the application a paste's
+// text to lend the clipboard to; the answer is 1 when it is on it.
+constexpr uint32_t kCopyDataPasteText = 0x574C5054;
+
 constexpr uint32_t kWmCommand = 0x0111;  // WM_COMMAND, for code without windows.h
 
 // Menu commands of the application.

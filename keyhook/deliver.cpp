@@ -51,24 +51,13 @@ void show_paste_modifiers(Desktop& desktop, DeliveryState& s, bool ctrl_v) {
 }
 
 
-// The user's clipboard comes back once no paste of ours follows at once,
-// unless someone else has written to the clipboard meanwhile.
-void give_back_clipboard(Desktop& desktop, DeliveryState& s) {
-  if (!s.queue.empty() && s.queue.front().paste) return;
-  if (!s.saved_clipboard) return;
-  desktop.clipboard_restore(s.saved_clipboard, s.our_sequence);
-  s.saved_clipboard = 0;
-}
-
 // A paste's key has come: its text goes on the clipboard now. When the
 // clipboard cannot be had, the text is handed over as typed characters
 // and the key goes no further. True when the key must be swallowed.
 bool paste_key_pressed(Desktop& desktop, DeliveryState& s, Outgoing& paste) {
   paste.arrived = true;
-  if (!s.saved_clipboard) s.saved_clipboard = desktop.clipboard_save();
   const uint32_t n = static_cast<uint32_t>(paste.text.size());
-  if (desktop.clipboard_set_text(paste.text.data(), n)) {
-    s.our_sequence = desktop.clipboard_sequence();
+  if (desktop.clipboard_offer(paste.text.data(), n)) {
     show_paste_modifiers(desktop, s, paste.ctrl_v);
     return false;
   }
@@ -150,7 +139,6 @@ bool own_key_arrives(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
     // It takes effect with the modifiers the user held when typing it.
     show_modifiers(desktop, s, entry.modifiers);
     s.queue.pop_front();
-    give_back_clipboard(desktop, s);
     return false;
   }
   if (!key.up) {
@@ -168,7 +156,6 @@ bool own_key_arrives(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
   }
   show_user_modifiers(desktop, s);
   s.queue.pop_front();
-  give_back_clipboard(desktop, s);
   return swallow;
 }
 
@@ -192,7 +179,6 @@ void deliver_queue_now(Desktop& desktop, DeliveryState& s) {
   flush_text();
   s.queue.clear();
   show_user_modifiers(desktop, s);
-  give_back_clipboard(desktop, s);
 }
 
 }  // namespace wordlark

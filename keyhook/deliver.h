@@ -7,7 +7,8 @@
 // program taking them, behind whatever was typed before: a paste's text
 // goes on the clipboard only when its own paste key arrives, and the
 // thread's keyboard state shows the paste's modifier for that one key, so
-// no modifier key is ever sent. While the queue is not empty, keys that
+// no modifier key is ever sent. The application lends the clipboard for
+// the text and gives the user's back once the text was read. While the queue is not empty, keys that
 // would reach the application are queued behind it instead.
 #pragma once
 
@@ -36,9 +37,6 @@ struct Outgoing {
 struct DeliveryState {
   std::deque<Outgoing> queue;
   uint8_t next_mark;
-  // The user's clipboard while our pastes hold it.
-  intptr_t saved_clipboard;
-  uint32_t our_sequence;  // the clipboard's sequence number once our text is on it
   // The modifier entries of the user's keyboard as of the last key typed
   // (the hook keeps them). While keys of ours go out, the thread's state
   // shows each one's own modifiers instead (modifiers_shown): the state

@@ -66,17 +66,11 @@ class Desktop {
   // The system's ToAscii: 1 with one character in out[0].
   virtual int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) = 0;
 
-  // Puts the text and a zero after it (length + 1 bytes) on the clipboard
-  // as CF_TEXT (ANSI), replacing what it held. False when the text is not
-  // there (another program keeps the clipboard open).
-  virtual bool clipboard_set_text(const char* text, uint32_t length) = 0;
-  // The clipboard's change count: another writer moves it.
-  virtual uint32_t clipboard_sequence() = 0;
-  // A copy of everything the clipboard holds now, to be put back later;
-  // 0 when it cannot be read. clipboard_restore puts it back only while
-  // the sequence number is still `ours`, and lets the copy go either way.
-  virtual intptr_t clipboard_save() = 0;
-  virtual bool clipboard_restore(intptr_t saved, uint32_t ours) = 0;
+  // Asks the application to put the text on the clipboard for the paste
+  // key on its way: it keeps the user's clipboard meanwhile and gives it
+  // back once the text was read. False when it cannot (it does not answer,
+  // another program keeps the clipboard open).
+  virtual bool clipboard_offer(const char* text, uint32_t length) = 0;
   // Hands the bytes to the focused window as typed characters, in order
   // and past the keyboard hook, after the keystroke being handled. False
   // when there is no window to take them.

@@ -8,6 +8,7 @@
 #include "app/settings/settings_store.h"
 #include "app/win32/app.h"
 #include "app/win32/clipboard_commands.h"
+#include "app/win32/clipboard_lender.h"
 #include "app/win32/options_sheet.h"
 #include "app/win32/popup_windows.h"
 #include "app/win32/typing_window.h"
@@ -115,6 +116,7 @@ void close_window(HWND window) {
   s.config.toolbar_y_pos = r.top;
   s.push_config();
   s.save_ini();
+  clipboard_lender_finish();
   DestroyWindow(window);
 }
 
@@ -155,6 +157,7 @@ void run_command(HWND window, UINT command) {
 LRESULT CALLBACK main_window_proc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
   LRESULT result = 0;
   if (handle_display_message(msg, wparam, lparam, &result)) return result;
+  if (clipboard_lender_message(window, msg, wparam, lparam, &result)) return result;
   switch (msg) {
     case WM_CREATE:
       build_toolbar(window);

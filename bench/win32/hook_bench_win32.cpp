@@ -188,10 +188,7 @@ class TimedDesktop final : public Desktop {
   bool get_keyboard_state(uint8_t s[256]) override { TIMED("get_keyboard_state", d_.get_keyboard_state(s)) }
   bool set_keyboard_state(const uint8_t s[256]) override { TIMED("set_keyboard_state", d_.set_keyboard_state(s)) }
   int to_ascii(uint32_t v, uint32_t sc, const uint8_t s[256], uint8_t o[2]) override { TIMED("to_ascii", d_.to_ascii(v, sc, s, o)) }
-  bool clipboard_set_text(const char* t, uint32_t n) override { TIMED("clipboard", d_.clipboard_set_text(t, n)) }
-  uint32_t clipboard_sequence() override { TIMED("clipboard_sequence", d_.clipboard_sequence()) }
-  intptr_t clipboard_save() override { TIMED("clipboard_save", d_.clipboard_save()) }
-  bool clipboard_restore(intptr_t h, uint32_t q) override { TIMED("clipboard_restore", d_.clipboard_restore(h, q)) }
+  bool clipboard_offer(const char* t, uint32_t n) override { TIMED("clipboard", d_.clipboard_offer(t, n)) }
   bool type_chars(const char* t, uint32_t n) override { TIMED("type_chars", d_.type_chars(t, n)) }
   bool send_chars(const char* t, uint32_t n) override { TIMED("send_chars", d_.send_chars(t, n)) }
   bool application_answers() override { TIMED("application_answers", d_.application_answers()) }

@@ -5,7 +5,7 @@
 
 #include "common/window_classes.h"
 #include "keyhook/deliver.h"
-#include "keyhook/win32/clipboard_copy.h"
+#include "common/messages.h"
 
 namespace wordlark {
 namespace {
@@ -120,63 +120,12 @@ int Win32Desktop::to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256],
   return n;
 }
 
-namespace {
-
-// A movable block of the bytes, then `zeros` zero bytes.
-HGLOBAL global_copy(const void* data, SIZE_T size, SIZE_T zeros = 0) {
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, size + zeros);
-  if (!mem) return nullptr;
-  char* p = static_cast<char*>(GlobalLock(mem));
-  if (!p) {
-    GlobalFree(mem);
-    return nullptr;
-  }
-  std::memcpy(p, data, size);
-  std::memset(p + size, 0, zeros);
-  GlobalUnlock(mem);
-  return mem;
-}
-
-// Once handed over, the memory belongs to the clipboard.
-bool put(UINT format, HGLOBAL mem) {
-  if (!mem) return false;
-  if (SetClipboardData(format, mem)) return true;
-  GlobalFree(mem);
-  return false;
-}
-
-}  // namespace
-
-bool Win32Desktop::clipboard_set_text(const char* text, uint32_t length) {
-  // Another program may hold the clipboard for a moment: try a few times
-  // within a few tens of milliseconds, no longer, since the user waits.
-  bool open = false;
-  for (int attempt = 0; attempt < 8 && !open; ++attempt) {
-    open = OpenClipboard(nullptr) != FALSE;
-    if (!open) Sleep(4);
-  }
-  if (!open) return false;
-  EmptyClipboard();
-  // CF_TEXT, the text's own code page: as CF_OEMTEXT a letter beyond ASCII
-  // would be read in the OEM code page ("caf\xE9" arriving as "cafT").
-  const bool placed = put(CF_TEXT, global_copy(text, length, 1));
-  if (placed) {
-    // Typed words are the user's keystrokes: keep them out of clipboard
-    // history and of clipboard sharing between machines.
-    static const UINT exclude = RegisterClipboardFormatA("ExcludeClipboardContentFromMonitorProcessing");
-    const DWORD nothing = 0;
-    if (exclude) put(exclude, global_copy(&nothing, sizeof nothing));
-  }
-  CloseClipboard();
-  return placed;
-}
-
-uint32_t Win32Desktop::clipboard_sequence() { return GetClipboardSequenceNumber(); }
-
-intptr_t Win32Desktop::clipboard_save() { return reinterpret_cast<intptr_t>(save_clipboard()); }
-
-bool Win32Desktop::clipboard_restore(intptr_t saved, uint32_t ours) {
-  return restore_clipboard(reinterpret_cast<SavedClipboard*>(saved), ours);
+bool Win32Desktop::clipboard_offer(const char* text, uint32_t length) {
+  COPYDATASTRUCT data{};
+  data.dwData = kCopyDataPasteText;
+  data.cbData = length;
+  data.lpData = const_cast<char*>(text);
+  return send_message(shared_->main_window, WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&data)) == 1;
 }
 
 bool Win32Desktop::send_chars(const char* text, uint32_t length) {

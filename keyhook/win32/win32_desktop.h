@@ -26,10 +26,7 @@ class Win32Desktop final : public Desktop {
   bool get_keyboard_state(uint8_t state[256]) override;
   bool set_keyboard_state(const uint8_t state[256]) override;
   int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;
-  bool clipboard_set_text(const char* text, uint32_t length) override;
-  uint32_t clipboard_sequence() override;
-  intptr_t clipboard_save() override;
-  bool clipboard_restore(intptr_t saved, uint32_t ours) override;
+  bool clipboard_offer(const char* text, uint32_t length) override;
   bool type_chars(const char* text, uint32_t length) override;
   bool send_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint8_t scan, uint32_t flags) override;

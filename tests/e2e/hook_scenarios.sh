@@ -29,6 +29,26 @@ s_paste_and_learn() {
   expect_text "hello IMPORTANT"
 }
 
+# A program that reads the clipboard 200 ms after the paste key: each
+# word still arrives, in order, and the user's clipboard comes back after.
+s_late_paste() {
+  prepare late_paste apple apply
+  start_host --min-len 3 || return 1
+  start_target target --late-paste 200 || return 1
+  printf 'IMPORTANT' >"$work/clip.txt"
+  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
+  xdotool type --delay 25 "hello there "
+  type_text "app"
+  key ctrl+2
+  expect_text "hello there apply" || return 1
+  sleep 1
+  local now
+  now=$(look clip-get)
+  [ "$now" = IMPORTANT ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
+  key ctrl+v
+  expect_text "hello there applyIMPORTANT"
+}
+
 # A program keeps the clipboard open as a word ends: the word arrives all
 # the same, typed instead of pasted, and the clipboard keeps its text.
 s_clipboard_busy() {
@@ -531,6 +551,6 @@ complete_64() {
 }
 s_complete_win64() { with_win64 complete_64; }
 
-scenarios+=(platform_facts typing_integrity differential differential_win64 complete_win64 paste_and_learn clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
+scenarios+=(platform_facts typing_integrity differential differential_win64 complete_win64 paste_and_learn late_paste clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
   backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password empty_tmp_db
   missing_tmp_db load_10k)

@@ -105,7 +105,77 @@ std::string num(uint64_t n) { return std::to_string(n); }
 
 }  // namespace
 
-SimDesktop::SimDesktop() = default;
+// The application's side of the loan, over this desktop's clipboard.
+class SimDesktop::LoanPort final : public ClipboardPort {
+ public:
+  explicit LoanPort(SimDesktop& d) : d_(d) {}
+  intptr_t save() override {
+    d_.trace.push_back("clipboard_save");
+    if (d_.clipboard_busy) return 0;
+    const intptr_t h = d_.next_saved_++;
+    d_.saved_[h] = SavedClipboard{d_.clipboard, d_.clipboard_other};
+    return h;
+  }
+  void restore(intptr_t saved, uint32_t ours) override {
+    const auto it = d_.saved_.find(saved);
+    if (it == d_.saved_.end()) return;
+    const SavedClipboard copy = it->second;
+    d_.saved_.erase(it);
+    d_.trace.push_back("clipboard_restore");
+    if (d_.clipboard_busy || d_.clipboard_seq != ours) return;
+    d_.clipboard = copy.text;
+    d_.clipboard_other = copy.other;
+    d_.clipboard_promised = false;
+    ++d_.clipboard_seq;
+    ++d_.clipboard_restores;
+  }
+  void discard(intptr_t saved) override { d_.saved_.erase(saved); }
+  bool promise_text() override {
+    d_.trace.push_back(d_.clipboard_busy ? "clipboard busy" : "clipboard");
+    if (d_.clipboard_busy) return false;
+    ++d_.clipboard_sets;
+    ++d_.clipboard_seq;
+    d_.clipboard.clear();
+    d_.clipboard_other.clear();
+    d_.clipboard_promised = true;
+    return true;
+  }
+  void render_text(const std::string& text) override {
+    d_.clipboard = text + '\0';
+    d_.clipboard_promised = false;
+  }
+  uint32_t sequence() override { return d_.clipboard_seq; }
+  void promise_later() override { d_.promise_next_ = true; }
+  void set_timer(uint32_t) override { d_.loan_timer_ = true; }
+  void kill_timer() override { d_.loan_timer_ = false; }
+
+ private:
+  SimDesktop& d_;
+};
+
+SimDesktop::SimDesktop()
+    : port_(std::make_unique<LoanPort>(*this)), loan_(std::make_unique<ClipboardLoan>(*port_)) {}
+
+SimDesktop::~SimDesktop() { loan_.reset(); }
+
+std::string SimDesktop::read_for_paste() {
+  if (clipboard_promised) loan_->render();
+  const std::string text = clipboard_text();
+  // The reader has closed the clipboard: the next text waiting is promised.
+  if (promise_next_) {
+    promise_next_ = false;
+    loan_->promise_next();
+  }
+  return text;
+}
+
+void SimDesktop::time_passes() {
+  for (; late_reads_ > 0; --late_reads_) insert_at_caret(read_for_paste());
+  if (loan_timer_) {
+    loan_timer_ = false;
+    loan_->timer();
+  }
+}
 
 // ---- the keyboard ----
 
@@ -198,8 +268,11 @@ void SimDesktop::apply_to_editor(uint8_t vk, uint32_t lparam) {
   const bool shift = is_down(vk::kShift), ctrl = is_down(vk::kControl), alt = is_down(vk::kMenu);
   const bool rich = focus.compare(0, 8, "RichEdit") == 0;
   if ((vk == vk::kInsert && shift && !ctrl && !alt && !rich) || (vk == 'V' && ctrl && !alt)) {
-    insert_at_caret(clipboard_text());
     trace.push_back("paste");
+    if (late_reader)
+      ++late_reads_;
+    else
+      insert_at_caret(read_for_paste());
     return;
   }
   if (vk == 0xE7) {  // VK_PACKET: its character, whatever the modifiers
@@ -252,6 +325,7 @@ void SimDesktop::drain() {
     keystroke(e.vk, e.up, e.extended, true, e.scan);
   }
   draining_ = false;
+  time_passes();
 }
 
 void SimDesktop::pump() { drain(); }
@@ -463,47 +537,25 @@ bool SimDesktop::set_keyboard_state(const uint8_t state[256]) {
 
 // ---- clipboard, keys, messages, beep ----
 
-bool SimDesktop::clipboard_set_text(const char* text, uint32_t length) {
-  trace.push_back(clipboard_busy ? "clipboard busy" : "clipboard");
-  if (clipboard_busy) return false;
-  ++clipboard_sets;
-  ++clipboard_seq;
-  clipboard.assign(text, length);
-  clipboard.push_back('\0');
-  clipboard_other.clear();
-  return true;
+bool SimDesktop::clipboard_offer(const char* text, uint32_t length) {
+  trace.push_back("clipboard_offer");
+  if (unanswered_) return false;
+  if (app_hung) {
+    ++timed_out_messages;
+    unanswered_ = true;
+    return false;
+  }
+  return loan_->offer(std::string(text, length));
 }
 
 void SimDesktop::user_copies(const std::string& text, std::map<uint32_t, std::string> other) {
+  // The application, owning the clipboard, is told it lost it.
+  if (clipboard_promised || loan_->holds_users_copy()) loan_->lost();
+  clipboard_promised = false;
   set_clipboard(text);
   clipboard_other = std::move(other);
   ++clipboard_seq;
 }
-
-uint32_t SimDesktop::clipboard_sequence() { return clipboard_seq; }
-
-intptr_t SimDesktop::clipboard_save() {
-  trace.push_back("clipboard_save");
-  if (clipboard_busy) return 0;
-  const intptr_t h = next_saved_++;
-  saved_[h] = SavedClipboard{clipboard, clipboard_other};
-  return h;
-}
-
-bool SimDesktop::clipboard_restore(intptr_t saved, uint32_t ours) {
-  const auto it = saved_.find(saved);
-  if (it == saved_.end()) return false;
-  const SavedClipboard copy = it->second;
-  saved_.erase(it);
-  trace.push_back("clipboard_restore");
-  if (clipboard_busy || clipboard_seq != ours) return false;
-  clipboard = copy.text;
-  clipboard_other = copy.other;
-  ++clipboard_seq;
-  ++clipboard_restores;
-  return true;
-}
-
 
 bool SimDesktop::type_chars(const char* text, uint32_t length) {
   trace.push_back("type_chars");

@@ -10,11 +10,13 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/core/clipboard_loan.h"
 #include "keyhook/desktop.h"
 #include "keyhook/hook_proc.h"
 
@@ -69,6 +71,9 @@ class SimDesktop : public Desktop {
   using HookFn = std::function<intptr_t(int code, uintptr_t vk, intptr_t lparam)>;
 
   SimDesktop();
+  ~SimDesktop();
+  SimDesktop(const SimDesktop&) = delete;
+  SimDesktop& operator=(const SimDesktop&) = delete;
 
   // ---- the keyboard ----
 
@@ -192,6 +197,15 @@ class SimDesktop : public Desktop {
   bool caret_window = true;     // the focused thread has a caret window
   bool menu_mode = false;
   uint32_t foreground_id = 1;
+  // The application lends the clipboard as it does (app/core's loan): the
+  // text is promised, and rendered when the editor pastes.
+  bool clipboard_promised = false;  // nothing rendered yet
+  // The editor reads the clipboard for a paste only when time passes, as
+  // programs that paste late do.
+  bool late_reader = false;
+  // Time passes: late readers read, then the application's timers run out.
+  // Also at the end of each pump.
+  void time_passes();
   // What a paste would insert: the clipboard up to its first zero.
   std::string clipboard_text() const;
   void set_clipboard(const std::string& text) { clipboard = text + '\0'; }
@@ -257,10 +271,7 @@ class SimDesktop : public Desktop {
   bool get_keyboard_state(uint8_t state[256]) override;
   bool set_keyboard_state(const uint8_t state[256]) override;
   int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;
-  bool clipboard_set_text(const char* text, uint32_t length) override;
-  uint32_t clipboard_sequence() override;
-  intptr_t clipboard_save() override;
-  bool clipboard_restore(intptr_t saved, uint32_t ours) override;
+  bool clipboard_offer(const char* text, uint32_t length) override;
   bool type_chars(const char* text, uint32_t length) override;
   bool send_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint8_t scan, uint32_t flags) override;
@@ -298,6 +309,10 @@ class SimDesktop : public Desktop {
     int refs;
   };
 
+  class LoanPort;
+  friend class LoanPort;
+  std::string read_for_paste();
+
   intptr_t keystroke(uint8_t vk, bool up, bool extended, bool injected, uint8_t scan = 0);
   void drain();
   static void update_state(std::array<uint8_t, 256>& keys, uint8_t vk, bool up);
@@ -308,6 +323,11 @@ class SimDesktop : public Desktop {
   std::array<uint8_t, 256> physical_{};
   std::map<intptr_t, SavedClipboard> saved_;
   intptr_t next_saved_ = 1;
+  std::unique_ptr<LoanPort> port_;
+  std::unique_ptr<ClipboardLoan> loan_;
+  bool loan_timer_ = false;
+  bool promise_next_ = false;
+  int late_reads_ = 0;
   HookFn hook_;
   std::function<void()> mouse_hook_;
   bool mouse_installed_ = false;

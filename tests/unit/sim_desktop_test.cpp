@@ -158,8 +158,7 @@ TEST(SimKeyboard, InjectedKeysComeAfterTheCurrentOneThroughTheHook) {
 TEST(SimKeyboard, SimulatedShiftInsertOrCtrlVPastesTheClipboard) {
   SimDesktop d;
   const char text[] = "pasted\0junk";
-  d.clipboard_set_text(text, sizeof text - 1);
-  EXPECT_EQ(d.clipboard, std::string(text, sizeof text));
+  d.clipboard = std::string(text, sizeof text);
   EXPECT_EQ(d.clipboard_text(), "pasted");
 
   d.send_key(vk::kShift, 0, 0);

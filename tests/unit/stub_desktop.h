@@ -31,10 +31,7 @@ class StubDesktop final : public Desktop {
   bool set_keyboard_state(const uint8_t[256]) override { return false; }
   int to_ascii(uint32_t, uint32_t, const uint8_t[256], uint8_t[2]) override { return 0; }
 
-  bool clipboard_set_text(const char*, uint32_t) override { return true; }
-  uint32_t clipboard_sequence() override { return 0; }
-  intptr_t clipboard_save() override { return 0; }
-  bool clipboard_restore(intptr_t, uint32_t) override { return false; }
+  bool clipboard_offer(const char*, uint32_t) override { return true; }
   bool type_chars(const char*, uint32_t) override { return true; }
   bool send_chars(const char*, uint32_t) override { return true; }
   bool application_answers() override { return true; }

@@ -361,6 +361,25 @@ TEST(TypingScenarios, AClickTakesEffectAfterWhatWasTypedBeforeIt) {
   }
 }
 
+// A program that reads the clipboard a while after the paste key: each
+// paste still gets its own word, in order, and the user's clipboard comes
+// back only after the words were read.
+TEST(TypingScenarios, AProgramThatPastesLateGetsEachWord) {
+  for (bool typed_ahead : {false, true}) {
+    SCOPED_TRACE(typed_ahead ? "typed ahead" : "key by key");
+    SimWorld w(with_tmp({"apple", "apply"}));
+    ASSERT_TRUE(w.start());
+    w.desktop.late_reader = true;
+    w.desktop.type_ahead = typed_ahead;
+    w.desktop.user_copies("mine");
+    run_keys(w.desktop, "hello app{Ctrl+2}, there ");
+    w.desktop.pump();
+    EXPECT_EQ("hello apply, there ", w.desktop.editor_text);
+    EXPECT_EQ("mine", w.desktop.clipboard_text());
+    EXPECT_EQ(0, w.desktop.saved_clipboards_held());
+  }
+}
+
 // A 64-bit program's keys come to the hook in the installing thread: its
 // keyboard state is followed from the keys held, and text goes in as
 // characters sent before the key takes effect, never through the clipboard.

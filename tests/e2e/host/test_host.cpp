@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/win32/clipboard_lender.h"
 #include "common/exchange_layout.h"
 #include "common/keyhook_api.h"
 #include "common/messages.h"
@@ -267,6 +268,8 @@ void paint_main(HWND w) {
 }
 
 LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT lent = 0;
+  if (clipboard_lender_message(w, msg, wp, lp, &lent)) return lent;
   switch (msg) {
     case WM_COMP_PAINT: on_comp_paint(); return 0;
     case WM_COMP_HIDE: log_line("COMP_HIDE"); hide_popup(0); return 0;
@@ -298,12 +301,17 @@ LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_TIMER:
       if (wp == kQuitTimer && !g_opt.quit_file.empty() &&
-          GetFileAttributesA(g_opt.quit_file.c_str()) != INVALID_FILE_ATTRIBUTES)
+          GetFileAttributesA(g_opt.quit_file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        clipboard_lender_finish();
         DestroyWindow(w);
+      }
       return 0;
     case WM_PAINT: paint_main(w); return 0;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_CLOSE: DestroyWindow(w); return 0;
+    case WM_CLOSE:
+      clipboard_lender_finish();
+      DestroyWindow(w);
+      return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcA(w, msg, wp, lp);
   }

@@ -80,6 +80,36 @@ void report(const char* fact, bool ok, const std::string& seen) {
   if (!ok) ++failures;
 }
 
+// A window that renders the clipboard's text only when a program asks.
+int g_renders = 0;
+LRESULT CALLBACK owner_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_RENDERFORMAT && wp == CF_TEXT) {
+    ++g_renders;
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, 5);
+    if (g) {
+      std::memcpy(GlobalLock(g), "LATE", 5);
+      GlobalUnlock(g);
+      if (!SetClipboardData(CF_TEXT, g)) GlobalFree(g);
+    }
+    return 0;
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+char g_read[16];
+DWORD WINAPI read_clipboard(LPVOID) {
+  Sleep(200);  // a program that reads the clipboard late
+  if (!OpenClipboard(nullptr)) return 1;
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+      std::snprintf(g_read, sizeof g_read, "%s", p);
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return 0;
+}
+
 void clear() {
   SetWindowTextA(g_edit, "");
   g_seen.clear();
@@ -140,6 +170,35 @@ int main() {
   pump(200);
   report("a swallowed key still updates the key state",
          !(GetKeyState(VK_SHIFT) & 0x8000) && text() == "c", text());
+
+  // 4. Text offered for delayed rendering is asked for only when a program
+  //    reads it, however late, not when it is offered.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = owner_proc;
+  wc.lpszClassName = "WordlarkProbeOwner";
+  RegisterClassA(&wc);
+  HWND owner = CreateWindowA("WordlarkProbeOwner", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             nullptr, nullptr);
+  int before_read = -1;
+  if (owner && OpenClipboard(owner)) {
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, nullptr);
+    CloseClipboard();
+    HANDLE reader = CreateThread(nullptr, 0, read_clipboard, nullptr, 0, nullptr);
+    pump(150);
+    before_read = g_renders;
+    pump(350);
+    if (reader) {
+      WaitForSingleObject(reader, 2000);
+      CloseHandle(reader);
+    }
+  }
+  char got[64];
+  std::snprintf(got, sizeof got, "renders before the read %d, after %d, read '%s'", before_read,
+                g_renders, g_read);
+  report("delayed rendering waits for the reader", before_read == 0 && g_renders == 1 &&
+             std::strcmp(g_read, "LATE") == 0, got);
+  if (owner) DestroyWindow(owner);
 
   UnhookWindowsHookEx(g_hook);
   DestroyWindow(top);

@@ -1,8 +1,11 @@
 // wordlark_target.exe: a window to type into for the end-to-end harness,
 // with a plain multi-line edit and a password edit (in that child order).
-// --password starts with the focus on the password edit.
+// --password starts with the focus on the password edit. --late-paste MS
+// makes the plain edit paste (Shift+Insert, Ctrl+V) by reading the
+// clipboard MS milliseconds after the paste key, as some programs do.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -10,6 +13,25 @@ namespace {
 HWND g_plain = nullptr;
 HWND g_password = nullptr;
 HWND g_focus = nullptr;  // the edit that takes the focus whenever the window does
+UINT g_late_ms = 0;
+UINT_PTR g_next_timer = 100;
+
+bool is_paste_key(const MSG& m) {
+  if (m.message != WM_KEYDOWN || m.hwnd != g_plain) return false;
+  const bool shift = GetKeyState(VK_SHIFT) & 0x8000, ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+  return (m.wParam == VK_INSERT && shift && !ctrl) || (m.wParam == 'V' && ctrl);
+}
+
+void paste_now() {
+  if (!OpenClipboard(nullptr)) return;
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    if (const char* text = static_cast<const char*>(GlobalLock(h))) {
+      SendMessageA(g_plain, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+}
 
 LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -32,6 +54,10 @@ LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
       if (g_focus) SetFocus(g_focus);
       return 0;
+    case WM_TIMER:
+      KillTimer(w, wp);
+      paste_now();
+      return 0;
     case WM_CLOSE: DestroyWindow(w); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcA(w, msg, wp, lp);
@@ -42,8 +68,11 @@ LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
   bool password = false;
-  for (int i = 1; i < __argc; ++i)
+  for (int i = 1; i < __argc; ++i) {
     if (std::strcmp(__argv[i], "--password") == 0) password = true;
+    if (std::strcmp(__argv[i], "--late-paste") == 0 && i + 1 < __argc)
+      g_late_ms = static_cast<UINT>(std::atoi(__argv[++i]));
+  }
 
   WNDCLASSA wc{};
   wc.lpfnWndProc = main_proc;
@@ -62,6 +91,10 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
 
   MSG m;
   while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    if (g_late_ms && is_paste_key(m)) {
+      SetTimer(w, g_next_timer++, g_late_ms, nullptr);
+      continue;
+    }
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }

@@ -1,4 +1,4 @@
-#include "keyhook/win32/clipboard_copy.h"
+#include "app/win32/clipboard_copy.h"
 
 #include <cstring>
 #include <new>
