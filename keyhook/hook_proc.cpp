@@ -413,7 +413,8 @@ void button_pressed(HookProcess& p) noexcept {
     // sent now: what was typed before it goes in directly, at its place.
     deliver_queue_now(*p.desktop, p.delivery);
     if (p.composition.empty()) return;
-    if (!p.desktop->send_chars(p.composition.c_str(), p.composition.length())) p.desktop->beep();
+    // Nowhere to type it: it stays held, and goes out before the next key.
+    if (!p.desktop->send_chars(p.composition.c_str(), p.composition.length())) return;
     end_composition(p);
     if (p.desktop->application_answers())
       hide_popups(p);

@@ -89,10 +89,23 @@ DWORD Win32Desktop::keyboard_thread() const {
 }
 
 HWND Win32Desktop::focus_window() const {
-  if (!target_thread_) return GetFocus();
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  return GetGUIThreadInfo(target_thread_, &info) ? info.hwndFocus : nullptr;
+  HWND focus = nullptr;
+  if (!target_thread_) {
+    focus = GetFocus();
+  } else {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(target_thread_, &info)) focus = info.hwndFocus;
+  }
+  if (focus) last_focus_ = focus;
+  return focus;
+}
+
+HWND Win32Desktop::typing_window() const {
+  if (HWND focus = focus_window()) return focus;
+  // A click that activates the window comes before its focus is back: the
+  // control typed into last still takes characters at its caret.
+  return last_focus_ && IsWindow(last_focus_) ? last_focus_ : nullptr;
 }
 
 bool Win32Desktop::get_keyboard_state(uint8_t state[256]) {
@@ -131,7 +144,7 @@ bool Win32Desktop::clipboard_offer(const char* text, uint32_t length) {
 bool Win32Desktop::send_chars(const char* text, uint32_t length) {
   // Sent, not posted: the window takes them before this call returns,
   // ahead of anything still queued.
-  HWND focus = focus_window();
+  HWND focus = typing_window();
   if (!focus) return false;
   // Another thread waiting on this hook takes sent messages meanwhile; one
   // that does not must not hold the keyboard up for long: the rest is
@@ -183,7 +196,7 @@ void Win32Desktop::send_key(uint8_t vk, uint8_t scan, uint32_t flags) {
 }
 
 void Win32Desktop::send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifiers[9]) {
-  HWND focus = focus_window();
+  HWND focus = typing_window();
   if (!focus) return;
   const bool up = (flags & kKeyUp) != 0;
   const bool alt = (modifiers[6] & 0x80) != 0;

@@ -55,6 +55,8 @@ class Win32Desktop final : public Desktop {
  private:
   DWORD keyboard_thread() const;
   HWND focus_window() const;
+  // The focus, or while none the control that had it last.
+  HWND typing_window() const;
   // Whether a handle read from the shared record names the application's
   // window of that role now; a stale handle may name another program's.
   bool ours(uint32_t hwnd);
@@ -66,6 +68,7 @@ class Win32Desktop final : public Desktop {
   HOOKPROC proc_;
   HOOKPROC mouse_proc_;
   DWORD target_thread_ = 0;
+  mutable HWND last_focus_ = nullptr;
   // Handles found to be ours, with the tick of the check (handle in the
   // high half); a check holds for a moment, so a keystroke costs one.
   std::atomic<uint64_t> checked_[12] = {};
