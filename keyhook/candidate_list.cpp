@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
@@ -80,9 +81,76 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
     from(dicts.list[i], i < dicts.list_shapes.size() ? &dicts.list_shapes[i] : nullptr);
   }
   if (list.out_of_memory) return;
+  drop_repeated_candidates(list, segments);
   order_by_recency(list, recent, segments);
   list.matched.assign(comp.text);
   list.matched_case = case_sensitive;
+}
+
+namespace {
+
+bool same_candidate(const Candidate& a, const Candidate& b) {
+  return a.key_len == b.key_len && a.value_len == b.value_len &&
+         std::memcmp(a.key(), b.key(), a.key_len) == 0 &&
+         std::memcmp(a.value(), b.value(), a.value_len) == 0;
+}
+
+// Whether the stretch [begin, end) of a sorted segment holds c: its keys
+// ascend strictly, so one search finds the only record with c's key.
+bool sorted_stretch_holds(const std::vector<Candidate>& items, uint32_t begin, uint32_t end,
+                          const Candidate& c) {
+  const auto first = items.begin() + begin;
+  const auto last = items.begin() + end;
+  const auto it = std::lower_bound(first, last, c, [](const Candidate& x, const Candidate& y) {
+    return compare_texts(x.key(), x.key_len, y.key(), y.key_len) < 0;
+  });
+  return it != last && same_candidate(*it, c);
+}
+
+struct CandidateTextHash {
+  const std::vector<Candidate>* items;
+  size_t operator()(uint32_t i) const {
+    const Candidate& c = (*items)[i];
+    return std::hash<std::string_view>()(std::string_view(c.key(), c.key_len)) ^ c.value_len;
+  }
+};
+struct CandidateTextEqual {
+  const std::vector<Candidate>* items;
+  bool operator()(uint32_t a, uint32_t b) const { return same_candidate((*items)[a], (*items)[b]); }
+};
+
+}  // namespace
+
+void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>& segments) {
+  // One sorted stretch cannot repeat itself: nothing to look at.
+  if (segments.empty() || (segments.size() == 1 && segments[0].sorted)) return;
+  std::vector<Candidate>& items = list.items;
+  // Sorted stretches are searched; the others' candidates go into a table.
+  std::unordered_set<uint32_t, CandidateTextHash, CandidateTextEqual> unsorted(
+      0, CandidateTextHash{&items}, CandidateTextEqual{&items});
+  std::vector<bool> repeated(items.size(), false);
+  for (size_t s = 0; s < segments.size(); ++s) {
+    const CandidateSegment& seg = segments[s];
+    for (uint32_t i = seg.begin; i < seg.end && i < items.size(); ++i) {
+      bool seen = !unsorted.empty() && unsorted.count(i) != 0;
+      for (size_t e = 0; e < s && !seen; ++e)
+        if (segments[e].sorted) seen = sorted_stretch_holds(items, segments[e].begin, segments[e].end, items[i]);
+      if (seen)
+        repeated[i] = true;
+      else if (!seg.sorted)
+        unsorted.insert(i);
+    }
+  }
+  // Compact in place; each segment shrinks by what it lost.
+  uint32_t kept = 0;
+  for (CandidateSegment& seg : segments) {
+    const uint32_t begin = kept;
+    for (uint32_t i = seg.begin; i < seg.end && i < items.size(); ++i)
+      if (!repeated[i]) items[kept++] = items[i];
+    seg.begin = begin;
+    seg.end = kept;
+  }
+  items.resize(kept);
 }
 
 void narrow_candidates(CandidateList& list, const Composition& comp, bool case_sensitive) {
