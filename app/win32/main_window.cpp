@@ -115,7 +115,10 @@ void close_window(HWND window) {
   s.config.toolbar_y_pos = r.top;
   s.push_config();
   s.save_ini();
-  DestroyWindow(window);
+  // The loop ends and the program with it; its windows go with the
+  // process. Destroying the toolbar first would cost Wine without a
+  // window manager 2 s waiting for the window to be withdrawn.
+  PostQuitMessage(0);
 }
 
 void run_command(HWND window, UINT command) {

@@ -37,10 +37,39 @@ void tray_add(HWND window, UINT id, HICON icon, const char* tip, UINT callback_m
   Shell_NotifyIconA(NIM_ADD, &g_tray);
 }
 
+void tray_update(HICON icon, const char* tip) {
+  if (!g_tray.hWnd) return;
+  g_tray.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  g_tray.uFlags = NIF_ICON | NIF_TIP;
+  g_tray.hIcon = icon;
+  lstrcpynA(g_tray.szTip, tip, sizeof g_tray.szTip);
+  Shell_NotifyIconA(NIM_MODIFY, &g_tray);
+}
+
+namespace {
+
+DWORD WINAPI delete_tray_icon(void* data) {
+  Shell_NotifyIconA(NIM_DELETE, static_cast<NOTIFYICONDATAA*>(data));
+  return 0;
+}
+
+}  // namespace
+
 void tray_remove() {
   if (!g_tray.hWnd) return;
   g_tray.cbSize = NOTIFYICONDATAA_V1_SIZE;
-  Shell_NotifyIconA(NIM_DELETE, &g_tray);
+  // The shell takes the request at once but may answer late: a tray that
+  // hides its own window when its last icon goes can hold the caller for
+  // seconds (Wine without a window manager waits 2 s). The icon goes all
+  // the same; the program does not wait for the answer beyond a moment.
+  static NOTIFYICONDATAA request;
+  request = g_tray;
+  if (HANDLE t = CreateThread(nullptr, 0, delete_tray_icon, &request, 0, nullptr)) {
+    WaitForSingleObject(t, 250);
+    CloseHandle(t);
+  } else {
+    Shell_NotifyIconA(NIM_DELETE, &request);
+  }
   g_tray.hWnd = nullptr;
 }
 

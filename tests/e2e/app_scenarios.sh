@@ -533,6 +533,38 @@ app_exit() {
   expect_text "hel"
 }
 
+# Exit with a word held in notepad ends the program within a second and
+# saves what it saves: the settings and the recent words.
+app_exit_time() {
+  prepare_app exit_time || return 1
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "hello "
+  expect_text "hello " || return 1
+  type_text "hel"
+  wait_window error_class_name1 80 || return 1
+  ini_set toolbar_x_pos 5
+  xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1 ||
+    { fail "no tray window while the program runs"; return 1; }
+  local t0 t1
+  t0=$(date +%s%N)
+  look command --class "$main_class" --id 40001 >/dev/null
+  wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
+  t1=$(date +%s%N)
+  local ms=$(( (t1 - t0) / 1000000 ))
+  say "    Exit took $ms ms"
+  [ "$ms" -lt 1000 ] || { fail "Exit took $ms ms"; return 1; }
+  [ "$(ini_get toolbar_x_pos)" != 5 ] || { fail "the toolbar's place was not saved"; return 1; }
+  [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled was not saved"; return 1; }
+  # The tray icon went too: Wine's tray hides its window with its last icon.
+  local n=50
+  while [ "$n" -gt 0 ] && xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1; do
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ "$n" -gt 0 ] || { fail "the tray icon stayed after Exit"; return 1; }
+}
+
 # Without ime.ini the first start makes an empty one and runs with every
 # setting 0: no completion; Exit writes every key with 0 or nothing.
 app_first_start() {
@@ -563,7 +595,8 @@ s_app_import_then_complete() { app_scenario app_import_then_complete; }
 s_app_paragraph() { app_scenario app_paragraph; }
 s_app_toggles() { app_scenario app_toggles; }
 s_app_exit() { app_scenario app_exit; }
+s_app_exit_time() { app_scenario app_exit_time; }
 s_app_first_start() { app_scenario app_first_start; }
 
-scenarios+=(app_start_twice app_popups app_import_words app_import_then_complete app_paragraph
+scenarios+=(app_exit_time app_start_twice app_popups app_import_words app_import_then_complete app_paragraph
   app_toggles app_exit app_first_start)
