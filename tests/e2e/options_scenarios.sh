@@ -719,3 +719,64 @@ opt_state_shown() {
   opt_ui command 40004 >/dev/null
   opt_expect_state state-on-again "+ 0 0 + 0" "both switched back"
 }
+
+# --------------------------------------------------- the sheet on screen
+
+opt_apply=12321  # the sheet's Apply button
+opt_help_button=9
+
+# Rectangle "L T R B" $1 lies within $2.
+opt_within() {
+  local a=($1) b=($2)
+  [ "${a[0]}" -ge "${b[0]}" ] && [ "${a[1]}" -ge "${b[1]}" ] && [ "${a[2]}" -le "${b[2]}" ] && [ "${a[3]}" -le "${b[3]}" ]
+}
+
+scenarios+=(options_sheet_fits_and_applies)
+
+# Opened from a toolbar near the right edge of a 1024x768 screen, the sheet
+# lies wholly inside the work area, its Help button too. Apply is enabled
+# by the first change of a radio button, a field and the dictionary list,
+# and stores it; then it is disabled again.
+s_options_sheet_fits_and_applies() { opt_run opt_sheet_fits_and_applies; }
+opt_sheet_fits_and_applies() {
+  opt_prepare options_sheet_fits toolbar_x_pos=640 'db_list=./one.db'
+  dict create "$work/one.db" >/dev/null || { fail "dict create"; return 1; }
+  opt_start_app || return 1
+  opt_open_sheet || return 1
+  local sheet area help
+  sheet=$(opt_ui --timeout 3000 window "$opt_sheet") && area=$(opt_ui workarea "$opt_sheet") &&
+    help=$(opt_ui rect "$opt_sheet" $opt_help_button) || { fail "could not read the sheet's rectangles"; return 1; }
+  say "    sheet at $sheet, work area $area, Help at $help"
+  screenshot options-sheet-placed
+  opt_within "$sheet" "$area" || { fail "the sheet ($sheet) is not inside the work area ($area)"; return 1; }
+  opt_within "$help" "$sheet" || { fail "the Help button ($help) is not inside the sheet ($sheet)"; return 1; }
+  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  # A radio button.
+  opt_click "$opt_sheet" 1006 || return 1
+  opt_wait 1 3000 enabled "$opt_sheet" $opt_apply || return 1
+  [ "$(opt_ini use_ctrl_v_phaste_key)" = 0 ] || { fail "stored before Apply"; return 1; }
+  opt_click "$opt_sheet" $opt_apply || return 1
+  opt_expect_ini use_ctrl_v_phaste_key 1 || return 1
+  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  # A field.
+  opt_tab 3 1041 || return 1
+  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  opt_retype 1041 7 || return 1
+  opt_wait 1 3000 enabled "$opt_sheet" $opt_apply || return 1
+  opt_click "$opt_sheet" $opt_apply || return 1
+  opt_expect_ini min_word_len 7 || return 1
+  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  # The dictionary list.
+  opt_tab 4 1035 || return 1
+  local r
+  r=$(opt_ui rect "$opt_sheet" 1035) || { fail "no list"; return 1; }
+  set -- $r
+  xdotool mousemove $(($1 + 30)) $(($2 + 8)) click 1
+  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  opt_click "$opt_sheet" 1037 || return 1
+  opt_wait 1 3000 enabled "$opt_sheet" $opt_apply || return 1
+  opt_click "$opt_sheet" $opt_apply || return 1
+  opt_expect_ini db_list "" || return 1
+  opt_click "$opt_sheet" 2 || return 1
+  opt_sheet_gone
+}
