@@ -377,6 +377,9 @@ app_paragraph() {
   title=$dialog
   expect_text "${text:0:60}..." 1 || return 1
   screenshot app-paragraph-dialog
+  # The label above the text is whole, on one line.
+  opt_ui --expect 1 --timeout 3000 fits "$dialog" 1024 >/dev/null ||
+    { fail "the label '$(opt_ui text "$dialog" 1024)' does not fit its width"; return 1; }
   local id
   id=$(xdotool search --onlyvisible --name "^$dialog\$" 2>/dev/null | head -n 1)
   [ -n "$id" ] || { fail "no X window for the dialog"; return 1; }
@@ -401,6 +404,8 @@ app_paragraph() {
   start_target notepad || return 1
   type_text "zqle"
   expect_popup error_class_name2 paragraph-cand --hl 1:zqletter --newline --text ' *Ctrl+1...9* 1/1' || return 1
+  # The tip shows the line break as a mark (the text cut at max_candstr_len 40).
+  expect_popup candtip_wnd_class0 paragraph-tip --hl 'Dear Sir,¶Thank you for your letter of ...' || return 1
   key Return
   expect_text $'Dear Sir,\r\nThank you for your letter of the 5th; it arrived today.'
 }

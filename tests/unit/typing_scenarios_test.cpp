@@ -630,6 +630,20 @@ TEST(TypingScenarios, DisplayCutsLongKeysAndValues) {
   EXPECT_EQ("inter...", w.app.state.tips[1].text);
 }
 
+// A keyword's text of several lines shows its breaks as marks, not as the
+// boxes of characters the font cannot draw; the text chosen keeps them.
+TEST(TypingScenarios, LineBreaksInATipShowAsMarks) {
+  WorldOptions o;
+  o.db_list = {{{"home", "Home\r\n12 Long Lane\nLeeds\tUK\r"}}};
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "hom");
+  EXPECT_TRUE(w.app.state.tips[0].visible);
+  EXPECT_EQ("Home\xB6" "12 Long Lane\xB6Leeds UK\xB6", w.app.state.tips[0].text);
+  run_keys(w.desktop, "{Ctrl+1}");
+  EXPECT_EQ("Home\r\n12 Long Lane\nLeeds\tUK\r", w.desktop.editor_text);
+}
+
 TEST(TypingScenarios, WordElementsAloneRuleUntilTheLibraryLoadsAgain) {
   WorldOptions o;
   o.word_elements = "$1234567890";
