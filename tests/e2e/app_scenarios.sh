@@ -249,7 +249,7 @@ app_start_twice() {
 # key; Down moves the highlight and Enter types the value.
 app_popups() {
   prepare_app popups || return 1
-  rm -f "$work/english.db"
+  rm -f "$work"/common[123].db "$work/english.db"
   printf 'adder\naddress\n' >"$work/words.txt"
   dict build "$work/tips.db" "$work/words.txt" >/dev/null &&
     dict add "$work/tips.db" addr "221B Baker Street" >/dev/null || { fail "could not make tips.db"; return 1; }
@@ -343,7 +343,7 @@ app_import_words() {
 # Ctrl+I was pressed.
 app_import_then_complete() {
   prepare_app import_then_complete || return 1
-  rm -f "$work/english.db"
+  rm -f "$work"/common[123].db "$work/english.db"
   start_app || return 1
   start_target notepad || return 1
   printf 'zorblax' >"$work/clip.txt"
@@ -414,7 +414,7 @@ app_paragraph() {
 # ime_enabled is written at once, case_sensitive never.
 app_toggles() {
   prepare_app toggles || return 1
-  rm -f "$work/english.db"
+  rm -f "$work"/common[123].db "$work/english.db"
   printf 'apple\n' >"$work/words.txt"
   dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
   ini_set db_list ./words.db
@@ -529,7 +529,13 @@ app_exit() {
   [ "$(ini_get max_candstr_len)" = 40 ] || bad+=" max_candstr_len"
   path_is "$(ini_get tmp_db)" learnt.db || bad+=" tmp_db"
   path_is "$(ini_get freq_tree_file)" recent.dat || bad+=" freq_tree_file"
-  path_is "$(ini_get db_list)" english.db || bad+=" db_list"
+  local listed want=(common1.db common2.db common3.db english.db) i=0 entry
+  IFS=, read -r -a listed <<<"$(ini_get db_list)"
+  [ "${#listed[@]}" = 4 ] || bad+=" db_list"
+  for entry in "${listed[@]}"; do
+    path_is "$entry" "${want[$i]}" || bad+=" db_list[$i]"
+    i=$((i + 1))
+  done
   [ -z "$bad" ] || { fail "wrong in ime.ini after Exit:$bad"; tr -d '\r' <"$(ini)" | sed 's/^/        | /'; return 1; }
   # Without the hook, a new notepad gets every letter as typed.
   stop_target
