@@ -429,7 +429,8 @@ app_toggles() {
   key alt
   type_text " Ap"
   key Return
-  expect_text $'Ap\r\n apple' || return 1
+  # The capital typed stays on the word chosen.
+  expect_text $'Ap\r\n Apple' || return 1
   [ "$(ini_get case_sensitive)" = 1 ] || { fail "case_sensitive was written: $(ini_get case_sensitive)"; return 1; }
   [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled is $(ini_get ime_enabled) after an Alt tap"; return 1; }
 
@@ -444,20 +445,20 @@ app_toggles() {
   wait_ini ime_enabled 0 || return 1
   click_notepad || return 1
   type_text " Ap"
-  expect_text $'Ap\r\n apple Ap' || return 1
+  expect_text $'Ap\r\n Apple Ap' || return 1
   [ "$(visible error_class_name1)" = 0 ] || { fail "a composition popup showed while disabled"; return 1; }
 
   key ctrl
   wait_ini ime_enabled 1 || return 1
   type_text " Ap"
   key Return
-  expect_text $'Ap\r\n apple Ap apple' || return 1
+  expect_text $'Ap\r\n Apple Ap Apple' || return 1
 
   menu_click Case || return 1
   click_notepad || return 1
   type_text " Ap"
   key Return
-  expect_text $'Ap\r\n apple Ap apple Ap\r\n' || return 1
+  expect_text $'Ap\r\n Apple Ap Apple Ap\r\n' || return 1
   [ "$(grep -c '^case_sensitive=' "$(ini)")" = 1 ] && [ "$(ini_get case_sensitive)" = 1 ] ||
     { fail "case_sensitive changed in ime.ini: $(grep '^case_sensitive' "$(ini)" | tr '\r\n' '  ')"; return 1; }
   [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled is $(ini_get ime_enabled)"; return 1; }
