@@ -95,16 +95,65 @@ bool same_candidate(const Candidate& a, const Candidate& b) {
          std::memcmp(a.value(), b.value(), a.value_len) == 0;
 }
 
-// Whether the stretch [begin, end) of a sorted segment holds c: its keys
-// ascend strictly, so one search finds the only record with c's key.
-bool sorted_stretch_holds(const std::vector<Candidate>& items, uint32_t begin, uint32_t end,
-                          const Candidate& c) {
-  const auto first = items.begin() + begin;
-  const auto last = items.begin() + end;
+int compare_keys(const Candidate& a, const Candidate& b) {
+  return compare_texts(a.key(), a.key_len, b.key(), b.key_len);
+}
+
+// The place in a sorted segment of the only record that can equal c: its
+// keys ascend strictly.
+const Candidate* sorted_find(const std::vector<Candidate>& items, const CandidateSegment& seg,
+                             const Candidate& c) {
+  const auto first = items.begin() + seg.begin;
+  const auto last = items.begin() + seg.end;
   const auto it = std::lower_bound(first, last, c, [](const Candidate& x, const Candidate& y) {
-    return compare_texts(x.key(), x.key_len, y.key(), y.key_len) < 0;
+    return compare_keys(x, y) < 0;
   });
-  return it != last && same_candidate(*it, c);
+  return it != last && same_candidate(*it, c) ? &*it : nullptr;
+}
+
+uint32_t log2_ceil(uint32_t n) {
+  uint32_t bits = 1;
+  while (bits < 32 && (1u << bits) < n) ++bits;
+  return bits;
+}
+
+// Marks what the later sorted segment repeats of the earlier one: the few
+// of a small one are searched for in the other, two large ones are walked
+// side by side.
+void mark_sorted_repeats(const std::vector<Candidate>& items, const CandidateSegment& earlier,
+                         const CandidateSegment& later, std::vector<bool>& repeated) {
+  const uint32_t ne = earlier.end - earlier.begin;
+  const uint32_t nl = later.end - later.begin;
+  if (ne == 0 || nl == 0) return;
+  // Stretches whose key ranges do not meet share nothing.
+  if (compare_keys(items[earlier.end - 1], items[later.begin]) < 0 ||
+      compare_keys(items[later.end - 1], items[earlier.begin]) < 0)
+    return;
+  const uint64_t walk = uint64_t{ne} + nl;
+  if (uint64_t{ne} * log2_ceil(nl) < walk) {
+    for (uint32_t i = earlier.begin; i < earlier.end; ++i)
+      if (const Candidate* hit = sorted_find(items, later, items[i]))
+        repeated[static_cast<size_t>(hit - items.data())] = true;
+    return;
+  }
+  if (uint64_t{nl} * log2_ceil(ne) < walk) {
+    for (uint32_t j = later.begin; j < later.end; ++j)
+      if (sorted_find(items, earlier, items[j])) repeated[j] = true;
+    return;
+  }
+  uint32_t i = earlier.begin, j = later.begin;
+  while (i < earlier.end && j < later.end) {
+    const int c = compare_keys(items[i], items[j]);
+    if (c < 0) {
+      ++i;
+    } else if (c > 0) {
+      ++j;
+    } else {
+      if (same_candidate(items[i], items[j])) repeated[j] = true;
+      ++i;
+      ++j;
+    }
+  }
 }
 
 struct CandidateTextHash {
@@ -125,19 +174,35 @@ void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>
   // One sorted stretch cannot repeat itself: nothing to look at.
   if (segments.empty() || (segments.size() == 1 && segments[0].sorted)) return;
   std::vector<Candidate>& items = list.items;
-  // Sorted stretches are searched; the others' candidates go into a table.
+  for (CandidateSegment& seg : segments) {
+    seg.end = std::min<uint32_t>(seg.end, list.count());
+    seg.begin = std::min(seg.begin, seg.end);
+  }
+  std::vector<bool> repeated(items.size(), false);
+  // Sorted stretches against each other by their order.
+  for (size_t s = 0; s < segments.size(); ++s)
+    if (segments[s].sorted)
+      for (size_t e = 0; e < s; ++e)
+        if (segments[e].sorted) mark_sorted_repeats(items, segments[e], segments[s], repeated);
+  // The candidates of the other stretches go into a table as they come;
+  // each is looked up in the sorted stretches before it.
   std::unordered_set<uint32_t, CandidateTextHash, CandidateTextEqual> unsorted(
       0, CandidateTextHash{&items}, CandidateTextEqual{&items});
-  std::vector<bool> repeated(items.size(), false);
   for (size_t s = 0; s < segments.size(); ++s) {
     const CandidateSegment& seg = segments[s];
-    for (uint32_t i = seg.begin; i < seg.end && i < items.size(); ++i) {
-      bool seen = !unsorted.empty() && unsorted.count(i) != 0;
+    for (uint32_t i = seg.begin; i < seg.end; ++i) {
+      if (repeated[i]) continue;
+      if (!unsorted.empty() && unsorted.count(i)) {
+        repeated[i] = true;
+        continue;
+      }
+      if (seg.sorted) continue;
+      bool seen = false;
       for (size_t e = 0; e < s && !seen; ++e)
-        if (segments[e].sorted) seen = sorted_stretch_holds(items, segments[e].begin, segments[e].end, items[i]);
+        if (segments[e].sorted) seen = sorted_find(items, segments[e], items[i]) != nullptr;
       if (seen)
         repeated[i] = true;
-      else if (!seg.sorted)
+      else
         unsorted.insert(i);
     }
   }
@@ -145,7 +210,7 @@ void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>
   uint32_t kept = 0;
   for (CandidateSegment& seg : segments) {
     const uint32_t begin = kept;
-    for (uint32_t i = seg.begin; i < seg.end && i < items.size(); ++i)
+    for (uint32_t i = seg.begin; i < seg.end; ++i)
       if (!repeated[i]) items[kept++] = items[i];
     seg.begin = begin;
     seg.end = kept;
