@@ -77,7 +77,7 @@ int row_delivering(HookProcess& p, const std::string& word) {
   if (list.current_index != 0) return -1;
   for (uint32_t i = 0; i < list.page_end(); ++i) {
     const Candidate& c = list.items[i];
-    if (fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len) == word)
+    if (fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len, p.cases) == word)
       return static_cast<int>(i);
   }
   return -1;

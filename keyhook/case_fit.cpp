@@ -4,33 +4,38 @@
 
 namespace wordlark {
 
-bool is_capital(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
-
-bool is_small_letter(uint8_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
+CaseMap windows_1252_case() {
+  CaseMap m;
+  for (int c = 0; c < 256; ++c) m.capital[c] = m.small[c] = static_cast<uint8_t>(c);
+  auto pair = [&m](int capital, int small) {
+    m.capital[small] = static_cast<uint8_t>(capital);
+    m.small[capital] = static_cast<uint8_t>(small);
+  };
+  for (int c = 'A'; c <= 'Z'; ++c) pair(c, c + 0x20);
+  for (int c = 0xC0; c <= 0xDE; ++c)
+    if (c != 0xD7) pair(c, c + 0x20);
+  pair(0x8A, 0x9A);  // S caron
+  pair(0x8C, 0x9C);  // OE
+  pair(0x8E, 0x9E);  // Z caron
+  pair(0x9F, 0xFF);  // Y diaeresis
+  return m;
 }
-
-// 0xDF (sharp s) has no capital in the code page and stays as it is.
-uint8_t to_capital(uint8_t c) { return is_small_letter(c) ? static_cast<uint8_t>(c - 0x20) : c; }
 
 namespace {
 
-uint8_t to_small(uint8_t c) { return is_capital(c) ? static_cast<uint8_t>(c + 0x20) : c; }
-
-bool equal_but_case(const std::string& typed, const char* text, uint32_t len) {
+bool equal_but_case(const std::string& typed, const char* text, uint32_t len, const CaseMap& m) {
   if (typed.size() != len) return false;
   for (uint32_t i = 0; i < len; ++i)
-    if (to_small(static_cast<uint8_t>(typed[i])) != to_small(static_cast<uint8_t>(text[i])))
-      return false;
+    if (m.small[static_cast<uint8_t>(typed[i])] != m.small[static_cast<uint8_t>(text[i])]) return false;
   return true;
 }
 
-bool all_capitals(const std::string& typed) {
+bool all_capitals(const std::string& typed, const CaseMap& m) {
   int letters = 0;
   for (char ch : typed) {
     const auto c = static_cast<uint8_t>(ch);
-    if (is_small_letter(c)) return false;
-    if (is_capital(c)) ++letters;
+    if (m.is_small(c)) return false;
+    if (m.is_capital(c)) ++letters;
   }
   return letters >= 2;
 }
@@ -38,16 +43,16 @@ bool all_capitals(const std::string& typed) {
 }  // namespace
 
 std::string fit_case(const std::string& typed, const char* key, uint32_t key_len,
-                     const char* value, uint32_t value_len) {
+                     const char* value, uint32_t value_len, const CaseMap& m) {
   std::string out(value, value_len);
   const bool word = key_len == value_len && std::memcmp(key, value, key_len) == 0;
-  if (word && equal_but_case(typed, value, value_len)) return typed;
-  if (word && all_capitals(typed)) {
-    for (char& ch : out) ch = static_cast<char>(to_capital(static_cast<uint8_t>(ch)));
+  if (word && equal_but_case(typed, value, value_len, m)) return typed;
+  if (word && all_capitals(typed, m)) {
+    for (char& ch : out) ch = static_cast<char>(m.capital[static_cast<uint8_t>(ch)]);
     return out;
   }
-  if (!typed.empty() && is_capital(static_cast<uint8_t>(typed[0])) && !out.empty())
-    out[0] = static_cast<char>(to_capital(static_cast<uint8_t>(out[0])));
+  if (!typed.empty() && m.is_capital(static_cast<uint8_t>(typed[0])) && !out.empty())
+    out[0] = static_cast<char>(m.capital[static_cast<uint8_t>(out[0])]);
   return out;
 }
 

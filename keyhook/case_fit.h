@@ -6,13 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace wordlark {
+#include "keyhook/case_map.h"
 
-// Capitals of the Windows-1252 code page: A-Z and the accented capitals
-// 0xC0-0xDE except the multiplication sign.
-bool is_capital(uint8_t c);
-bool is_small_letter(uint8_t c);
-uint8_t to_capital(uint8_t c);
+namespace wordlark {
 
 // The text to deliver for a candidate chosen after `typed`:
 // - a word that differs from what was typed only in case: what was typed;
@@ -21,6 +17,6 @@ uint8_t to_capital(uint8_t c);
 // - otherwise the candidate's own capitals (proper names) stay.
 // A keyword whose value differs from its key follows the third rule only.
 std::string fit_case(const std::string& typed, const char* key, uint32_t key_len,
-                     const char* value, uint32_t value_len);
+                     const char* value, uint32_t value_len, const CaseMap& cases);
 
 }  // namespace wordlark

@@ -348,7 +348,8 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
       const Candidate* c = list.current();
       if (!c || c->key_len == 0) return pass_key(p, s);
       if (c->key_len > p.composition.length())
-        p.composition.text = fit_case(p.composition.text, c->key(), c->key_len, c->key(), c->key_len);
+        p.composition.text = fit_case(p.composition.text, c->key(), c->key_len, c->key(), c->key_len,
+                                       p.cases);
       narrow(p);
       show(p);
       return swallow(p, s);
@@ -444,7 +445,7 @@ void choose_candidate(HookProcess& p, uint32_t row) {
   }
   // The key, not the value, is what the recent list remembers.
   recent_add(p.recent, c.key(), c.key_len);
-  const std::string text = fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len);
+  const std::string text = fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len, p.cases);
   if (!deliver_text(*p.desktop, p.delivery, text.data(), static_cast<uint32_t>(text.size()),
                     p.shared->config.use_ctrl_v_phaste_key))
     p.desktop->beep();

@@ -8,6 +8,7 @@
 #include "common/hook_data.h"
 #include "dictdb/dict_set.h"
 #include "keyhook/candidate_list.h"
+#include "keyhook/case_map.h"
 #include "keyhook/composition.h"
 #include "keyhook/deliver.h"
 #include "keyhook/desktop.h"
@@ -45,6 +46,8 @@ struct HookProcess {
   bool list_unseen = false;  // changed under the popups since a key acted on it
   // The foreground window at this program's last keystroke.
   uint32_t last_foreground = 0;
+  // The code page's capitals, as the system gives them at attach.
+  CaseMap cases = windows_1252_case();
 
   HookProcess(Desktop* d, HookData* s) : desktop(d), shared(s) {}
   HookProcess(const HookProcess&) = delete;
