@@ -250,6 +250,29 @@ void bench_order(benchmark::State& state) {
   }
 }
 
+// Leaving out repeated records, at its worst: the same sorted stretch
+// twice, as a word list listed in two dictionaries would give, so that
+// every candidate of the second is searched for in the first and dropped.
+void bench_drop_repeated(benchmark::State& state) {
+  HookProcess& p = fx->process();
+  Composition comp;
+  comp.text = "s";
+  CandidateList gathered;
+  gather_candidates(gathered, p.dicts, comp, nullptr, false);
+  const uint32_t n = gathered.count();
+  CandidateList list;
+  Stopwatch w;
+  for (auto _ : state) {
+    list.items = gathered.items;
+    list.items.insert(list.items.end(), gathered.items.begin(), gathered.items.end());
+    std::vector<CandidateSegment> segments{{0, n, true}, {n, 2 * n, true}};
+    w.start();
+    drop_repeated_candidates(list, segments);
+    w.stop(state);
+  }
+  state.counters["rows"] = list.count();
+}
+
 // 't' after "s": narrowing. The state typing "s" leaves is put back from a
 // snapshot between iterations (a real Backspace would gather again).
 void bench_further_letter(benchmark::State& state) {
@@ -576,6 +599,7 @@ int main(int argc, char** argv) {
         {"engine/first_letter/q", "sqlite/prefix/q"},
         {"engine/gather/s", "sqlite/prefix/s"},
         {"engine/order/s", "engine/gather/s"},
+        {"engine/drop_repeated/s", "engine/gather/s"},
         {"engine/further_letter/st", "sqlite/prefix/st"},
         {"engine/backspace/st", "sqlite/prefix/st"},
         {"engine/page_down/s", "sqlite/prefix/s"},
@@ -595,6 +619,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("engine/first_letter/q", bench_first_letter, 'q'),
         benchmark::RegisterBenchmark("engine/gather/s", bench_gather),
         benchmark::RegisterBenchmark("engine/order/s", bench_order),
+        benchmark::RegisterBenchmark("engine/drop_repeated/s", bench_drop_repeated),
         benchmark::RegisterBenchmark("engine/further_letter/st", bench_further_letter),
         benchmark::RegisterBenchmark("engine/backspace/st", bench_backspace),
         benchmark::RegisterBenchmark("engine/page_down/s", bench_move, vk::kNext),

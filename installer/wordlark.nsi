@@ -20,6 +20,7 @@ SetCompressor /SOLID lzma
 !include LogicLib.nsh
 !include Sections.nsh
 !include WinMessages.nsh
+!include WordFunc.nsh
 
 !ifndef DIST_DIR | VERSION | OUT_FILE | FILE_LIST
   !error "define DIST_DIR, VERSION, OUT_FILE and FILE_LIST (scripts/make-package does)"
@@ -121,6 +122,31 @@ VIAddVersionKey "LegalCopyright" "The Wordlark developers"
   Pop $0
 !macroend
 
+; Settings of an earlier installation whose db_list names the shipped
+; english.db, without the common-word tiers: the tiers go right before it,
+; in the same form of path, so that common words come first.
+Function AddCommonTiers
+  Push $0
+  Push $1
+  Push $2
+  ReadINIStr $0 "$INSTDIR\ime.ini" "DBFile" "db_list"
+  ${WordReplace} "$0" "common1.db" "" "+" $2
+  ${If} $2 == $0
+    StrCpy $1 ",$0,"
+    ${WordReplace} "$1" ",./english.db," ",./common1.db,./common2.db,./common3.db,./english.db," "+" $1
+    ${WordReplace} "$1" ",.\english.db," ",.\common1.db,.\common2.db,.\common3.db,.\english.db," "+" $1
+    ${WordReplace} "$1" ",$INSTDIR\english.db," ",$INSTDIR\common1.db,$INSTDIR\common2.db,$INSTDIR\common3.db,$INSTDIR\english.db," "+" $1
+    StrCpy $1 $1 -1 1
+    ${If} $1 != $0
+      DetailPrint "Adding the common-word dictionaries to db_list"
+      WriteINIStr "$INSTDIR\ime.ini" "DBFile" "db_list" $1
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Section "${PRODUCT}" SecProgram
   SectionIn RO
   Call CloseWordlark
@@ -132,6 +158,7 @@ Section "${PRODUCT}" SecProgram
   File "${DIST_DIR}/ime.ini"
   File "${DIST_DIR}/learnt.db"
   SetOverwrite on
+  Call AddCommonTiers
   ${IfNot} ${FileExists} "$INSTDIR\recent.dat"
     ; An empty file reads as no recent words; it exists so that it can be
     ; made writable below.
@@ -201,7 +228,7 @@ Section "-un.Folder"
 SectionEnd
 
 !insertmacro MUI_UNFUNCTION_DESCRIPTION_BEGIN
-  !insertmacro MUI_DESCRIPTION_TEXT ${UnSecProgram} "The program, its help and the English dictionary."
+  !insertmacro MUI_DESCRIPTION_TEXT ${UnSecProgram} "The program, its help and the English dictionaries."
   !insertmacro MUI_DESCRIPTION_TEXT ${UnSecData} "Your learnt dictionary (learnt.db), your recent words (recent.dat) and your settings (ime.ini). Leave unticked to keep them for a later installation."
 !insertmacro MUI_UNFUNCTION_DESCRIPTION_END
 

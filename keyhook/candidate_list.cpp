@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
@@ -80,9 +81,141 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
     from(dicts.list[i], i < dicts.list_shapes.size() ? &dicts.list_shapes[i] : nullptr);
   }
   if (list.out_of_memory) return;
+  drop_repeated_candidates(list, segments);
   order_by_recency(list, recent, segments);
   list.matched.assign(comp.text);
   list.matched_case = case_sensitive;
+}
+
+namespace {
+
+bool same_candidate(const Candidate& a, const Candidate& b) {
+  return a.key_len == b.key_len && a.value_len == b.value_len &&
+         std::memcmp(a.key(), b.key(), a.key_len) == 0 &&
+         std::memcmp(a.value(), b.value(), a.value_len) == 0;
+}
+
+int compare_keys(const Candidate& a, const Candidate& b) {
+  return compare_texts(a.key(), a.key_len, b.key(), b.key_len);
+}
+
+// The place in a sorted segment of the only record that can equal c: its
+// keys ascend strictly.
+const Candidate* sorted_find(const std::vector<Candidate>& items, const CandidateSegment& seg,
+                             const Candidate& c) {
+  const auto first = items.begin() + seg.begin;
+  const auto last = items.begin() + seg.end;
+  const auto it = std::lower_bound(first, last, c, [](const Candidate& x, const Candidate& y) {
+    return compare_keys(x, y) < 0;
+  });
+  return it != last && same_candidate(*it, c) ? &*it : nullptr;
+}
+
+uint32_t log2_ceil(uint32_t n) {
+  uint32_t bits = 1;
+  while (bits < 32 && (1u << bits) < n) ++bits;
+  return bits;
+}
+
+// Marks what the later sorted segment repeats of the earlier one: the few
+// of a small one are searched for in the other, two large ones are walked
+// side by side.
+void mark_sorted_repeats(const std::vector<Candidate>& items, const CandidateSegment& earlier,
+                         const CandidateSegment& later, std::vector<bool>& repeated) {
+  const uint32_t ne = earlier.end - earlier.begin;
+  const uint32_t nl = later.end - later.begin;
+  if (ne == 0 || nl == 0) return;
+  // Stretches whose key ranges do not meet share nothing.
+  if (compare_keys(items[earlier.end - 1], items[later.begin]) < 0 ||
+      compare_keys(items[later.end - 1], items[earlier.begin]) < 0)
+    return;
+  const uint64_t walk = uint64_t{ne} + nl;
+  if (uint64_t{ne} * log2_ceil(nl) < walk) {
+    for (uint32_t i = earlier.begin; i < earlier.end; ++i)
+      if (const Candidate* hit = sorted_find(items, later, items[i]))
+        repeated[static_cast<size_t>(hit - items.data())] = true;
+    return;
+  }
+  if (uint64_t{nl} * log2_ceil(ne) < walk) {
+    for (uint32_t j = later.begin; j < later.end; ++j)
+      if (sorted_find(items, earlier, items[j])) repeated[j] = true;
+    return;
+  }
+  uint32_t i = earlier.begin, j = later.begin;
+  while (i < earlier.end && j < later.end) {
+    const int c = compare_keys(items[i], items[j]);
+    if (c < 0) {
+      ++i;
+    } else if (c > 0) {
+      ++j;
+    } else {
+      if (same_candidate(items[i], items[j])) repeated[j] = true;
+      ++i;
+      ++j;
+    }
+  }
+}
+
+struct CandidateTextHash {
+  const std::vector<Candidate>* items;
+  size_t operator()(uint32_t i) const {
+    const Candidate& c = (*items)[i];
+    return std::hash<std::string_view>()(std::string_view(c.key(), c.key_len)) ^ c.value_len;
+  }
+};
+struct CandidateTextEqual {
+  const std::vector<Candidate>* items;
+  bool operator()(uint32_t a, uint32_t b) const { return same_candidate((*items)[a], (*items)[b]); }
+};
+
+}  // namespace
+
+void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>& segments) {
+  // One sorted stretch cannot repeat itself: nothing to look at.
+  if (segments.empty() || (segments.size() == 1 && segments[0].sorted)) return;
+  std::vector<Candidate>& items = list.items;
+  for (CandidateSegment& seg : segments) {
+    seg.end = std::min<uint32_t>(seg.end, list.count());
+    seg.begin = std::min(seg.begin, seg.end);
+  }
+  std::vector<bool> repeated(items.size(), false);
+  // Sorted stretches against each other by their order.
+  for (size_t s = 0; s < segments.size(); ++s)
+    if (segments[s].sorted)
+      for (size_t e = 0; e < s; ++e)
+        if (segments[e].sorted) mark_sorted_repeats(items, segments[e], segments[s], repeated);
+  // The candidates of the other stretches go into a table as they come;
+  // each is looked up in the sorted stretches before it.
+  std::unordered_set<uint32_t, CandidateTextHash, CandidateTextEqual> unsorted(
+      0, CandidateTextHash{&items}, CandidateTextEqual{&items});
+  for (size_t s = 0; s < segments.size(); ++s) {
+    const CandidateSegment& seg = segments[s];
+    for (uint32_t i = seg.begin; i < seg.end; ++i) {
+      if (repeated[i]) continue;
+      if (!unsorted.empty() && unsorted.count(i)) {
+        repeated[i] = true;
+        continue;
+      }
+      if (seg.sorted) continue;
+      bool seen = false;
+      for (size_t e = 0; e < s && !seen; ++e)
+        if (segments[e].sorted) seen = sorted_find(items, segments[e], items[i]) != nullptr;
+      if (seen)
+        repeated[i] = true;
+      else
+        unsorted.insert(i);
+    }
+  }
+  // Compact in place; each segment shrinks by what it lost.
+  uint32_t kept = 0;
+  for (CandidateSegment& seg : segments) {
+    const uint32_t begin = kept;
+    for (uint32_t i = seg.begin; i < seg.end; ++i)
+      if (!repeated[i]) items[kept++] = items[i];
+    seg.begin = begin;
+    seg.end = kept;
+  }
+  items.resize(kept);
 }
 
 void narrow_candidates(CandidateList& list, const Composition& comp, bool case_sensitive) {

@@ -66,6 +66,11 @@ struct CandidateSegment {
 void order_by_recency(CandidateList& list, const RecentList* recent,
                       const std::vector<CandidateSegment>& segments);
 
+// Leaves out every candidate whose key and value equal an earlier one's
+// (a learnt word that a listed dictionary has too); the first keeps its
+// place. The segments follow the shortened list.
+void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>& segments);
+
 int page_back(CandidateList& list);
 int page_forward(CandidateList& list);
 int step_back(CandidateList& list);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "keyhook/case_map.h"
+
 namespace wordlark {
 
 // Virtual-key codes used by the engine (the system's values).
@@ -65,6 +67,8 @@ class Desktop {
   virtual bool set_keyboard_state(const uint8_t state[256]) = 0;
   // The system's ToAscii: 1 with one character in out[0].
   virtual int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) = 0;
+  // Upper and lower case of the system's code page.
+  virtual void code_page_case(CaseMap* out) { *out = windows_1252_case(); }
 
   // Asks the application to put the text on the clipboard for the paste
   // key on its way: it keeps the user's clipboard meanwhile and gives it

@@ -5,6 +5,7 @@
 #include "common/messages.h"
 #include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
+#include "keyhook/case_fit.h"
 #include "keyhook/char_class.h"
 #include "keyhook/key_classify.h"
 #include "keyhook/key_event.h"
@@ -253,6 +254,11 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   }
   if (alt_tap(p.taps, p.keyboard, k.vk, k.lparam)) {
     send(p, kWmCommand, CMD_CASE_SENSITIVE);
+    // The open list follows the new rule at once.
+    if (!p.composition.empty()) {
+      gather(p);
+      show(p);
+    }
     return 1;
   }
   if (shift_tap(p.taps, p.keyboard, k.vk, k.lparam) && !p.composition.empty()) {
@@ -341,8 +347,9 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
     case action_complete: {
       const Candidate* c = list.current();
       if (!c || c->key_len == 0) return pass_key(p, s);
-      const uint32_t have = p.composition.length();
-      if (c->key_len > have) p.composition.append(c->key() + have, c->key_len - have);
+      if (c->key_len > p.composition.length())
+        p.composition.text = fit_case(p.composition.text, c->key(), c->key_len, c->key(), c->key_len,
+                                       p.cases);
       narrow(p);
       show(p);
       return swallow(p, s);
@@ -462,7 +469,8 @@ void choose_candidate(HookProcess& p, uint32_t row) {
   }
   // The key, not the value, is what the recent list remembers.
   recent_add(p.recent, c.key(), c.key_len);
-  if (!deliver_text(*p.desktop, p.delivery, c.value(), c.value_len,
+  const std::string text = fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len, p.cases);
+  if (!deliver_text(*p.desktop, p.delivery, text.data(), static_cast<uint32_t>(text.size()),
                     p.shared->config.use_ctrl_v_phaste_key))
     p.desktop->beep();
   hide_popups(p);

@@ -8,6 +8,7 @@
 #include "common/hook_data.h"
 #include "dictdb/dict_set.h"
 #include "keyhook/candidate_list.h"
+#include "keyhook/case_map.h"
 #include "keyhook/composition.h"
 #include "keyhook/deliver.h"
 #include "keyhook/desktop.h"
@@ -52,6 +53,8 @@ struct HookProcess {
   // key by key; text goes in directly (DeliveryState::direct).
   bool remote = false;
   bool keyboard_known = false;
+  // The code page's capitals, as the system gives them at attach.
+  CaseMap cases = windows_1252_case();
 
   HookProcess(Desktop* d, HookData* s) : desktop(d), shared(s) {}
   HookProcess(const HookProcess&) = delete;

@@ -23,6 +23,7 @@ void copy_text(char (&out)[N], const char (&in)[N]) {
 int library_attach(HookProcess& p) {
   HookData& shared = *p.shared;
   chartype_init_default(shared);
+  p.desktop->code_page_case(&p.cases);
   if (!dictset_open(&p.dicts, shared.config, &p.candidates)) return 0;
   p.dicts.temp.edits = &shared.temp_edits;
   char recent_path[kPathChars];

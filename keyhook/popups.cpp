@@ -5,6 +5,7 @@
 
 #include "common/exchange_layout.h"
 #include "common/messages.h"
+#include "keyhook/visible_breaks.h"
 
 namespace wordlark {
 namespace {
@@ -248,6 +249,7 @@ bool cand_tip_text(const CandidateList& list, uint32_t index, int32_t max_len, s
   const Candidate& c = list.items[index];
   if (c.value_len == c.key_len) return false;
   append_cut(out, c.value(), c.value_len, max_len);
+  show_line_breaks(out);
   return true;
 }
 

@@ -75,9 +75,9 @@ int run(HINSTANCE instance, int show) {
   }
   ShowWindow(a.main_window, show);
   UpdateWindow(a.main_window);
-  update_check_marks(a.main_window);
   tray_add(a.main_window, IDI_WORDLARK, LoadIconA(instance, MAKEINTRESOURCEA(IDI_WORDLARK)),
-           "Wordlark", WM_TRAY_NOTIFY);
+           tray_tip_text(true), WM_TRAY_NOTIFY);
+  update_check_marks(a.main_window);
   create_popups(a.main_window);
 
   InitHookParams params{};

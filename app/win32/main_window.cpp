@@ -22,6 +22,10 @@ namespace {
 constexpr DWORD kStyle = WS_POPUP | WS_DLGFRAME;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 
+constexpr int kToolbarImages = 7;
+constexpr int kEnabledImage = 3;
+constexpr int kDisabledImage = 6;  // the power sign greyed
+
 struct ToolButton {
   int image;
   int command;
@@ -40,14 +44,17 @@ void build_toolbar(HWND window) {
   HBITMAP images = LoadBitmapA(app().instance, MAKEINTRESOURCEA(IDB_TOOLBAR));
   if (images) {
     TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(images)};
-    SendMessageA(bar, TB_ADDBITMAP, 6, reinterpret_cast<LPARAM>(&add));
+    SendMessageA(bar, TB_ADDBITMAP, kToolbarImages, reinterpret_cast<LPARAM>(&add));
   }
   TBBUTTON buttons[6] = {};
   for (int i = 0; i < 6; ++i) {
+    const int command = kButtons[i].command;
     buttons[i].iBitmap = kButtons[i].image;
-    buttons[i].idCommand = kButtons[i].command;
+    buttons[i].idCommand = command;
     buttons[i].fsState = TBSTATE_ENABLED;
-    buttons[i].fsStyle = TBSTYLE_BUTTON;
+    // The two switches show their state: pressed while on.
+    buttons[i].fsStyle =
+        command == ID_ENABLED || command == ID_CASE_SENSITIVE ? TBSTYLE_CHECK : TBSTYLE_BUTTON;
   }
   SendMessageA(bar, TB_ADDBUTTONSA, 6, reinterpret_cast<LPARAM>(buttons));
 }
@@ -117,7 +124,10 @@ void close_window(HWND window) {
   s.push_config();
   s.save_ini();
   clipboard_lender_finish();
-  DestroyWindow(window);
+  // The loop ends and the program with it; its windows go with the
+  // process. Destroying the toolbar first would cost Wine without a
+  // window manager 2 s waiting for the window to be withdrawn.
+  PostQuitMessage(0);
 }
 
 void run_command(HWND window, UINT command) {
@@ -231,16 +241,42 @@ HWND create_main_window(HINSTANCE instance, int x, int y) {
                          r.bottom - r.top, nullptr, nullptr, instance, nullptr);
 }
 
+namespace {
+
+// The toolbar's switches and the tray icon say whether completion is on
+// and whether search is case-sensitive.
+void show_state(HWND window, const Config& c) {
+  if (HWND bar = GetDlgItem(window, IDC_TOOLBAR)) {
+    SendMessageA(bar, TB_CHECKBUTTON, ID_ENABLED, MAKELONG(c.ime_enabled ? TRUE : FALSE, 0));
+    SendMessageA(bar, TB_CHANGEBITMAP, ID_ENABLED,
+                 MAKELPARAM(c.ime_enabled ? kEnabledImage : kDisabledImage, 0));
+    SendMessageA(bar, TB_CHECKBUTTON, ID_CASE_SENSITIVE,
+                 MAKELONG(c.case_sensitive ? TRUE : FALSE, 0));
+  }
+  const int icon = c.ime_enabled ? IDI_WORDLARK : IDI_WORDLARK_OFF;
+  // Shared icons from the module's resources: nothing to free.
+  tray_update(static_cast<HICON>(LoadImageA(app().instance, MAKEINTRESOURCEA(icon), IMAGE_ICON,
+                                            16, 16, LR_SHARED)),
+              tray_tip_text(c.ime_enabled != 0));
+}
+
+}  // namespace
+
 void update_check_marks(HWND window) {
+  const Config& c = app().settings->config;
+  show_state(window, c);
   HMENU menu = GetMenu(window);
   if (!menu) return;
-  const Config& c = app().settings->config;
   auto mark = [&](UINT id, int32_t on) {
     CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
   };
   mark(ID_CASE_SENSITIVE, c.case_sensitive);
   mark(ID_ENABLED, c.ime_enabled);
   mark(ID_FIXED_WINDOWS, c.fixed_windows);
+}
+
+const wchar_t* tray_tip_text(bool enabled) {
+  return enabled ? L"Wordlark \u2014 completion on" : L"Wordlark \u2014 completion off";
 }
 
 }  // namespace wordlark

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/options_logic.h"
+#include "app/core/window_fit.h"
 #include "app/res/resource.h"
 #include "app/settings/settings_store.h"
 #include "app/win32/app.h"
@@ -27,6 +28,28 @@ INT_PTR answer(HWND page, LONG_PTR result) {
   return TRUE;
 }
 
+// While a page fills its controls, their change notifications are its own.
+bool g_filling = false;
+
+// The first change on a page enables Apply.
+void mark_changed(HWND page) {
+  if (!g_filling) PropSheet_Changed(GetParent(page), page);
+}
+
+// A field typed in or a radio button chosen.
+bool is_change(WPARAM wparam) {
+  const WORD code = HIWORD(wparam);
+  return code == EN_CHANGE || code == BN_CLICKED;
+}
+
+// Each page fills its controls with the notifications of that held back.
+template <class Fill>
+void fill_page(Fill fill) {
+  g_filling = true;
+  fill();
+  g_filling = false;
+}
+
 void store_and_save() {
   settings().push_config();
   settings().save_ini();
@@ -37,11 +60,17 @@ void check_pair(HWND page, int first, int second, bool first_checked) {
   CheckDlgButton(page, second, first_checked ? BST_UNCHECKED : BST_CHECKED);
 }
 
-INT_PTR CALLBACK general_page(HWND page, UINT msg, WPARAM, LPARAM lparam) {
+INT_PTR CALLBACK general_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_INITDIALOG) {
-    settings().pull_config();
-    check_pair(page, IDC_RADIO_SHIFT_INSERT, IDC_RADIO_CTRL_V,
-               settings().config.use_ctrl_v_phaste_key == 0);
+    fill_page([&] {
+      settings().pull_config();
+      check_pair(page, IDC_RADIO_SHIFT_INSERT, IDC_RADIO_CTRL_V,
+                 settings().config.use_ctrl_v_phaste_key == 0);
+    });
+    return FALSE;
+  }
+  if (msg == WM_COMMAND && is_change(wparam)) {
+    mark_changed(page);
     return FALSE;
   }
   if (msg != WM_NOTIFY) return FALSE;
@@ -59,10 +88,16 @@ INT_PTR CALLBACK general_page(HWND page, UINT msg, WPARAM, LPARAM lparam) {
   return FALSE;
 }
 
-INT_PTR CALLBACK syntax_page(HWND page, UINT msg, WPARAM, LPARAM lparam) {
+INT_PTR CALLBACK syntax_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_INITDIALOG) {
-    settings().pull_config();
-    SetDlgItemTextA(page, IDC_SYNTAX_TEXT, word_elements_text(settings().config).c_str());
+    fill_page([&] {
+      settings().pull_config();
+      SetDlgItemTextA(page, IDC_SYNTAX_TEXT, word_elements_text(settings().config).c_str());
+    });
+    return FALSE;
+  }
+  if (msg == WM_COMMAND && is_change(wparam)) {
+    mark_changed(page);
     return FALSE;
   }
   if (msg != WM_NOTIFY) return FALSE;
@@ -96,13 +131,20 @@ void apply_style(HWND page, int32_t min_len, int32_t max_len) {
   store_and_save();
 }
 
-INT_PTR CALLBACK style_page(HWND page, UINT msg, WPARAM, LPARAM lparam) {
+INT_PTR CALLBACK style_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_INITDIALOG) {
-    settings().pull_config();
-    const Config& c = settings().config;
-    SetDlgItemTextA(page, IDC_MIN_WORD_LEN, std::to_string(c.min_word_len).c_str());
-    SetDlgItemTextA(page, IDC_MAX_CAND_LEN, std::to_string(c.max_candstr_len).c_str());
-    check_pair(page, IDC_RADIO_CHOOSE_CTRL, IDC_RADIO_CHOOSE_FKEYS, c.choose_by_function_keys == 0);
+    fill_page([&] {
+      settings().pull_config();
+      const Config& c = settings().config;
+      SetDlgItemTextA(page, IDC_MIN_WORD_LEN, std::to_string(c.min_word_len).c_str());
+      SetDlgItemTextA(page, IDC_MAX_CAND_LEN, std::to_string(c.max_candstr_len).c_str());
+      check_pair(page, IDC_RADIO_CHOOSE_CTRL, IDC_RADIO_CHOOSE_FKEYS,
+                 c.choose_by_function_keys == 0);
+    });
+    return FALSE;
+  }
+  if (msg == WM_COMMAND && is_change(wparam)) {
+    mark_changed(page);
     return FALSE;
   }
   if (msg != WM_NOTIFY) return FALSE;
@@ -153,13 +195,18 @@ INT_PTR CALLBACK dictionary_page(HWND page, UINT msg, WPARAM wparam, LPARAM lpar
     case WM_COMMAND:
       if (LOWORD(wparam) == IDC_DICT_INSERT) {
         char path[261] = {};
-        if (choose_dictionary_file(page, path, sizeof path))
+        if (choose_dictionary_file(page, path, sizeof path)) {
           SendDlgItemMessageA(page, IDC_DICT_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path));
+          mark_changed(page);
+        }
         return TRUE;
       }
       if (LOWORD(wparam) == IDC_DICT_REMOVE) {
         const LRESULT sel = SendDlgItemMessageA(page, IDC_DICT_LIST, LB_GETCURSEL, 0, 0);
-        if (sel != LB_ERR) SendDlgItemMessageA(page, IDC_DICT_LIST, LB_DELETESTRING, sel, 0);
+        if (sel != LB_ERR) {
+          SendDlgItemMessageA(page, IDC_DICT_LIST, LB_DELETESTRING, sel, 0);
+          mark_changed(page);
+        }
         return TRUE;
       }
       return FALSE;
@@ -189,6 +236,24 @@ PROPSHEETPAGEA make_page(HINSTANCE instance, int dialog, const char* title, DLGP
   return p;
 }
 
+// The sheet opens beside the toolbar; it is moved wholly into the work
+// area of the monitor it is on.
+int CALLBACK sheet_callback(HWND sheet, UINT msg, LPARAM) {
+  if (msg != PSCB_INITIALIZED) return 0;
+  RECT r;
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (!GetWindowRect(sheet, &r) ||
+      !GetMonitorInfoA(MonitorFromWindow(sheet, MONITOR_DEFAULTTONEAREST), &mi))
+    return 0;
+  const ScreenRect fitted = fit_inside({r.left, r.top, r.right, r.bottom},
+                                       {mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom});
+  if (fitted.left != r.left || fitted.top != r.top)
+    SetWindowPos(sheet, nullptr, fitted.left, fitted.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return 0;
+}
+
 }  // namespace
 
 int choose_dictionary_file(HWND owner, char* buffer, DWORD size) {
@@ -213,7 +278,8 @@ int show_options(HWND parent, HINSTANCE instance) {
   };
   PROPSHEETHEADERA sheet{};
   sheet.dwSize = sizeof sheet;
-  sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_PROPTITLE | PSH_HASHELP;
+  sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_PROPTITLE | PSH_HASHELP | PSH_USECALLBACK;
+  sheet.pfnCallback = sheet_callback;
   sheet.hwndParent = parent;
   sheet.hInstance = instance;
   sheet.pszCaption = "Configuration";

@@ -11,7 +11,8 @@
 namespace wordlark {
 namespace {
 
-NOTIFYICONDATAA g_tray{};
+// Wide, so that the tip's dash shows whatever the code page.
+NOTIFYICONDATAW g_tray{};
 
 struct HelpControl {
   HMODULE module = nullptr;
@@ -25,22 +26,51 @@ constexpr char kHelpClsidKey[] =
 
 }  // namespace
 
-void tray_add(HWND window, UINT id, HICON icon, const char* tip, UINT callback_message) {
-  g_tray = NOTIFYICONDATAA{};
-  g_tray.cbSize = NOTIFYICONDATAA_V1_SIZE;
+void tray_add(HWND window, UINT id, HICON icon, const wchar_t* tip, UINT callback_message) {
+  g_tray = NOTIFYICONDATAW{};
+  g_tray.cbSize = NOTIFYICONDATAW_V1_SIZE;
   g_tray.hWnd = window;
   g_tray.uID = id;
   g_tray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   g_tray.uCallbackMessage = callback_message;
   g_tray.hIcon = icon;
-  lstrcpynA(g_tray.szTip, tip, sizeof g_tray.szTip);
-  Shell_NotifyIconA(NIM_ADD, &g_tray);
+  lstrcpynW(g_tray.szTip, tip, sizeof g_tray.szTip / sizeof g_tray.szTip[0]);
+  Shell_NotifyIconW(NIM_ADD, &g_tray);
 }
+
+void tray_update(HICON icon, const wchar_t* tip) {
+  if (!g_tray.hWnd) return;
+  g_tray.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  g_tray.uFlags = NIF_ICON | NIF_TIP;
+  g_tray.hIcon = icon;
+  lstrcpynW(g_tray.szTip, tip, sizeof g_tray.szTip / sizeof g_tray.szTip[0]);
+  Shell_NotifyIconW(NIM_MODIFY, &g_tray);
+}
+
+namespace {
+
+DWORD WINAPI delete_tray_icon(void* data) {
+  Shell_NotifyIconW(NIM_DELETE, static_cast<NOTIFYICONDATAW*>(data));
+  return 0;
+}
+
+}  // namespace
 
 void tray_remove() {
   if (!g_tray.hWnd) return;
-  g_tray.cbSize = NOTIFYICONDATAA_V1_SIZE;
-  Shell_NotifyIconA(NIM_DELETE, &g_tray);
+  g_tray.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  // The shell takes the request at once but may answer late: a tray that
+  // hides its own window when its last icon goes can hold the caller for
+  // seconds (Wine without a window manager waits 2 s). The icon goes all
+  // the same; the program does not wait for the answer beyond a moment.
+  static NOTIFYICONDATAW request;
+  request = g_tray;
+  if (HANDLE t = CreateThread(nullptr, 0, delete_tray_icon, &request, 0, nullptr)) {
+    WaitForSingleObject(t, 250);
+    CloseHandle(t);
+  } else {
+    Shell_NotifyIconW(NIM_DELETE, &request);
+  }
   g_tray.hWnd = nullptr;
 }
 

@@ -313,6 +313,18 @@ bool Win32Desktop::caret_screen_pos(Point* out) {
   return true;
 }
 
+void Win32Desktop::code_page_case(CaseMap* out) {
+  for (int c = 0; c < 256; ++c) {
+    char upper = static_cast<char>(c), lower = static_cast<char>(c);
+    if (c) {
+      CharUpperBuffA(&upper, 1);
+      CharLowerBuffA(&lower, 1);
+    }
+    out->capital[c] = static_cast<uint8_t>(upper);
+    out->small[c] = static_cast<uint8_t>(lower);
+  }
+}
+
 bool Win32Desktop::screen_size(Size* out) {
   // The display's own device context, from the system's cache: creating one
   // anew for every keystroke costs a millisecond on some systems.

@@ -22,6 +22,7 @@ class Win32Desktop final : public Desktop {
   uint32_t install_mouse_hook() override;
   int remove_mouse_hook(uint32_t hook) override;
   bool foreground_class(char* buf, int size) override;
+  void code_page_case(CaseMap* out) override;
   bool focus_is_password() override;
   bool get_keyboard_state(uint8_t state[256]) override;
   bool set_keyboard_state(const uint8_t state[256]) override;

@@ -249,7 +249,7 @@ app_start_twice() {
 # key; Down moves the highlight and Enter types the value.
 app_popups() {
   prepare_app popups || return 1
-  rm -f "$work/english.db"
+  rm -f "$work"/common[123].db "$work/english.db"
   printf 'adder\naddress\n' >"$work/words.txt"
   dict build "$work/tips.db" "$work/words.txt" >/dev/null &&
     dict add "$work/tips.db" addr "221B Baker Street" >/dev/null || { fail "could not make tips.db"; return 1; }
@@ -343,7 +343,7 @@ app_import_words() {
 # Ctrl+I was pressed.
 app_import_then_complete() {
   prepare_app import_then_complete || return 1
-  rm -f "$work/english.db"
+  rm -f "$work"/common[123].db "$work/english.db"
   start_app || return 1
   start_target notepad || return 1
   printf 'zorblax' >"$work/clip.txt"
@@ -377,6 +377,9 @@ app_paragraph() {
   title=$dialog
   expect_text "${text:0:60}..." 1 || return 1
   screenshot app-paragraph-dialog
+  # The label above the text is whole, on one line.
+  opt_ui --expect 1 --timeout 3000 fits "$dialog" 1024 >/dev/null ||
+    { fail "the label '$(opt_ui text "$dialog" 1024)' does not fit its width"; return 1; }
   local id
   id=$(xdotool search --onlyvisible --name "^$dialog\$" 2>/dev/null | head -n 1)
   [ -n "$id" ] || { fail "no X window for the dialog"; return 1; }
@@ -401,6 +404,8 @@ app_paragraph() {
   start_target notepad || return 1
   type_text "zqle"
   expect_popup error_class_name2 paragraph-cand --hl 1:zqletter --newline --text ' *Ctrl+1...9* 1/1' || return 1
+  # The tip shows the line break as a mark (the text cut at max_candstr_len 40).
+  expect_popup candtip_wnd_class0 paragraph-tip --hl 'Dear Sir,¶Thank you for your letter of ...' || return 1
   key Return
   expect_text $'Dear Sir,\r\nThank you for your letter of the 5th; it arrived today.'
 }
@@ -409,7 +414,7 @@ app_paragraph() {
 # ime_enabled is written at once, case_sensitive never.
 app_toggles() {
   prepare_app toggles || return 1
-  rm -f "$work/english.db"
+  rm -f "$work"/common[123].db "$work/english.db"
   printf 'apple\n' >"$work/words.txt"
   dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
   ini_set db_list ./words.db
@@ -424,7 +429,8 @@ app_toggles() {
   key alt
   type_text " Ap"
   key Return
-  expect_text $'Ap\r\n apple' || return 1
+  # The capital typed stays on the word chosen.
+  expect_text $'Ap\r\n Apple' || return 1
   [ "$(ini_get case_sensitive)" = 1 ] || { fail "case_sensitive was written: $(ini_get case_sensitive)"; return 1; }
   [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled is $(ini_get ime_enabled) after an Alt tap"; return 1; }
 
@@ -439,20 +445,20 @@ app_toggles() {
   wait_ini ime_enabled 0 || return 1
   click_notepad || return 1
   type_text " Ap"
-  expect_text $'Ap\r\n apple Ap' || return 1
+  expect_text $'Ap\r\n Apple Ap' || return 1
   [ "$(visible error_class_name1)" = 0 ] || { fail "a composition popup showed while disabled"; return 1; }
 
   key ctrl
   wait_ini ime_enabled 1 || return 1
   type_text " Ap"
   key Return
-  expect_text $'Ap\r\n apple Ap apple' || return 1
+  expect_text $'Ap\r\n Apple Ap Apple' || return 1
 
   menu_click Case || return 1
   click_notepad || return 1
   type_text " Ap"
   key Return
-  expect_text $'Ap\r\n apple Ap apple Ap\r\n' || return 1
+  expect_text $'Ap\r\n Apple Ap Apple Ap\r\n' || return 1
   [ "$(grep -c '^case_sensitive=' "$(ini)")" = 1 ] && [ "$(ini_get case_sensitive)" = 1 ] ||
     { fail "case_sensitive changed in ime.ini: $(grep '^case_sensitive' "$(ini)" | tr '\r\n' '  ')"; return 1; }
   [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled is $(ini_get ime_enabled)"; return 1; }
@@ -524,13 +530,51 @@ app_exit() {
   [ "$(ini_get max_candstr_len)" = 40 ] || bad+=" max_candstr_len"
   path_is "$(ini_get tmp_db)" learnt.db || bad+=" tmp_db"
   path_is "$(ini_get freq_tree_file)" recent.dat || bad+=" freq_tree_file"
-  path_is "$(ini_get db_list)" english.db || bad+=" db_list"
+  local listed want=(common1.db common2.db common3.db english.db) i=0 entry
+  IFS=, read -r -a listed <<<"$(ini_get db_list)"
+  [ "${#listed[@]}" = 4 ] || bad+=" db_list"
+  for entry in "${listed[@]}"; do
+    path_is "$entry" "${want[$i]}" || bad+=" db_list[$i]"
+    i=$((i + 1))
+  done
   [ -z "$bad" ] || { fail "wrong in ime.ini after Exit:$bad"; tr -d '\r' <"$(ini)" | sed 's/^/        | /'; return 1; }
   # Without the hook, a new notepad gets every letter as typed.
   stop_target
   start_target notepad || return 1
   type_text "hel"
   expect_text "hel"
+}
+
+# Exit with a word held in notepad ends the program within a second and
+# saves what it saves: the settings and the recent words.
+app_exit_time() {
+  prepare_app exit_time || return 1
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "hello "
+  expect_text "hello " || return 1
+  type_text "hel"
+  wait_window error_class_name1 80 || return 1
+  ini_set toolbar_x_pos 5
+  xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1 ||
+    { fail "no tray window while the program runs"; return 1; }
+  local t0 t1
+  t0=$(date +%s%N)
+  look command --class "$main_class" --id 40001 >/dev/null
+  wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
+  t1=$(date +%s%N)
+  local ms=$(( (t1 - t0) / 1000000 ))
+  say "    Exit took $ms ms"
+  [ "$ms" -lt 1000 ] || { fail "Exit took $ms ms"; return 1; }
+  [ "$(ini_get toolbar_x_pos)" != 5 ] || { fail "the toolbar's place was not saved"; return 1; }
+  [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled was not saved"; return 1; }
+  # The tray icon went too: Wine's tray hides its window with its last icon.
+  local n=50
+  while [ "$n" -gt 0 ] && xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1; do
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ "$n" -gt 0 ] || { fail "the tray icon stayed after Exit"; return 1; }
 }
 
 # Without ime.ini the first start makes an empty one and runs with every
@@ -606,7 +650,8 @@ app_off_on() {
 s_app_toggles() { app_scenario app_toggles; }
 s_app_off_on() { app_scenario app_off_on; }
 s_app_exit() { app_scenario app_exit; }
+s_app_exit_time() { app_scenario app_exit_time; }
 s_app_first_start() { app_scenario app_first_start; }
 
-scenarios+=(app_start_twice app_popups app_import_words app_import_then_complete app_paragraph
+scenarios+=(app_exit_time app_start_twice app_popups app_import_words app_import_then_complete app_paragraph
   app_toggles app_off_on app_exit app_first_start)

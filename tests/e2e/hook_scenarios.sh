@@ -226,6 +226,59 @@ s_alt_tap_case() {
   wait_log "COMP_PAINT typed=Ap rest=ple" "$m"
 }
 
+# A word learnt and also listed is one row, and choosing keeps the user's
+# capitals: a capital first, all capitals, a word typed in full as typed.
+s_rows_and_capitals() {
+  prepare rows_and_capitals line extra extract Next
+  printf 'line\nlines\n' >"$work/listed.txt"
+  dict build "$work/listed.db" "$work/listed.txt" >/dev/null || { fail "could not make listed.db"; return 1; }
+  start_host --db-list "$(winpath "$work/listed.db")" || return 1
+  start_target target || return 1
+  local m
+  type_text "lin"
+  wait_log "CAND_PAINT sel=0 rows=1:line|2:lines" || return 1
+  key ctrl+2
+  expect_text "lines" || return 1
+  type_text " "
+  m=$(log_mark)
+  type_text "Extr"
+  wait_log "CAND_PAINT sel=0 rows=1:extra|2:extract" "$m" || return 1
+  key ctrl+2
+  expect_text "lines Extract" || return 1
+  type_text " "
+  m=$(log_mark)
+  type_text "EXTR"
+  wait_log "CAND_PAINT sel=0 rows=1:extract|2:extra" "$m" || return 1
+  key Return
+  expect_text "lines Extract EXTRACT" || return 1
+  type_text " "
+  m=$(log_mark)
+  type_text "next"
+  wait_log "CAND_PAINT sel=0 rows=1:Next" "$m" || return 1
+  key Return
+  expect_text "lines Extract EXTRACT next" || return 1
+  db_keys "$work/tmp.db" | grep -qxF Next || { fail "the learnt form Next was changed"; return 1; }
+}
+
+# An Alt tap while a word is held shows the list of the new rule at once.
+s_alt_tap_regathers() {
+  prepare alt_tap_regathers They the
+  start_host || return 1
+  start_target target || return 1
+  type_text "Th"
+  wait_log "CAND_PAINT sel=0 rows=1:They|2:the" || return 1
+  local m
+  m=$(log_mark)
+  key alt
+  wait_log "COMMAND 40008 case=1" "$m" || return 1
+  wait_log "CAND_PAINT sel=0 rows=1:They" "$m" || return 1
+  m=$(log_mark)
+  key alt
+  wait_log "CAND_PAINT sel=0 rows=1:They|2:the" "$m" || return 1
+  key ctrl+2
+  expect_text "The"
+}
+
 # Ctrl+D deletes a learnt word from tmp.db.
 s_ctrl_d_delete() {
   prepare ctrl_d_delete
@@ -551,6 +604,6 @@ complete_64() {
 }
 s_complete_win64() { with_win64 complete_64; }
 
-scenarios+=(platform_facts typing_integrity differential differential_win64 complete_win64 paste_and_learn late_paste clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
+scenarios+=(rows_and_capitals alt_tap_regathers platform_facts typing_integrity differential differential_win64 complete_win64 paste_and_learn late_paste clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
   backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password empty_tmp_db
   missing_tmp_db load_10k)

@@ -114,8 +114,12 @@ inst_install_use_uninstall() {
   type_text "xylophon"
   key ctrl+1
   expect_text "xylophone" || return 1
+  # Common words come first: beautiful before beauteous and beautician.
+  type_text " beaut"
+  key ctrl+1
+  expect_text "xylophone beautiful" || return 1
   type_text " zqxjkw "
-  expect_text "xylophone zqxjkw " || return 1
+  expect_text "xylophone beautiful zqxjkw " || return 1
   inst_wait 50 inst_learnt_has "$dir" zqxjkw ||
     { fail "the installed learnt.db lacks 'zqxjkw'; its keys: $(db_keys "$dir/learnt.db" | tr '\n' ' ')"; return 1; }
   screenshot installed-notepad
@@ -148,6 +152,9 @@ inst_reinstall_remove_data() {
   inst_has "$dir/wordlark.exe" || { fail "nothing in the default folder $dir: $(ls "$(dirname "$dir")")"; return 1; }
   dict add "$dir/learnt.db" keepme "kept text" >/dev/null || { fail "dict add to the installed learnt.db"; return 1; }
   sed -i 's/^min_word_len=.*/min_word_len=7\r/' "$dir/ime.ini"
+  # Settings of a version before the common-word tiers, with a dictionary
+  # of the user's own.
+  sed -i 's|^db_list=.*|db_list=./mine.db,./english.db\r|' "$dir/ime.ini"
   printf 'f=keepme\0\314' >"$dir/recent.dat"
   local recent
   recent=$(cksum <"$dir/recent.dat")
@@ -155,6 +162,10 @@ inst_reinstall_remove_data() {
   inst_install || return 1
   inst_learnt_has "$dir" keepme || { fail "the second installation replaced learnt.db"; return 1; }
   tr -d '\r' <"$dir/ime.ini" | grep -qx 'min_word_len=7' || { fail "the second installation replaced ime.ini"; return 1; }
+  local list
+  list=$(tr -d '\r' <"$dir/ime.ini" | sed -n 's/^db_list=//p')
+  [ "$list" = "./mine.db,./common1.db,./common2.db,./common3.db,./english.db" ] ||
+    { fail "the upgrade did not put the tiers before english.db: db_list=$list"; return 1; }
   [ "$(cksum <"$dir/recent.dat")" = "$recent" ] || { fail "the second installation replaced recent.dat"; return 1; }
 
   inst_uninstall "$dir" /REMOVEDATA || return 1

@@ -600,3 +600,183 @@ opt_help_missing() {
   opt_click "About Wordlark" 1 || return 1
   opt_wait 0 5000 exists "About Wordlark"
 }
+
+# ------------------------------------------------------ the state shown
+
+# Pixels of colour "R,G,B" in the screenshot $1 within X Y W H.
+opt_count() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- 2>/dev/null | grep -c ": ($6) "
+  return 0
+}
+
+# "X Y W H" of the X window titled $1 (its first visible one).
+opt_geometry() {
+  local id X Y WIDTH HEIGHT SCREEN WINDOW
+  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+  [ -n "$id" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  printf '%s %s %s %s' "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+
+opt_power_rgb="40,150,60"       # the power sign of the Enabled button
+opt_power_off_rgb="179,179,179" # the same greyed
+opt_small_a_rgb="190,40,40"     # the small a of the Case button
+opt_pressed_rgb="41,121,255"    # the outline of a pressed toolbar button
+opt_lark_rgb="10,36,106"        # the program icon's ground
+opt_lark_off_rgb="159,159,159"  # the same greyed
+
+# Takes screenshot $1 and reads, into $state, "POWER POWER_OFF PRESSED LARK
+# LARK_OFF": on the toolbar, the Enabled button's green and grey pixels and
+# the pressed outline around the Case button (found by its small red a);
+# in Wine's tray window, the icon's blue and grey pixels.
+state=""
+opt_read_state() {
+  local shot=$work/$1.png bar tray
+  bar=$(opt_geometry Wordlark) && tray=$(opt_geometry "Wine System Tray") ||
+    { fail "no toolbar or tray window on the screen"; return 1; }
+  import -window root "$shot" 2>/dev/null
+  set -- $bar
+  local power power_off a_left pressed
+  power=$(opt_count "$shot" "$1" "$2" "$3" "$4" "$opt_power_rgb")
+  power_off=$(opt_count "$shot" "$1" "$2" "$3" "$4" "$opt_power_off_rgb")
+  a_left=$(convert "$shot" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
+    awk -F'[,: ]+' -v c="($opt_small_a_rgb)" 'index($0, c) && (m == "" || $1 < m) { m = $1 } END { print m }')
+  [ -n "$a_left" ] || { fail "no Case button on the toolbar (screen in $shot)"; return 1; }
+  # The a stands 10 pixels into its 16-pixel image; the button's top and
+  # bottom edges lie within the image's columns.
+  pressed=$(opt_count "$shot" $(($1 + a_left - 10)) "$2" 16 "$4" "$opt_pressed_rgb")
+  set -- $tray
+  state="$power $power_off $pressed $(opt_count "$shot" "$1" "$2" "$3" "$4" "$opt_lark_rgb") $(opt_count "$shot" "$1" "$2" "$3" "$4" "$opt_lark_off_rgb")"
+  say "    $(basename "$shot"): toolbar at $bar, tray at $tray: $state"
+}
+
+# The tray icon's tip, read while the pointer rests on the icon.
+opt_expect_tray_tip() {
+  local tray
+  tray=$(xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -n 1)
+  [ -n "$tray" ] || { fail "no Wine System Tray window"; return 1; }
+  xdotool mousemove 500 500
+  sleep 0.3
+  xdotool mousemove --window "$tray" 10 10
+  # Compared here: Wine would hand a non-ASCII --expect over in its code page.
+  local n=50 seen=""
+  while [ "$n" -gt 0 ]; do
+    seen=$(opt_ui tip) && [ "$seen" = "$1" ] && return 0
+    sleep 0.1
+    n=$((n - 1))
+  done
+  fail "expected the tray tip $(show "$1"); saw $(show "$seen")"
+}
+
+# Whether $state matches $1: each word 0 (none), + (more than 10) or - (any).
+opt_state_is() {
+  local want=($1) seen=($state) i
+  for i in 0 1 2 3 4; do
+    case ${want[$i]} in
+      0) [ "${seen[$i]}" = 0 ] ;;
+      +) [ "${seen[$i]}" -gt 10 ] ;;
+      *) true ;;
+    esac || return 1
+  done
+}
+
+# Within 3 s the screen shows state $2 ("POWER POWER_OFF PRESSED LARK
+# LARK_OFF" as for opt_state_is); screenshots are $1.png; $3 says when.
+opt_expect_state() {
+  local n=10
+  while [ "$n" -gt 0 ]; do
+    opt_read_state "$1" || return 1
+    opt_state_is "$2" && return 0
+    sleep 0.3
+    n=$((n - 1))
+  done
+  fail "$3: expected '$2' (power, greyed power, pressed Case, icon, greyed icon); saw '$state'"
+}
+
+scenarios+=(options_state_shown)
+
+# Completion on or off and case-sensitive search show on the toolbar's
+# switches and the tray icon, and the tray's tip says which. Notepad,
+# which X keeps above other windows without a window manager, is closed
+# whenever the pixels are read.
+s_options_state_shown() { opt_run opt_state_shown; }
+opt_state_shown() {
+  opt_prepare options_state_shown toolbar_x_pos=780 toolbar_y_pos=600
+  opt_start_app || return 1
+  opt_expect_state state-on "+ 0 0 + 0" "completion on, case-insensitive" || return 1
+  opt_expect_tray_tip "Wordlark — completion on" || return 1
+  opt_ui command 40008 >/dev/null
+  opt_expect_state state-case "+ 0 + + 0" "case-sensitive search on" || return 1
+  # A lone Ctrl tap in notepad switches completion off.
+  start_target notepad || return 1
+  opt_typing held "" || return 1
+  key ctrl
+  opt_expect_ini ime_enabled 0 || return 1
+  stop_target
+  opt_expect_state state-off "0 + + 0 +" "completion off" || return 1
+  opt_expect_tray_tip "Wordlark — completion off" || return 1
+  opt_ui command 40008 >/dev/null
+  opt_ui command 40004 >/dev/null
+  opt_expect_state state-on-again "+ 0 0 + 0" "both switched back"
+}
+
+# --------------------------------------------------- the sheet on screen
+
+opt_apply=12321  # the sheet's Apply button
+opt_help_button=9
+
+# Rectangle "L T R B" $1 lies within $2.
+opt_within() {
+  local a=($1) b=($2)
+  [ "${a[0]}" -ge "${b[0]}" ] && [ "${a[1]}" -ge "${b[1]}" ] && [ "${a[2]}" -le "${b[2]}" ] && [ "${a[3]}" -le "${b[3]}" ]
+}
+
+scenarios+=(options_sheet_fits_and_applies)
+
+# Opened from a toolbar near the right edge of a 1024x768 screen, the sheet
+# lies wholly inside the work area, its Help button too. Apply is enabled
+# by the first change of a radio button, a field and the dictionary list,
+# and stores it; then it is disabled again.
+s_options_sheet_fits_and_applies() { opt_run opt_sheet_fits_and_applies; }
+opt_sheet_fits_and_applies() {
+  opt_prepare options_sheet_fits toolbar_x_pos=640 'db_list=./one.db'
+  dict create "$work/one.db" >/dev/null || { fail "dict create"; return 1; }
+  opt_start_app || return 1
+  opt_open_sheet || return 1
+  local sheet area help
+  sheet=$(opt_ui --timeout 3000 window "$opt_sheet") && area=$(opt_ui workarea "$opt_sheet") &&
+    help=$(opt_ui rect "$opt_sheet" $opt_help_button) || { fail "could not read the sheet's rectangles"; return 1; }
+  say "    sheet at $sheet, work area $area, Help at $help"
+  screenshot options-sheet-placed
+  opt_within "$sheet" "$area" || { fail "the sheet ($sheet) is not inside the work area ($area)"; return 1; }
+  opt_within "$help" "$sheet" || { fail "the Help button ($help) is not inside the sheet ($sheet)"; return 1; }
+  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  # A radio button.
+  opt_click "$opt_sheet" 1006 || return 1
+  opt_wait 1 3000 enabled "$opt_sheet" $opt_apply || return 1
+  [ "$(opt_ini use_ctrl_v_phaste_key)" = 0 ] || { fail "stored before Apply"; return 1; }
+  opt_click "$opt_sheet" $opt_apply || return 1
+  opt_expect_ini use_ctrl_v_phaste_key 1 || return 1
+  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  # A field.
+  opt_tab 3 1041 || return 1
+  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  opt_retype 1041 7 || return 1
+  opt_wait 1 3000 enabled "$opt_sheet" $opt_apply || return 1
+  opt_click "$opt_sheet" $opt_apply || return 1
+  opt_expect_ini min_word_len 7 || return 1
+  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  # The dictionary list.
+  opt_tab 4 1035 || return 1
+  local r
+  r=$(opt_ui rect "$opt_sheet" 1035) || { fail "no list"; return 1; }
+  set -- $r
+  xdotool mousemove $(($1 + 30)) $(($2 + 8)) click 1
+  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  opt_click "$opt_sheet" 1037 || return 1
+  opt_wait 1 3000 enabled "$opt_sheet" $opt_apply || return 1
+  opt_click "$opt_sheet" $opt_apply || return 1
+  opt_expect_ini db_list "" || return 1
+  opt_click "$opt_sheet" 2 || return 1
+  opt_sheet_gone
+}

@@ -142,3 +142,39 @@ TEST(OptionsLogic, DbListJoinNeverOverflowsTheField) {
 
 }  // namespace
 }  // namespace wordlark
+
+#include "app/core/window_fit.h"
+
+namespace wordlark {
+namespace {
+
+// The options sheet opened beside a toolbar near the right edge of a
+// 1024-pixel screen ran past it and lost its Help button.
+TEST(FitInside, AWindowMovesWhollyIntoTheWorkArea) {
+  const ScreenRect screen{0, 0, 1024, 738};  // a taskbar below
+  const struct {
+    const char* name;
+    ScreenRect window;
+    ScreenRect area;
+    ScreenRect fitted;
+  } cases[] = {
+      {"inside stays", {100, 50, 546, 450}, screen, {100, 50, 546, 450}},
+      {"past the right edge", {630, 0, 1076, 400}, screen, {578, 0, 1024, 400}},
+      {"past the bottom, over the taskbar", {10, 600, 456, 1000}, screen, {10, 338, 456, 738}},
+      {"above and left of the area", {-50, -20, 396, 380}, screen, {0, 0, 446, 400}},
+      {"a second monitor's area", {1900, 100, 2346, 500}, {1024, 0, 2304, 1024},
+       {1858, 100, 2304, 500}},
+      {"larger than the area: top left", {300, 300, 1400, 1200}, screen, {0, 0, 1100, 900}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScreenRect r = fit_inside(c.window, c.area);
+    EXPECT_EQ(c.fitted.left, r.left);
+    EXPECT_EQ(c.fitted.top, r.top);
+    EXPECT_EQ(c.fitted.right, r.right);
+    EXPECT_EQ(c.fitted.bottom, r.bottom);
+  }
+}
+
+}  // namespace
+}  // namespace wordlark

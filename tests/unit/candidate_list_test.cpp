@@ -61,7 +61,7 @@ TEST(GatherCandidates, TempFirstThenListedDictionariesInFileOrder) {
   Dicts d({"apple", "apply", "banana"}, {{{"ape", "ape"}, {"apple", "apple pie"}}, {{"apt", "apt"}}});
   d.gather("ap");
   EXPECT_EQ((Keys{"apple", "apply", "ape", "apple", "apt"}), keys_of(d.list))
-      << "the same key in two dictionaries gives two rows";
+      << "the same key with another value gives a row of its own";
   EXPECT_EQ(0u, d.list.current_index);
   EXPECT_EQ(std::string("apple pie"), std::string(d.list.items[3].value(), d.list.items[3].value_len));
 }
@@ -70,8 +70,38 @@ TEST(GatherCandidates, OrdersRecentlyUsedKeysFirstMostRecentFirst) {
   Dicts d({"ape", "apple", "apply"}, {{{"apple", "apple"}, {"apt", "apt"}}});
   RecentList recent = recent_of({"zebra", "apple", "banana", "apply"});
   d.gather("ap", &recent);
-  // apply was used last, apple before it; both copies of apple stand together.
-  EXPECT_EQ((Keys{"apply", "apple", "apple", "ape", "apt"}), keys_of(d.list));
+  // apply was used last, apple before it.
+  EXPECT_EQ((Keys{"apply", "apple", "ape", "apt"}), keys_of(d.list));
+}
+
+// A word learnt and also in a listed dictionary, or listed twice, is one
+// row: the first found keeps its place. Checked for sorted dictionaries
+// (searched) and unsorted ones (walked), which take different paths.
+TEST(GatherCandidates, ARecordRepeatedInAnotherDictionaryIsOneRow) {
+  using Records = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    const char* name;
+    std::vector<std::string> temp;
+    std::vector<Records> listed;
+    Keys rows;
+  } cases[] = {
+      {"learnt and listed (sorted)", {"line", "lines"}, {{{"line", "line"}, {"lint", "lint"}}},
+       {"line", "lines", "lint"}},
+      {"in two listed dictionaries", {}, {{{"report", "report"}}, {{"reports", "reports"}, {"report", "report"}}},
+       {"report", "reports"}},
+      {"twice in one unsorted dictionary", {}, {{{"rez", "rez"}, {"ra", "ra"}, {"rez", "rez"}}},
+       {"rez", "ra"}},
+      {"an unsorted one after a sorted one", {"marathoner"}, {{{"mz", "mz"}, {"marathoner", "marathoner"}}},
+       {"marathoner", "mz"}},
+      {"the same key with another value stays", {"brb"}, {{{"brb", "be right back"}}}, {"brb", "brb"}},
+      {"case makes another record", {"Next"}, {{{"next", "next"}}}, {"Next", "next"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dicts d(c.temp, c.listed);
+    d.gather(c.rows[0].substr(0, 1).c_str());
+    EXPECT_EQ(c.rows, keys_of(d.list));
+  }
 }
 
 TEST(GatherCandidates, CaseFoldingFollowsTheSetting) {
@@ -144,8 +174,8 @@ namespace wordlark {
 namespace {
 
 // Gathering, by whatever path, against the plain definition: every
-// matching record of temp then each listed dictionary in file order, then
-// a stable sort by the key's position in the recent list, latest first.
+// matching record of temp then each listed dictionary in file order, each
+// key and value once, then a stable sort by the key's position in the recent list, latest first.
 TEST(GatherCandidates, MatchesThePlainDefinitionOnRandomDictionaries) {
   std::mt19937 rng(99);
   std::uniform_int_distribution<int> len(1, 5), letter(0, 3), count(0, 40), coin(0, 1);
@@ -167,8 +197,10 @@ TEST(GatherCandidates, MatchesThePlainDefinitionOnRandomDictionaries) {
     };
     std::vector<std::string> temp = words(true);
     std::vector<std::vector<std::pair<std::string, std::string>>> listed(2);
+    // Some values differ from their keys: only a repeated key and value is left out.
     for (auto& l : listed)
-      for (const std::string& w : words(coin(rng) == 0)) l.emplace_back(w, w);
+      for (const std::string& w : words(coin(rng) == 0))
+        l.emplace_back(w, letter(rng) == 0 ? w + "!" : w);
     Dicts d(temp, listed);
     RecentList recent;
     for (int i = count(rng); i > 0; --i) recent_add(&recent, word().c_str());
@@ -185,16 +217,21 @@ TEST(GatherCandidates, MatchesThePlainDefinitionOnRandomDictionaries) {
       }
       return true;
     };
-    std::vector<std::string> want;
-    for (const auto& w : temp)
-      if (matches(w)) want.push_back(w);
+    using Record = std::pair<std::string, std::string>;
+    std::vector<Record> want;
+    auto offer = [&](const Record& r) {
+      if (matches(r.first) && std::find(want.begin(), want.end(), r) == want.end()) want.push_back(r);
+    };
+    for (const auto& w : temp) offer({w, w});
     for (const auto& l : listed)
-      for (const auto& [k, v] : l)
-        if (matches(k)) want.push_back(k);
-    std::stable_sort(want.begin(), want.end(), [&](const std::string& a, const std::string& b) {
-      return recent_index_of(&recent, b.c_str()) < recent_index_of(&recent, a.c_str());
+      for (const auto& r : l) offer(r);
+    std::stable_sort(want.begin(), want.end(), [&](const Record& a, const Record& b) {
+      return recent_index_of(&recent, b.first.c_str()) < recent_index_of(&recent, a.first.c_str());
     });
-    EXPECT_EQ(want, keys_of(d.list));
+    std::vector<Record> got;
+    for (const Candidate& c : d.list.items)
+      got.emplace_back(std::string(c.key(), c.key_len), std::string(c.value(), c.value_len));
+    EXPECT_EQ(want, got);
   }
 }
 

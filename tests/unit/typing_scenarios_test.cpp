@@ -530,6 +530,74 @@ TEST(TypingScenarios, TogglingCaseSensitivityWhileComposingNarrowsByTheNewRule) 
   EXPECT_EQ((Words{"1:They"}), w.app.state.cand.rows);
 }
 
+// The user's capitals decide the case of what arrives, whichever way the
+// candidate is chosen; the dictionary keeps the forms it had.
+TEST(TypingScenarios, TheUsersCapitalsStay) {
+  const Words ex{"extra", "extract"};
+  WorldOptions fkeys = with_tmp(ex);
+  fkeys.choose_by_function_keys = 1;
+  WorldOptions keyword;
+  keyword.db_list = {{{"brb", "be right back"}}};
+  const Scenario cases[] = {
+      {"a capital first, Ctrl+2", with_tmp(ex), "Extr{Ctrl+2}", "Extract", ex, {"extract"}},
+      {"a capital first, F2", fkeys, "Extr{F2}", "Extract", ex, {"extract"}},
+      {"a capital first, Enter", with_tmp(ex), "Extr{Enter}", "Extra", ex, {"extra"}},
+      {"a capital first, Tab", with_tmp(ex), "Extr{Down}{Tab} ", "Extract ",
+       {"Extract", "extra", "extract"}, {"Extract"}},
+      {"all capitals, Ctrl+2", with_tmp(ex), "EXTR{Ctrl+2}", "EXTRACT", ex, {"extract"}},
+      {"all capitals, Tab", with_tmp(ex), "EXTR{Tab} ", "EXTRA ", {"EXTRA", "extra", "extract"},
+       {"EXTRA"}},
+      {"one capital is no shouting", with_tmp({"it"}), "I{Enter}", "It", {"it"}, {"it"}},
+      {"a word typed in full arrives as typed", with_tmp({"Next"}), "next{Enter}", "next",
+       {"Next"}, {"Next"}},
+      {"all capitals in full too", with_tmp({"Next"}), "NEXT{Ctrl+1}", "NEXT", {"Next"}, {"Next"}},
+      {"a proper name keeps its capitals", with_tmp({"Next"}), "ne{Enter}", "Next", {"Next"},
+       {"Next"}},
+      {"inner capitals stay", with_tmp({"eBay"}), "eb{Ctrl+1}", "eBay", {"eBay"}, {"eBay"}},
+      {"capitals of the code page", with_tmp({"caf\xE9"}), "CAF{Enter}", "CAF\xC9", {"caf\xE9"},
+       {"caf\xE9"}},
+      {"a keyword's text takes the first capital", keyword, "Brb{Ctrl+1}", "Be right back", {},
+       {"brb"}},
+      {"and no more than that", keyword, "BRB{Ctrl+1}", "Be right back", {}, {"brb"}},
+      {"a keyword typed small", keyword, "brb{Ctrl+1}", "be right back", {}, {"brb"}},
+  };
+  for (const auto& s : cases) run(s);
+}
+
+// Repeated records are one row: the page count, the rows and the choose
+// keys follow the shortened list; once the learnt copy is deleted, the
+// listed dictionary's shows.
+TEST(TypingScenarios, AWordLearntAndListedIsOneRow) {
+  WorldOptions o = with_tmp({"line"});
+  o.db_list = {{{"line", "line"}, {"lines", "lines"}}};
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "lin");
+  EXPECT_EQ((Words{"1:line", "2:lines"}), w.app.state.cand.rows);
+  EXPECT_EQ(" *Ctrl+1...9* 1/2", w.app.state.cand.title);
+  run_keys(w.desktop, "{Ctrl+D}");
+  EXPECT_EQ((Words{}), SimWorld::dict_keys(w.tmp_db_path()));
+  EXPECT_EQ((Words{"1:line", "2:lines"}), w.app.state.cand.rows) << "the listed copy shows";
+  run_keys(w.desktop, "{Ctrl+3}{Ctrl+2}");
+  EXPECT_EQ("lines", w.desktop.editor_text);
+  EXPECT_EQ(1, w.desktop.beeps) << "there is no third row";
+}
+
+// An Alt tap switches the search rule and the list follows at once, both ways.
+TEST(TypingScenarios, AnAltTapGathersTheListAgainAtOnce) {
+  SimWorld w(with_tmp({"They", "the", "then"}));
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "Th");
+  EXPECT_EQ((Words{"1:They", "2:the", "3:then"}), w.app.state.cand.rows);
+  run_keys(w.desktop, "{Alt}");
+  EXPECT_EQ((Words{"1:They"}), w.app.state.cand.rows);
+  EXPECT_EQ(" *Ctrl+1...9* 1/1", w.app.state.cand.title);
+  run_keys(w.desktop, "{Alt}");
+  EXPECT_EQ((Words{"1:They", "2:the", "3:then"}), w.app.state.cand.rows);
+  run_keys(w.desktop, "{Ctrl+3}");
+  EXPECT_EQ("Then", w.desktop.editor_text);
+}
+
 TEST(TypingScenarios, DeletingCandidates) {
   WorldOptions o = with_tmp({"apple", "apply"});
   o.db_list = {{{"apricot", "apricot"}}};
@@ -634,6 +702,20 @@ TEST(TypingScenarios, DisplayCutsLongKeysAndValues) {
   EXPECT_EQ((Words{"1:inter", "2:inter..."}), w.app.state.cand.rows);
   EXPECT_FALSE(w.app.state.tips[0].visible);
   EXPECT_EQ("inter...", w.app.state.tips[1].text);
+}
+
+// A keyword's text of several lines shows its breaks as marks, not as the
+// boxes of characters the font cannot draw; the text chosen keeps them.
+TEST(TypingScenarios, LineBreaksInATipShowAsMarks) {
+  WorldOptions o;
+  o.db_list = {{{"home", "Home\r\n12 Long Lane\nLeeds\tUK\r"}}};
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "hom");
+  EXPECT_TRUE(w.app.state.tips[0].visible);
+  EXPECT_EQ("Home\xB6" "12 Long Lane\xB6Leeds UK\xB6", w.app.state.tips[0].text);
+  run_keys(w.desktop, "{Ctrl+1}");
+  EXPECT_EQ("Home\r\n12 Long Lane\nLeeds\tUK\r", w.desktop.editor_text);
 }
 
 TEST(TypingScenarios, WordElementsAloneRuleUntilTheLibraryLoadsAgain) {

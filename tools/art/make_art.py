@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws Wordlark's toolbar strip (bitmap 110) and program icon (icon 102).
+"""Draws Wordlark's toolbar strip (bitmap 110), program icon (icon 102) and
+its greyed form for completion switched off (icon 103).
 
 The images are pixel art kept here as text, so that they can be read and
 changed in review; the build turns them into a BMP and an ICO.
@@ -194,19 +195,33 @@ def bmp24(width, height, get):
     return header + info + bytes(data)
 
 
+def greyed(rgb):
+    """A colour washed out to a light grey: the look of something switched off."""
+    r, g, b = rgb
+    v = 150 + (r * 30 + g * 59 + b * 11) * 70 // (100 * 255)
+    return (v, v, v)
+
+
 def toolbar():
-    images = [rows(a) for a in (PARAGRAPH, WORDS, OPTION, ENABLED, CASE, HELP)]
-    return bmp24(16 * len(images), 16,
-                 lambda x, y: pixel(images[x // 16][y][x % 16], FACE))
+    # Image 6 is completion switched off: the power sign greyed.
+    images = [rows(a) for a in (PARAGRAPH, WORDS, OPTION, ENABLED, CASE, HELP, ENABLED)]
+
+    def get(x, y):
+        ch = images[x // 16][y][x % 16]
+        rgb = pixel(ch, FACE)
+        return greyed(rgb) if x // 16 == 6 and PALETTE[ch] is not None else rgb
+    return bmp24(16 * len(images), 16, get)
 
 
-def icon_image(size):
+def icon_image(size, off):
     art = rows(ICON16)
     scale = size // 16
     xor = bytearray()
     for y in range(size - 1, -1, -1):
         for x in range(size):
             r, g, b = pixel(art[y // scale][x // scale], (0, 0, 0))
+            if off:
+                r, g, b = greyed((r, g, b))
             xor += bytes((b, g, r, 255))
     and_stride = ((size + 31) // 32) * 4
     and_mask = b'\0' * (and_stride * size)
@@ -215,8 +230,8 @@ def icon_image(size):
     return info + bytes(xor) + and_mask
 
 
-def icon():
-    images = [icon_image(16), icon_image(32)]
+def icon(off):
+    images = [icon_image(16, off), icon_image(32, off)]
     out = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, img in zip((16, 32), images):
@@ -233,7 +248,10 @@ def main():
     with open(os.path.join(out_dir, 'toolbar.bmp'), 'wb') as f:
         f.write(toolbar())
     with open(os.path.join(out_dir, 'wordlark.ico'), 'wb') as f:
-        f.write(icon())
+        f.write(icon(False))
+    # Shown in the tray while completion is off.
+    with open(os.path.join(out_dir, 'wordlark_off.ico'), 'wb') as f:
+        f.write(icon(True))
 
 
 if __name__ == '__main__':

@@ -15,6 +15,12 @@
 //   foreground            the title of the active (foreground) window
 //   activate TITLE        makes window TITLE the active one
 //   at X Y                the title of the top-level window at screen X, Y
+//   window TITLE          "left top right bottom" of top-level window TITLE
+//   workarea TITLE        the same of the work area of the monitor it is on
+//   enabled TITLE ID      1/0: the visible control ID is enabled
+//   fits TITLE ID         1/0: the control's text, in the dialogs' font
+//                         (MS Sans Serif 8), fits on one line of its width
+//   tip                   the text of a visible tooltip of any program, UTF-8
 //
 // TITLE names a top-level window by its exact title. With --expect the
 // answer is polled until it equals TEXT (exit 0) or the timeout ends
@@ -67,6 +73,12 @@ std::string window_text(HWND w) {
   DWORD_PTR got = 0;
   if (!send(w, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(&buf[0]), &got)) return {};
   buf.resize(static_cast<size_t>(got));
+  return buf;
+}
+
+std::string rect_text(const RECT& r) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
   return buf;
 }
 
@@ -125,6 +137,36 @@ bool look(int argc, char** argv, std::string* out) {
     *out = any ? "1" : "0";
     return true;
   }
+  if (cmd == "window" || cmd == "workarea") {
+    HWND w = FindWindowA(nullptr, argv[1]);
+    if (!w || !IsWindowVisible(w)) return false;
+    RECT r;
+    GetWindowRect(w, &r);
+    if (cmd == "workarea") {
+      MONITORINFO mi{};
+      mi.cbSize = sizeof mi;
+      if (!GetMonitorInfoA(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi)) return false;
+      r = mi.rcWork;
+    }
+    *out = rect_text(r);
+    return true;
+  }
+  if (cmd == "tip") {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, "tooltips_class32", nullptr)) != nullptr) {
+      if (!IsWindowVisible(w)) continue;
+      wchar_t text[512] = {};
+      DWORD_PTR got = 0;
+      if (!SendMessageTimeoutW(w, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                               2000, &got))
+        continue;
+      char utf8[1536] = {};
+      WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+      *out = utf8;
+      return true;
+    }
+    return false;
+  }
   if (cmd == "exists") {
     HWND w = FindWindowA(nullptr, argv[1]);
     *out = w && IsWindowVisible(w) ? "1" : "0";
@@ -135,9 +177,23 @@ bool look(int argc, char** argv, std::string* out) {
   if (cmd == "rect") {
     RECT r;
     GetWindowRect(c, &r);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
-    *out = buf;
+    *out = rect_text(r);
+  } else if (cmd == "enabled") {
+    *out = IsWindowEnabled(c) ? "1" : "0";
+  } else if (cmd == "fits") {
+    const std::string text = window_text(c);
+    RECT client;
+    GetClientRect(c, &client);
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0,
+                             0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    *out = size.cx <= client.right ? "1" : "0";
   } else if (cmd == "text") {
     *out = window_text(c);
   } else if (cmd == "check") {
@@ -173,9 +229,12 @@ void emit(const std::string& text) {
 }
 
 int arity(const std::string& cmd) {
-  if (cmd == "popup" || cmd == "foreground" || cmd == "responsive") return 0;
-  if (cmd == "command" || cmd == "exists" || cmd == "shown" || cmd == "activate") return 1;
-  if (cmd == "at" || cmd == "rect" || cmd == "text" || cmd == "check" || cmd == "items")
+  if (cmd == "popup" || cmd == "foreground" || cmd == "responsive" || cmd == "tip") return 0;
+  if (cmd == "command" || cmd == "exists" || cmd == "shown" || cmd == "activate" ||
+      cmd == "window" || cmd == "workarea")
+    return 1;
+  if (cmd == "at" || cmd == "rect" || cmd == "text" || cmd == "check" || cmd == "items" ||
+      cmd == "enabled" || cmd == "fits")
     return 2;
   return -1;
 }
