@@ -12,6 +12,7 @@
 #include "keyhook/deliver.h"
 #include "keyhook/desktop.h"
 #include "keyhook/key_classify.h"
+#include "keyhook/popup_memory.h"
 #include "keyhook/recent_list.h"
 
 namespace wordlark {
@@ -45,6 +46,7 @@ struct HookProcess {
   bool list_unseen = false;  // changed under the popups since a key acted on it
   // The foreground window at this program's last keystroke.
   uint32_t last_foreground = 0;
+  PopupMemory popups;
 
   HookProcess(Desktop* d, HookData* s) : desktop(d), shared(s) {}
   HookProcess(const HookProcess&) = delete;

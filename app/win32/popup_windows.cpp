@@ -214,6 +214,9 @@ void create_popups(HWND owner) {
 }
 
 void hide_popups() {
+  // The library remembers what it showed last; it must not take these
+  // popups for still shown.
+  if (auto hidden = hook_export<NotifyFn>("wlkh_popups_hidden")) hidden();
   App& a = app();
   hide_popup(a.comp_popup);
   hide_popup(a.cand_popup);
@@ -222,6 +225,12 @@ void hide_popups() {
 
 bool handle_display_message(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   App& a = app();
+  if (msg == WM_DISPLAYCHANGE) {
+    // The library keeps the screen's size until told; the message goes on
+    // to the window's own handling.
+    if (auto changed = hook_export<NotifyFn>("wlkh_display_changed")) changed();
+    return false;
+  }
   switch (msg) {
     case WM_COMP_PAINT: paint_comp(); break;
     case WM_COMP_HIDE: hide_popup(a.comp_popup); break;
