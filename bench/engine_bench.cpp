@@ -536,6 +536,15 @@ int run_and_report(int argc, char** argv, const std::vector<bench::RatioPair>& p
   if (figures.empty()) return 0;  // e.g. only listed; keep the last figures
   for (const bench::Figure& m : memory_figures) figures.push_back(m);
   bench::print_table(std::cout, figures);
+  // The keys that follow a first letter, set against it.
+  const auto first = ns_per_op.find("engine/first_letter/s");
+  if (first != ns_per_op.end() && first->second > 0) {
+    std::printf("against engine/first_letter/s:");
+    for (const char* name : {"engine/further_letter/st", "engine/page_down/s", "engine/step_down/s"})
+      if (const auto it = ns_per_op.find(name); it != ns_per_op.end())
+        std::printf(" %s %.3fx", name, it->second / first->second);
+    std::printf("\n");
+  }
   for (const bench::Figure& f : figures)
     if (!f.baseline.empty() && f.ratio > 0 && f.ratio < 0.01)
       std::printf("  %s: ratio %.3g (%s takes %.0f times as long)\n", f.name.c_str(), f.ratio,
