@@ -51,8 +51,26 @@ HWND make_popup(HWND owner, const char* class_name, WNDPROC proc, DWORD ex_style
   return h;
 }
 
+bool is_popup(HWND h) {
+  const App& a = app();
+  if (h == a.comp_popup || h == a.cand_popup) return true;
+  for (HWND t : a.tip_popup)
+    if (h == t) return true;
+  return false;
+}
+
+// Shown already, and nothing but the popups above it: bringing it to the
+// top again would change nothing on the screen, and under Wine each move in
+// the stacking order costs about a millisecond while the typist waits.
+bool shown_on_top(HWND h) {
+  if (!IsWindowVisible(h)) return false;
+  for (HWND above = GetWindow(h, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
+    if (!is_popup(above) && IsWindowVisible(above)) return false;
+  return true;
+}
+
 void show_popup(HWND h) {
-  if (!h) return;
+  if (!h || shown_on_top(h)) return;
   RECT r;
   GetWindowRect(h, &r);
   // Not activated: the application the user types in stays active.
