@@ -245,7 +245,9 @@ int main(int argc, char** argv) {
     for (const Walk& w : kWalks) {
       benchmark::RegisterBenchmark(w.name, bench_enumerate, w.prefix, w.predicate)
           ->Unit(benchmark::kMicrosecond);
-      pairs.push_back({w.name, kFloor});
+      // The format's own floor: no walk that reads every record's lengths
+      // gets below the bare chain of them.
+      pairs.push_back({w.name, kChain});
     }
     benchmark::RegisterBenchmark(kFloor, bench_floor)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(kChain, bench_length_chain)->Unit(benchmark::kMicrosecond);

@@ -552,12 +552,22 @@ int run_and_report(int argc, char** argv, const std::vector<bench::RatioPair>& p
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::map<std::string, double> ns_per_op;
+  std::map<std::string, double> ns_per_op, spreads;
   for (const auto& [name, ns] : reporter.ns_per_op()) ns_per_op[plain_name(name)] = ns;
-  std::vector<bench::Figure> figures = bench::make_figures(ns_per_op, pairs);
+  for (const auto& [name, ns] : reporter.spread_ns()) spreads[plain_name(name)] = ns;
+  std::vector<bench::Figure> figures = bench::make_figures(ns_per_op, pairs, spreads);
   if (figures.empty()) return 0;  // e.g. only listed; keep the last figures
   for (const bench::Figure& m : memory_figures) figures.push_back(m);
   bench::print_table(std::cout, figures);
+  // The keys that follow a first letter, set against it.
+  const auto first = ns_per_op.find("engine/first_letter/s");
+  if (first != ns_per_op.end() && first->second > 0) {
+    std::printf("against engine/first_letter/s:");
+    for (const char* name : {"engine/further_letter/st", "engine/page_down/s", "engine/step_down/s"})
+      if (const auto it = ns_per_op.find(name); it != ns_per_op.end())
+        std::printf(" %s %.3fx", name, it->second / first->second);
+    std::printf("\n");
+  }
   for (const bench::Figure& f : figures)
     if (!f.baseline.empty() && f.ratio > 0 && f.ratio < 0.01)
       std::printf("  %s: ratio %.3g (%s takes %.0f times as long)\n", f.name.c_str(), f.ratio,
@@ -578,15 +588,21 @@ int run_and_report(int argc, char** argv, const std::vector<bench::RatioPair>& p
 int main(int argc, char** argv) {
   const char* env = std::getenv("WORDLARK_WORDLIST");
   const std::string list_path = env && *env ? env : "/usr/share/dict/american-english-huge";
+  // WORDLARK_BENCH_SCALE=10: the same figures over a dictionary grown ten
+  // times from the list, to show whether the ratios hold as it grows.
+  const char* scale_env = std::getenv("WORDLARK_BENCH_SCALE");
+  const int scale = scale_env && *scale_env ? std::max(1, std::atoi(scale_env)) : 1;
   int status = 0;
   try {
     // Recent words beginning with the measured prefixes, longest first.
     fx = std::make_unique<KeystrokeFixture>(
-        list_path, std::vector<std::pair<std::string, int>>{
-                       {"str", 6}, {"st", 10}, {"s", 24}, {"q", 5}});
+        list_path,
+        std::vector<std::pair<std::string, int>>{{"str", 6}, {"st", 10}, {"s", 24}, {"q", 5}},
+        scale);
     sql = std::make_unique<PrefixQuery>(fx->keys());
-    std::printf("word list %s: %zu records in db_list, empty temporary dictionary\n",
-                list_path.c_str(), fx->keys().size());
+    std::printf("word list %s%s: %zu records in db_list, empty temporary dictionary\n",
+                list_path.c_str(), scale > 1 ? (" grown " + std::to_string(scale) + " times").c_str() : "",
+                fx->keys().size());
     std::printf("sqlite plan: %s\n", sql->plan().c_str());
     if (!check_world()) {
       std::cerr << "engine_bench: the engine and the baseline do not agree; nothing measured\n";

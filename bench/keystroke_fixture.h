@@ -77,15 +77,37 @@ inline std::vector<std::string> pick_recent_words(
   return out;
 }
 
+// The list grown `scale` times: each word, then scale - 1 words made of it
+// and a suffix of three or four lowercase letters from a fixed seed, so
+// that every beginning has about `scale` times its candidates.
+inline std::vector<std::string> scaled_words(const std::vector<std::string>& words, int scale) {
+  if (scale <= 1) return words;
+  std::vector<std::string> out;
+  out.reserve(words.size() * static_cast<size_t>(scale));
+  std::mt19937 rng(2850000);
+  std::uniform_int_distribution<int> letter('a', 'z'), length(3, 4);
+  for (const std::string& w : words) {
+    out.push_back(w);
+    for (int i = 1; i < scale; ++i) {
+      std::string grown = w;
+      for (int n = length(rng); n > 0; --n) grown.push_back(static_cast<char>(letter(rng)));
+      out.push_back(std::move(grown));
+    }
+  }
+  return out;
+}
+
 class KeystrokeFixture {
  public:
-  // Builds the dictionary from the word list and loads the library over it.
-  // Throws std::runtime_error when something cannot be set up.
+  // Builds the dictionary from the word list (grown `scale` times) and
+  // loads the library over it. Throws std::runtime_error when something
+  // cannot be set up.
   KeystrokeFixture(const std::string& word_list_path,
-                   const std::vector<std::pair<std::string, int>>& recent_quotas) {
+                   const std::vector<std::pair<std::string, int>>& recent_quotas, int scale = 1) {
     std::vector<std::string> words;
     if (!read_word_lines(word_list_path, &words))
       throw std::runtime_error("cannot read the word list " + word_list_path);
+    words = scaled_words(words, scale);
     const std::string image = dict_build_image(std::move(words));
 
     sim::WorldOptions o;

@@ -81,6 +81,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
              run.aggregate_unit == benchmark::kTime)
       medians_[name] = ns;
+    else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "stddev" &&
+             run.aggregate_unit == benchmark::kTime)
+      stddevs_[name] = ns;
   }
 }
 
@@ -95,8 +98,23 @@ std::map<std::string, double> RatioReporter::ns_per_op() const {
   return result;
 }
 
+std::map<std::string, double> RatioReporter::spread_ns() const {
+  std::map<std::string, double> result = stddevs_;
+  for (const auto& [name, values] : samples_) {
+    if (values.size() < 2) continue;
+    double mean = 0;
+    for (double v : values) mean += v;
+    mean /= static_cast<double>(values.size());
+    double sq = 0;
+    for (double v : values) sq += (v - mean) * (v - mean);
+    result[name] = std::sqrt(sq / static_cast<double>(values.size() - 1));
+  }
+  return result;
+}
+
 std::vector<Figure> make_figures(const std::map<std::string, double>& ns_per_op,
-                                 const std::vector<RatioPair>& pairs) {
+                                 const std::vector<RatioPair>& pairs,
+                                 const std::map<std::string, double>& spreads) {
   std::vector<Figure> figures;
   for (const RatioPair& pair : pairs) {
     const auto it = ns_per_op.find(pair.figure);
@@ -104,6 +122,7 @@ std::vector<Figure> make_figures(const std::map<std::string, double>& ns_per_op,
     Figure f;
     f.name = pair.figure;
     f.value = it->second;
+    if (const auto s = spreads.find(pair.figure); s != spreads.end()) f.spread = s->second;
     if (!pair.baseline.empty()) {
       const auto base = ns_per_op.find(pair.baseline);
       if (base != ns_per_op.end() && base->second > 0) {
@@ -154,7 +173,8 @@ bool write_json(const std::string& path, const std::vector<Figure>& figures) {
     out << "  {\"name\": " << json_string(f.name) << ", \"value\": " << json_number(f.value)
         << ", \"unit\": " << json_string(f.unit)
         << ", \"baseline\": " << (f.baseline.empty() ? "null" : json_string(f.baseline))
-        << ", \"ratio\": " << (f.baseline.empty() ? "null" : json_number(f.ratio)) << "}"
+        << ", \"ratio\": " << (f.baseline.empty() ? "null" : json_number(f.ratio))
+        << ", \"spread\": " << json_number(f.spread) << "}"
         << (i + 1 < figures.size() ? "," : "") << '\n';
   }
   out << "]\n";
@@ -174,7 +194,8 @@ int run_with_ratios(int argc, char** argv, const std::vector<RatioPair>& pairs,
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const std::vector<Figure> figures = make_figures(reporter.ns_per_op(), pairs);
+  const std::vector<Figure> figures =
+      make_figures(reporter.ns_per_op(), pairs, reporter.spread_ns());
   print_table(std::cout, figures);
 
   const char* env = std::getenv("WORDLARK_BENCH_JSON");

@@ -28,6 +28,7 @@ struct Figure {
   std::string unit = "ns";
   std::string baseline;  // empty when there is none
   double ratio = 0;      // value / baseline value; 0 without a baseline
+  double spread = 0;     // standard deviation over the repetitions; 0 when unknown
 };
 
 // Prints like the console reporter and keeps the real time per iteration of
@@ -39,21 +40,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override;
   // Nanoseconds per iteration by benchmark name; failed runs are absent.
   std::map<std::string, double> ns_per_op() const;
+  // The standard deviation of the repetitions by benchmark name, where
+  // there were several.
+  std::map<std::string, double> spread_ns() const;
 
  private:
   std::map<std::string, std::vector<double>> samples_;
   std::map<std::string, double> medians_;
+  std::map<std::string, double> stddevs_;
 };
 
 // The figures of the pairs, in their order. A pair whose figure did not run
 // is left out; one whose baseline did not run gets no ratio.
 std::vector<Figure> make_figures(const std::map<std::string, double>& ns_per_op,
-                                 const std::vector<RatioPair>& pairs);
+                                 const std::vector<RatioPair>& pairs,
+                                 const std::map<std::string, double>& spreads = {});
 
 void print_table(std::ostream& out, const std::vector<Figure>& figures);
 
-// An array of {name, value, unit, baseline, ratio}; baseline and ratio are
-// null without a baseline. False when the file cannot be written.
+// An array of {name, value, unit, baseline, ratio, spread}; baseline and
+// ratio are null without a baseline. False when the file cannot be written.
 bool write_json(const std::string& path, const std::vector<Figure>& figures);
 
 // Initialises Google Benchmark from argv, runs the registered benchmarks,

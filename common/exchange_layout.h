@@ -19,6 +19,11 @@ constexpr char kCompBufferName[] = "comp_data_buffer_for_exchange";
 constexpr char kCandBufferName[] = "cand_data_buffer_for_exchange";
 constexpr char kTipBufferName[] = "candtip_data_buffer_for_exchange";
 
+// The hook library maps each buffer once at this size and keeps it: a
+// name that stays open is found by every other process at the size it was
+// first made with. Content larger than this is not shown.
+constexpr uint32_t kExchangeBufferMax = 256 * 1024;
+
 struct CompExchangeHeader {
   int32_t typed_len;
   int32_t typed_offset;  // always 16

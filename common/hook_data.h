@@ -51,6 +51,12 @@ struct HookData {
   // so that nothing before it moves).
   uint32_t temp_edits;
   uint32_t mouse_hook_handle;
+  // Moves whenever the popups may show something other than what the
+  // process that refreshed them last remembers: every refresh and hide,
+  // new settings or windows, the application hiding them on its own.
+  uint32_t popup_epoch;
+  // Moves when the display's size may have changed.
+  uint32_t display_serial;
 };
 
 static_assert(sizeof(CandPlacement) == 20);
@@ -69,7 +75,9 @@ static_assert(offsetof(HookData, word_class_table) == 256);
 static_assert(offsetof(HookData, config) == 1284);
 static_assert(offsetof(HookData, temp_edits) == 1284 + sizeof(Config));
 static_assert(offsetof(HookData, mouse_hook_handle) == 1284 + sizeof(Config) + 4);
-static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 8);
+static_assert(offsetof(HookData, popup_epoch) == 1284 + sizeof(Config) + 8);
+static_assert(offsetof(HookData, display_serial) == 1284 + sizeof(Config) + 12);
+static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 16);
 
 // Handed to wlkh_init_hook by value: 13 32-bit values.
 struct InitHookParams {

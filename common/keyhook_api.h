@@ -27,6 +27,8 @@ WLKH_API int32_t WLKH_CALL wlkh_config_toggle_enabled();
 WLKH_API int32_t WLKH_CALL wlkh_config_is_enabled();
 WLKH_API void WLKH_CALL wlkh_set_title_rect(int32_t left, int32_t top, int32_t right,
                                             int32_t bottom);
+WLKH_API void WLKH_CALL wlkh_popups_hidden();
+WLKH_API void WLKH_CALL wlkh_display_changed();
 WLKH_API int32_t WLKH_CALL wlkh_init_hook(wordlark::InitHookParams params);
 WLKH_API int32_t WLKH_CALL wlkh_destroy_hook();
 WLKH_API int32_t WLKH_CALL CHARTYPE_init_default();
@@ -41,6 +43,7 @@ using ConfigDestroyAllFn = void(WLKH_CALL*)();
 using ConfigToggleEnabledFn = int32_t(WLKH_CALL*)();
 using ConfigIsEnabledFn = int32_t(WLKH_CALL*)();
 using SetTitleRectFn = void(WLKH_CALL*)(int32_t, int32_t, int32_t, int32_t);
+using NotifyFn = void(WLKH_CALL*)();
 using InitHookFn = int32_t(WLKH_CALL*)(InitHookParams);
 using DestroyHookFn = int32_t(WLKH_CALL*)();
 }  // namespace wordlark

@@ -1,5 +1,6 @@
 #include "dictdb/dict_query.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "dictdb/dict_journal.h"
@@ -8,8 +9,52 @@
 namespace wordlark {
 namespace {
 
+
 inline uint8_t fold(uint8_t c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c | 0x20) : c;
+}
+
+// How far past its marker a record with one- or two-digit lengths can
+// reach: marker, two digits and a zero, 99 key bytes and a zero, two digits
+// and a zero, 99 value bytes and a zero.
+constexpr ptrdiff_t kShortRecordReach = 4 + 99 + 1 + 3 + 99 + 1;
+
+// Steps over the records that are rejected by their key's length or first
+// byte, straight from their short length texts, while they are plainly well
+// formed and lie where every byte such a record can reach is inside the
+// view (the last few records take the full reader); returns the offset of
+// the first record that needs the full reader. A pointer, not an offset,
+// runs from record to record: the chain from one record's lengths to the
+// next is what the loop waits on, and the tests beside it are few.
+// `first` is the prefix's first byte, folded in the folding walk.
+template <int Mode>
+inline uint32_t skip_rejected(const uint8_t* base, uint32_t size, uint32_t offset, uint8_t first,
+                              uint32_t prefix_len) {
+  const uint8_t* p = base + offset;
+  const uint8_t* const end = base + size;
+  // Folded, a letter matches itself in either case, so one OR decides; any
+  // other byte matches only itself.
+  const uint8_t either_case = Mode == 2 && first >= 'a' && first <= 'z' ? 0x20 : 0;
+  while (end - p >= kShortRecordReach && p[0] == kRecordMarker) {
+    const uint32_t a = static_cast<uint32_t>(p[1]) - '0';
+    const uint32_t b = static_cast<uint32_t>(p[2]) - '0';
+    const bool one = p[2] == 0;
+    if (!((a <= 9) & (one | ((p[3] == 0) & (b <= 9))))) break;
+    const uint32_t k = one ? a : a * 10 + b;
+    const uint8_t* key = p + (one ? 3 : 4);
+    const uint8_t* q = key + k + 1;
+    const uint32_t c = static_cast<uint32_t>(q[0]) - '0';
+    const uint32_t e = static_cast<uint32_t>(q[1]) - '0';
+    const bool vone = q[1] == 0;
+    const bool vshape = (c <= 9) & (vone | ((q[2] == 0) & (e <= 9)));
+    if (!(vshape & (key[k] == 0))) break;
+    const uint32_t v = vone ? c : c * 10 + e;
+    const uint8_t* value = q + (vone ? 2 : 3);
+    const bool differs = static_cast<uint8_t>(key[0] | either_case) != first;
+    if (!((v != 0) & (value[v] == 0) & ((k < prefix_len) | differs))) break;
+    p = value + v + 1;
+  }
+  return static_cast<uint32_t>(p - base);
 }
 
 // The walk's inner loop, specialised per predicate so that the common cases
@@ -34,44 +79,14 @@ uint32_t walk(const DictFile* d, const char* prefix, uint32_t prefix_len, Record
   uint32_t count = 0;
   DictRecord rec;
   for (;;) {
+    if (Mode == 1 || Mode == 2)
+      offset = skip_rejected<Mode>(base, size, offset, fold_on_the_fly ? fold(want[0]) : want[0],
+                                   prefix_len);
     // Usually the next byte is the marker; anything else is passed over.
     if (offset >= size) return count;
     if (base[offset] != kRecordMarker) {
       offset = dict_record_at(base, size, offset);
       if (offset == kNoOffset) return count;
-    }
-    if (Mode == 1 || Mode == 2) {
-      // Most records are rejected by their first key byte: step over those
-      // straight from their short length texts, deciding one text or two
-      // digits without a branch. Anything unusual takes the full reader.
-      const uint8_t* p = base + offset;
-      const uint8_t* end = base + size;
-      if (end - p >= 4) {
-        const uint32_t a = static_cast<uint32_t>(p[1]) - '0';
-        const uint32_t b = static_cast<uint32_t>(p[2]) - '0';
-        const bool one = p[2] == 0;
-        const bool shape = (a <= 9) & (one | ((p[3] == 0) & (b <= 9)));
-        const uint32_t k = one ? a : a * 10 + b;
-        const uint8_t* key = p + (one ? 3 : 4);
-        if (shape && static_cast<uint64_t>(end - key) > static_cast<uint64_t>(k) + 3 &&
-            key[k] == 0) {
-          const uint8_t* q = key + k + 1;
-          const uint32_t c = static_cast<uint32_t>(q[0]) - '0';
-          const uint32_t e = static_cast<uint32_t>(q[1]) - '0';
-          const bool vone = q[1] == 0;
-          const bool vshape = (c <= 9) & (vone | ((q[2] == 0) & (e <= 9)));
-          const uint32_t v = vone ? c : c * 10 + e;
-          const uint8_t* value = q + (vone ? 2 : 3);
-          if (vshape && v != 0 && static_cast<uint64_t>(end - value) > v && value[v] == 0) {
-            const bool first_differs =
-                Mode == 1 ? key[0] != want[0] : fold(key[0]) != (fold_on_the_fly ? fold(want[0]) : want[0]);
-            if (k < prefix_len || first_differs) {
-              offset = static_cast<uint32_t>(value + v + 1 - base);
-              continue;
-            }
-          }
-        }
-      }
     }
     if (!detail::parse_at(base + offset, base + size, &rec)) return 0;
 

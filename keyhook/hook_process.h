@@ -13,6 +13,7 @@
 #include "keyhook/deliver.h"
 #include "keyhook/desktop.h"
 #include "keyhook/key_classify.h"
+#include "keyhook/popup_memory.h"
 #include "keyhook/recent_list.h"
 
 namespace wordlark {
@@ -55,6 +56,7 @@ struct HookProcess {
   bool keyboard_known = false;
   // The code page's capitals, as the system gives them at attach.
   CaseMap cases = windows_1252_case();
+  PopupMemory popups;
 
   HookProcess(Desktop* d, HookData* s) : desktop(d), shared(s) {}
   HookProcess(const HookProcess&) = delete;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "keyhook/char_class.h"
+#include "keyhook/popups.h"
 
 namespace wordlark {
 namespace {
@@ -34,6 +35,7 @@ int library_attach(HookProcess& p) {
 }
 
 void library_detach(HookProcess& p) {
+  popups_release(p);
   char recent_path[kPathChars];
   copy_text(recent_path, p.shared->config.freq_tree_file);
   recent_save(p.recent, recent_path);
@@ -46,6 +48,7 @@ void config_init_all(HookData& shared, const Config* config) {
   if (!config) return;
   std::memcpy(&shared.config, config, sizeof(Config));
   std::memcpy(shared.word_class_table, config->word_elements, sizeof(shared.word_class_table));
+  ++shared.popup_epoch;  // the title's hint, the cut of the texts, the placement may change
 }
 
 void config_read_all(const HookData& shared, Config* config) {
@@ -68,12 +71,18 @@ void set_title_rect(HookData& shared, int32_t left, int32_t top, int32_t right, 
   shared.title_rect[3] = bottom;
 }
 
+void popups_hidden_elsewhere(HookData& shared) { ++shared.popup_epoch; }
+
+void display_changed(HookData& shared) { ++shared.display_serial; }
+
 int32_t init_hook(HookData& shared, Desktop& desktop, const InitHookParams& params) {
   // The handles are in place before the first hook call can come.
   shared.comp_popup = params.comp_popup;
   shared.cand_popup = params.cand_popup;
   std::memcpy(shared.tip_popup, params.tip_popup, sizeof(shared.tip_popup));
   shared.main_window = params.main_window;
+  ++shared.popup_epoch;
+  ++shared.display_serial;
   shared.hook_handle = desktop.install_keyboard_hook();
   if (shared.hook_handle == 0) return 0;
   // Without it a click can still move the caret under a held word, which

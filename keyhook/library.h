@@ -21,6 +21,11 @@ void config_read_all(const HookData& shared, Config* config);
 int32_t config_toggle_enabled(HookData& shared);
 int32_t config_is_enabled(const HookData& shared);
 void set_title_rect(HookData& shared, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The application hid the popups on its own: no process may take them for
+// showing what it remembers.
+void popups_hidden_elsewhere(HookData& shared);
+// The display's size may have changed (the application saw it change).
+void display_changed(HookData& shared);
 // Stores the handles, then installs the hook; 1 when installed.
 int32_t init_hook(HookData& shared, Desktop& desktop, const InitHookParams& params);
 // Nonzero when an installed hook was removed.

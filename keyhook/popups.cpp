@@ -31,44 +31,138 @@ int32_t border_y(Desktop& d) {
   return 2 * (d.system_metric(Metric::cy_edge) + d.system_metric(Metric::cy_dlgframe));
 }
 
-// One exchange buffer for the length of one message. Writes only when the
-// block it got is at least as large as asked (a name held elsewhere can
-// come back smaller), and zeroes what it uses first (it may be reused).
+constexpr const char* kBufferNames[kBufferCount] = {kCompBufferName, kCandBufferName,
+                                                     kTipBufferName};
+constexpr int kCompSlot = 0, kCandSlot = 1, kFirstTipSlot = 2;
+
+// One exchange buffer for one message. With the savings on it is the
+// process's kept mapping; otherwise it is made at its exact size and closed
+// with the message. Writes only when the block it got is at least as large
+// as asked (a name held elsewhere can come back smaller), and zeroes what
+// it uses and what the last content used first.
 class OutgoingBuffer {
  public:
-  OutgoingBuffer(Desktop& d, const char* name, uint32_t size) : desktop_(d), size_(size) {
-    if (desktop_.shared_create(name, size, &block_) && block_.base && block_.size >= size) {
-      std::memset(block_.base, 0, size);
-      usable_ = true;
+  OutgoingBuffer(Desktop& d, PopupMemory& m, BufferRole role, uint32_t size)
+      : desktop_(d), size_(size) {
+    if (m.savings) {
+      SharedBlock& kept = m.buffers[role];
+      if (!kept.base) {
+        if (!d.shared_create(kBufferNames[role], kExchangeBufferMax, &kept) || !kept.base) {
+          if (kept.handle) d.shared_close(&kept);
+          kept = SharedBlock{};
+          return;
+        }
+        m.used[role] = 0;
+      }
+      if (kept.size < size) return;
+      std::memset(kept.base, 0, size > m.used[role] ? size : m.used[role]);
+      m.used[role] = size;
+      base_ = kept.base;
+      return;
+    }
+    if (d.shared_create(kBufferNames[role], size, &own_) && own_.base && own_.size >= size) {
+      std::memset(own_.base, 0, size);
+      base_ = own_.base;
     }
   }
-  ~OutgoingBuffer() { close(); }
+  ~OutgoingBuffer() {
+    if (own_.base || own_.handle) desktop_.shared_close(&own_);
+  }
   OutgoingBuffer(const OutgoingBuffer&) = delete;
   OutgoingBuffer& operator=(const OutgoingBuffer&) = delete;
 
-  bool usable() const { return usable_; }
-  uint8_t* data() { return block_.base; }
+  bool usable() const { return base_ != nullptr; }
+  uint8_t* data() { return base_; }
   uint32_t size() const { return size_; }
-  void close() {
-    if (block_.base || block_.handle) desktop_.shared_close(&block_);
-    block_ = SharedBlock{};
-    usable_ = false;
-  }
+  std::string bytes() const { return std::string(reinterpret_cast<const char*>(base_), size_); }
 
  private:
   Desktop& desktop_;
-  SharedBlock block_;
+  SharedBlock own_;
+  uint8_t* base_ = nullptr;
   uint32_t size_;
-  bool usable_ = false;
 };
 
-int refresh_with_dc(HookProcess& p, DeviceContext dc) {
+// One refresh or hide against what the process remembers: whether the
+// memory can be trusted, and whether something on the way leaves it in
+// doubt (the next call then trusts nothing).
+class Recall {
+ public:
+  explicit Recall(HookProcess& p)
+      : p_(p), m_(p.popups), trust_(m_.savings && m_.known && m_.epoch == p.shared->popup_epoch) {
+    // What is remembered from before is no guide now: only what this call
+    // sends may be remembered after it.
+    if (!trust_) forget_shown(&m_);
+  }
+  ~Recall() {
+    // Whoever shows or hides next after this must not trust its own memory,
+    // unless it is this process again with nothing between.
+    HookData& s = *p_.shared;
+    ++s.popup_epoch;
+    m_.epoch = s.popup_epoch;
+    // A message that timed out may or may not have arrived.
+    m_.known = m_.savings && !doubt_ && p_.desktop->application_answers();
+  }
+  Recall(const Recall&) = delete;
+  Recall& operator=(const Recall&) = delete;
+
+  bool trust() const { return trust_; }
+  void doubt() { doubt_ = true; }
+  PopupMemory& memory() { return m_; }
+
+  // Moves a popup unless it is known to be there already. True when it is
+  // there; `moved` tells whether it went anywhere (its content is then to
+  // be painted again).
+  bool move(uint32_t hwnd, int slot, int32_t x, int32_t y, int32_t w, int32_t h, bool* moved) {
+    const Rect want{x, y, w, h};
+    Rect& had = m_.rects[slot];
+    *moved = false;
+    if (trust_ && m_.placed[slot] && had.left == x && had.top == y && had.right == w &&
+        had.bottom == h)
+      return true;
+    *moved = true;
+    const bool ok = p_.desktop->move_window(hwnd, x, y, w, h);
+    m_.placed[slot] = ok;
+    had = want;
+    return ok;
+  }
+
+  // Sends the message unless the memory says the application has it
+  // already (`same`).
+  void send(uint32_t msg, uintptr_t wparam, intptr_t lparam, bool same) {
+    if (trust_ && same) return;
+    p_.desktop->send_message(p_.shared->main_window, msg, wparam, lparam);
+  }
+
+ private:
+  HookProcess& p_;
+  PopupMemory& m_;
+  bool trust_;
+  bool doubt_ = false;
+};
+
+// The screen's size: read from the display only when it can have changed.
+bool screen_size(HookProcess& p, Size* out) {
+  PopupMemory& m = p.popups;
+  const uint32_t serial = p.shared->display_serial;
+  if (m.savings && m.screen_known && m.screen_serial == serial) {
+    *out = m.screen;
+    return true;
+  }
+  if (!p.desktop->screen_size(out)) return false;
+  m.screen_known = true;
+  m.screen_serial = serial;
+  m.screen = *out;
+  return true;
+}
+
+int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
   Desktop& d = *p.desktop;
   HookData& s = *p.shared;
   const Config& cfg = s.config;
   const CandidateList& list = p.candidates;
   const Composition& comp = p.composition;
-  const uint32_t main = s.main_window;
+  PopupMemory& m = recall.memory();
 
   Size typed;
   if (!d.text_extent(dc, comp.c_str(), static_cast<int32_t>(comp.length()), &typed)) return 0;
@@ -85,7 +179,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
   bool screen_known = false, screen_read = false;
   auto read_screen = [&]() {
     if (!screen_read) {
-      screen_known = d.screen_size(&screen);
+      screen_known = screen_size(p, &screen);
       screen_read = true;
     }
     return screen_known;
@@ -114,13 +208,14 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
   uint32_t anchor = 0;
   if (cfg.fixed_windows) {
     side = kSideBelow;
-    anchor = main;
+    anchor = s.main_window;
   } else {
     if (read_screen() && cx + content_width > screen.cx && content_width < screen.cx)
       cx = screen.cx - content_width;
   }
 
   // The composition popup.
+  bool comp_moved = false;
   {
     Size under;
     const int32_t margin = d.text_extent(dc, "__", 2, &under) ? under.cx : 0;
@@ -132,7 +227,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
       x = r.right;
       y = r.top;
     }
-    if (d.move_window(s.comp_popup, x, y, w, h)) {
+    if (recall.move(s.comp_popup, kCompSlot, x, y, w, h, &comp_moved)) {
       s.comp_placement = CompPlacement{anchor, side, x, y, w, h};
     }
   }
@@ -146,16 +241,32 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
       const uint32_t n = comp.length() < key_len ? comp.length() : key_len;
       rest = TextSpan{cur->key() + n, key_len - n};
     }
-    OutgoingBuffer buf(d, kCompBufferName, comp_buffer_size(comp.length(), has, key_len));
-    if (buf.usable() && comp_buffer_write(buf.data(), buf.size(), typed_span, has ? &rest : nullptr))
-      d.send_message(main, WM_COMP_PAINT, 0, 0);
+    OutgoingBuffer buf(d, m, kCompBuffer, comp_buffer_size(comp.length(), has, key_len));
+    if (buf.usable() && comp_buffer_write(buf.data(), buf.size(), typed_span, has ? &rest : nullptr)) {
+      std::string bytes = m.savings ? buf.bytes() : std::string();
+      recall.send(WM_COMP_PAINT, 0, 0, m.comp_shown && !comp_moved && bytes == m.comp_bytes);
+      m.comp_shown = true;
+      m.comp_bytes.swap(bytes);
+    } else {
+      recall.doubt();
+    }
   }
 
-  if (!has) d.send_message(main, WM_CAND_HIDE, 0, 0);
-  d.send_message(main, WM_CANDTIP_HIDE, 0, 0);
+  if (!has) {
+    recall.send(WM_CAND_HIDE, 0, 0, !m.cand_shown);
+    m.cand_shown = false;
+  }
+  recall.send(WM_CANDTIP_HIDE, 0, 0, !m.tips_shown);
+  m.tips_shown = false;
   if (!has) return 1;
 
-  d.send_message(main, WM_CAND_INDEX, list.current_index, static_cast<intptr_t>(list.count()));
+  const uintptr_t index = list.current_index;
+  const intptr_t count = static_cast<intptr_t>(list.count());
+  const bool same_title = m.index_sent && m.index == index && m.count == count;
+  recall.send(WM_CAND_INDEX, index, count, same_title);
+  m.index_sent = true;
+  m.index = index;
+  m.count = count;
 
   Size w;
   if (!d.text_extent(dc, "W", 1, &w)) return 0;
@@ -174,7 +285,14 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
   const int32_t rows_width = wide.cx;
   const int32_t rows_height = static_cast<int32_t>(row_count) * row_height;
 
-  d.send_message(main, WM_CAND_EXTENT, static_cast<uintptr_t>(rows_width), rows_height);
+  // The title rect the application gives back depends on the title and the
+  // rows' extent only: the one it gave last time still holds when neither changed.
+  recall.send(WM_CAND_EXTENT, static_cast<uintptr_t>(rows_width), rows_height,
+              same_title && m.extent_sent && m.rows_width == static_cast<uintptr_t>(rows_width) &&
+                  m.rows_height == rows_height);
+  m.extent_sent = true;
+  m.rows_width = static_cast<uintptr_t>(rows_width);
+  m.rows_height = rows_height;
   const int32_t* title = s.title_rect;
   const int32_t content_w = title[2] != 0 ? title[2] - title[0] : rows_width;
   const int32_t content_h = rows_height + (title[3] - title[1]);
@@ -183,11 +301,12 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
   cp.side = kSideRight;
   cp.width = content_w + border_x(d);
   cp.height = content_h + border_y(d);
+  bool cand_moved = false;
   {
     const CompPlacement& comp_p = s.comp_placement;
     const int32_t x = comp_p.left;
     const int32_t y = comp_p.side == kSideAbove ? comp_p.top - cp.height : comp_p.top + comp_p.height;
-    if (d.move_window(s.cand_popup, x, y, cp.width, cp.height)) {
+    if (recall.move(s.cand_popup, kCandSlot, x, y, cp.width, cp.height, &cand_moved)) {
       cp.left = x;
       cp.top = y;
     }
@@ -197,17 +316,29 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
   for (uint32_t r = 0; r < row_count; ++r)
     spans[r] = TextSpan{rows[r].data(), static_cast<uint32_t>(rows[r].size())};
   const int32_t selected = static_cast<int32_t>(list.current_index - start);
-  OutgoingBuffer cand_buf(d, kCandBufferName,
-                          rows_buffer_size(spans.data(), static_cast<int32_t>(row_count)));
-  if (cand_buf.usable() && rows_buffer_write(cand_buf.data(), cand_buf.size(), selected,
-                                             spans.data(), static_cast<int32_t>(row_count)))
-    d.send_message(main, WM_CAND_PAINT, 0, 0);
+  {
+    OutgoingBuffer cand_buf(d, m, kCandBuffer,
+                            rows_buffer_size(spans.data(), static_cast<int32_t>(row_count)));
+    if (cand_buf.usable() && rows_buffer_write(cand_buf.data(), cand_buf.size(), selected,
+                                               spans.data(), static_cast<int32_t>(row_count))) {
+      std::string bytes = m.savings ? cand_buf.bytes() : std::string();
+      // The title line is painted with the rows.
+      recall.send(WM_CAND_PAINT, 0, 0,
+                  m.cand_shown && same_title && !cand_moved && bytes == m.cand_bytes);
+      m.cand_shown = true;
+      m.cand_bytes.swap(bytes);
+    } else {
+      recall.doubt();
+    }
+  }
 
   if (!d.text_extent(dc, "W", 1, &w)) return 0;
   std::vector<std::string> tips(row_count);
   std::vector<TextSpan> tip_spans(row_count, TextSpan{nullptr, 0});
+  bool any_tip = false;
   for (uint32_t r = 0; r < row_count; ++r) {
     if (!cand_tip_text(list, start + r, cfg.max_candstr_len, &tips[r])) continue;
+    any_tip = true;
     tip_spans[r] = TextSpan{tips[r].data(), static_cast<uint32_t>(tips[r].size())};
     Size t;
     const int32_t tw = d.text_extent(dc, tips[r].data(), static_cast<int32_t>(tips[r].size()), &t)
@@ -218,16 +349,24 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc) {
     tp.height = row_height;
     const int32_t x = cp.left + cp.width;
     const int32_t y = cp.top + static_cast<int32_t>(r) * row_height;
-    if (d.move_window(s.tip_popup[r], x, y, tw, row_height)) {
+    bool moved = false;
+    if (recall.move(s.tip_popup[r], kFirstTipSlot + static_cast<int>(r), x, y, tw, row_height,
+                    &moved)) {
       tp.left = x;
       tp.top = y;
     }
   }
-  OutgoingBuffer tip_buf(d, kTipBufferName,
+  // A page without tips shows none: its message would paint nothing.
+  if (!any_tip && recall.trust()) return 1;
+  OutgoingBuffer tip_buf(d, m, kTipBuffer,
                          rows_buffer_size(tip_spans.data(), static_cast<int32_t>(row_count)));
   if (tip_buf.usable() && rows_buffer_write(tip_buf.data(), tip_buf.size(), selected,
-                                            tip_spans.data(), static_cast<int32_t>(row_count)))
-    d.send_message(main, WM_CANDTIP_PAINT, 0, 0);
+                                            tip_spans.data(), static_cast<int32_t>(row_count))) {
+    recall.send(WM_CANDTIP_PAINT, 0, 0, false);
+    m.tips_shown = any_tip;
+  } else {
+    recall.doubt();
+  }
   return 1;
 }
 
@@ -258,17 +397,31 @@ int refresh_popups(HookProcess& p) {
   const uint32_t popup = p.shared->comp_popup;
   const DeviceContext dc = d.get_dc(popup);
   if (!dc) return 0;
-  const int result = refresh_with_dc(p, dc);
+  int result = 0;
+  {
+    Recall recall(p);
+    result = refresh_with_dc(p, dc, recall);
+  }
   d.release_dc(popup, dc);
   return result;
 }
 
 void hide_popups(HookProcess& p) {
-  Desktop& d = *p.desktop;
-  const uint32_t main = p.shared->main_window;
-  d.send_message(main, WM_COMP_HIDE, 0, 0);
-  d.send_message(main, WM_CAND_HIDE, 0, 0);
-  d.send_message(main, WM_CANDTIP_HIDE, 0, 0);
+  Recall recall(p);
+  PopupMemory& m = recall.memory();
+  recall.send(WM_COMP_HIDE, 0, 0, !m.comp_shown);
+  recall.send(WM_CAND_HIDE, 0, 0, !m.cand_shown);
+  recall.send(WM_CANDTIP_HIDE, 0, 0, !m.tips_shown);
+  m.comp_shown = m.cand_shown = m.tips_shown = false;
+}
+
+void popups_release(HookProcess& p) {
+  PopupMemory& m = p.popups;
+  for (SharedBlock& b : m.buffers) {
+    if (b.base || b.handle) p.desktop->shared_close(&b);
+    b = SharedBlock{};
+  }
+  m.known = false;
 }
 
 }  // namespace wordlark

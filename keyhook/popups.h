@@ -12,8 +12,11 @@ namespace wordlark {
 // 1 when it went through to the end (with or without candidates); 0 when
 // it stopped early (no device context, no caret, a text not measurable).
 int refresh_popups(HookProcess& p);
-// WM_COMP_HIDE, WM_CAND_HIDE, WM_CANDTIP_HIDE.
+// WM_COMP_HIDE, WM_CAND_HIDE, WM_CANDTIP_HIDE (each only for a popup that
+// may be shown, unless the savings are off).
 void hide_popups(HookProcess& p);
+// Lets go of the exchange buffers the process keeps mapped.
+void popups_release(HookProcess& p);
 
 // "<digit>:<key>", the key cut to max_len bytes and "..." when longer.
 std::string cand_row_text(const CandidateList& list, uint32_t index, int32_t max_len);

@@ -51,8 +51,26 @@ HWND make_popup(HWND owner, const char* class_name, WNDPROC proc, DWORD ex_style
   return h;
 }
 
+bool is_popup(HWND h) {
+  const App& a = app();
+  if (h == a.comp_popup || h == a.cand_popup) return true;
+  for (HWND t : a.tip_popup)
+    if (h == t) return true;
+  return false;
+}
+
+// Shown already, and nothing but the popups above it: bringing it to the
+// top again would change nothing on the screen, and under Wine each move in
+// the stacking order costs about a millisecond while the typist waits.
+bool shown_on_top(HWND h) {
+  if (!IsWindowVisible(h)) return false;
+  for (HWND above = GetWindow(h, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
+    if (!is_popup(above) && IsWindowVisible(above)) return false;
+  return true;
+}
+
 void show_popup(HWND h) {
-  if (!h) return;
+  if (!h || shown_on_top(h)) return;
   RECT r;
   GetWindowRect(h, &r);
   // Not activated: the application the user types in stays active.
@@ -214,6 +232,9 @@ void create_popups(HWND owner) {
 }
 
 void hide_popups() {
+  // The library remembers what it showed last; it must not take these
+  // popups for still shown.
+  if (auto hidden = hook_export<NotifyFn>("wlkh_popups_hidden")) hidden();
   App& a = app();
   hide_popup(a.comp_popup);
   hide_popup(a.cand_popup);
@@ -222,6 +243,12 @@ void hide_popups() {
 
 bool handle_display_message(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   App& a = app();
+  if (msg == WM_DISPLAYCHANGE) {
+    // The library keeps the screen's size until told; the message goes on
+    // to the window's own handling.
+    if (auto changed = hook_export<NotifyFn>("wlkh_display_changed")) changed();
+    return false;
+  }
   switch (msg) {
     case WM_COMP_PAINT: paint_comp(); break;
     case WM_COMP_HIDE: hide_popup(a.comp_popup); break;

@@ -1,8 +1,9 @@
 // The hook procedure's own time per keystroke over the real Win32 layer:
 // a real edit control with the focus and its caret, real popups answered
 // by a window procedure that reads the exchange buffers as the application
-// does, the real keyboard state, clipboard and simulated keys. The same
-// paragraph then runs on the simulated desktop, as the baseline.
+// does, the real keyboard state, clipboard and simulated keys. The paragraph
+// runs with the popups' savings off, then on (each against the one before
+// it), then on the simulated desktop, the baseline of the unsaved run.
 //   hook_bench_win32 [WORDLIST] [JSON]
 #include <windows.h>
 
@@ -287,29 +288,39 @@ int main(int argc, char** argv) {
   TimedDesktop timed(real);
   const bool profile = std::getenv("WORDLARK_PROFILE") != nullptr;
   Desktop& desktop = profile ? static_cast<Desktop&>(timed) : real;
-  auto process = std::make_unique<HookProcess>(&desktop, &g_data);
-  if (!library_attach(*process)) {
+  LARGE_INTEGER freq;
+  QueryPerformanceFrequency(&freq);
+  // The paragraph typed once into a fresh library and temporary
+  // dictionary: with the popups' savings off (every refresh moves, maps and
+  // sends everything), then on, which is how the library runs.
+  auto type_paragraph = [&](bool savings, Samples* out) {
+    { std::ofstream(tmp, std::ios::binary | std::ios::trunc) << dict_empty_image(); }
+    auto process = std::make_unique<HookProcess>(&desktop, &g_data);
+    process->popups.savings = savings;
+    if (!library_attach(*process)) return false;
+    auto win32_press = [&](uint8_t vk) {
+      const UINT scan = MapVirtualKeyA(vk, 0);
+      const intptr_t down = static_cast<intptr_t>(1 | (scan << 16));
+      const intptr_t up = static_cast<intptr_t>(static_cast<uintptr_t>(down) | 0xC0000000u);
+      LARGE_INTEGER a, b;
+      QueryPerformanceCounter(&a);
+      keyboard_hook_proc(*process, 0, vk, down);
+      QueryPerformanceCounter(&b);
+      keyboard_hook_proc(*process, 0, vk, up);
+      pump();  // the pasted text and the popups' own messages
+      return 1e6 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
+    };
+    *out = run(text, process->composition, win32_press);
+    library_detach(*process);
+    return true;
+  };
+  Samples unsaved, win32;
+  if (!type_paragraph(false, &unsaved) || !type_paragraph(true, &win32)) {
     std::fprintf(stderr, "hook_bench_win32: the dictionaries did not open\n");
     return 1;
   }
-  LARGE_INTEGER freq;
-  QueryPerformanceFrequency(&freq);
-  auto win32_press = [&](uint8_t vk) {
-    const UINT scan = MapVirtualKeyA(vk, 0);
-    const intptr_t down = static_cast<intptr_t>(1 | (scan << 16));
-    const intptr_t up = static_cast<intptr_t>(static_cast<uintptr_t>(down) | 0xC0000000u);
-    LARGE_INTEGER a, b;
-    QueryPerformanceCounter(&a);
-    keyboard_hook_proc(*process, 0, vk, down);
-    QueryPerformanceCounter(&b);
-    keyboard_hook_proc(*process, 0, vk, up);
-    pump();  // the pasted text and the popups' own messages
-    return 1e6 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
-  };
-  const Samples win32 = run(text, process->composition, win32_press);
-  library_detach(*process);
   if (profile) {
-    std::printf("time in each desktop operation over the paragraph (us):\n");
+    std::printf("time in each desktop operation over both passes of the paragraph (us):\n");
     for (const auto& [name, us] : timed.totals())
       std::printf("  %-20s %12.0f us in %6d calls, %8.1f us each\n", name.c_str(), us,
                   timed.calls(name), us / std::max(1, timed.calls(name)));
@@ -337,20 +348,23 @@ int main(int argc, char** argv) {
   const Samples simulated = run(text, world.process().composition, sim_press);
 
   std::vector<Row> rows;
-  auto add = [&](const char* what, const std::vector<double>& w, const std::vector<double>& s) {
+  auto add = [&](const char* what, const std::vector<double>& w, const std::vector<double>& u,
+                 const std::vector<double>& s) {
     for (auto [stat, p] : {std::pair{"p50", 0.5}, std::pair{"p99", 0.99}, std::pair{"max", 1.0}}) {
       const std::string base = std::string("sim/") + what + "/" + stat;
-      rows.push_back({std::string("win32/") + what + "/" + stat, percentile(w, p), base});
+      const std::string plain = std::string("win32_without_savings/") + what + "/" + stat;
+      rows.push_back({std::string("win32/") + what + "/" + stat, percentile(w, p), plain});
+      rows.push_back({plain, percentile(u, p), base});
       rows.push_back({base, percentile(s, p), ""});
     }
   };
-  add("first_letter", win32.first, simulated.first);
-  add("further_letter", win32.further, simulated.further);
-  add("commit", win32.commit, simulated.commit);
+  add("first_letter", win32.first, unsaved.first, simulated.first);
+  add("further_letter", win32.further, unsaved.further, simulated.further);
+  add("commit", win32.commit, unsaved.commit, simulated.commit);
 
-  std::printf("%zu keystrokes: %zu first letters, %zu further, %zu commits\n", text.size(),
+  std::printf("%zu keystrokes: %zu first letters, %zu further, %zu commits (each pass)\n", text.size(),
               win32.first.size(), win32.further.size(), win32.commit.size());
-  std::printf("%-30s %12s  %-28s %8s\n", "figure", "time", "baseline", "ratio");
+  std::printf("%-42s %12s  %-42s %8s\n", "figure", "time", "baseline", "ratio");
   FILE* out = std::fopen(json, "w");
   if (out) std::fprintf(out, "[\n");
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -360,9 +374,9 @@ int main(int argc, char** argv) {
       if (b.name == r.baseline) base = b.value;
     const double ratio = base > 0 ? r.value / base : 0;
     if (r.baseline.empty())
-      std::printf("%-30s %9.1f us  %-28s %8s\n", r.name.c_str(), r.value, "-", "-");
+      std::printf("%-42s %9.1f us  %-42s %8s\n", r.name.c_str(), r.value, "-", "-");
     else
-      std::printf("%-30s %9.1f us  %-28s %7.2fx\n", r.name.c_str(), r.value, r.baseline.c_str(), ratio);
+      std::printf("%-42s %9.1f us  %-42s %7.2fx\n", r.name.c_str(), r.value, r.baseline.c_str(), ratio);
     if (out) {
       std::fprintf(out, "  {\"name\": \"%s\", \"value\": %.3f, \"unit\": \"us\", \"baseline\": %s%s%s, \"ratio\": ",
                    r.name.c_str(), r.value, r.baseline.empty() ? "" : "\"", r.baseline.empty() ? "null" : r.baseline.c_str(),

@@ -169,6 +169,10 @@ WLKH_API void WLKH_CALL wlkh_set_title_rect(int32_t left, int32_t top, int32_t r
   set_title_rect(g_hook_data, left, top, right, bottom);
 }
 
+WLKH_API void WLKH_CALL wlkh_popups_hidden() { popups_hidden_elsewhere(g_hook_data); }
+
+WLKH_API void WLKH_CALL wlkh_display_changed() { display_changed(g_hook_data); }
+
 WLKH_API int32_t WLKH_CALL wlkh_init_hook(InitHookParams params) {
   if (!g_desktop) return 0;
   if (!g_remotes)

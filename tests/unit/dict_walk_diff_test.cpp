@@ -171,6 +171,40 @@ TEST(DictWalkDifferential, EnumerateMatchesTheReferenceWalk) {
   }
 }
 
+// A record whose length texts are well formed but lie, with plenty of
+// records before and after it: every test of a record counts, wherever the
+// walk reads it.
+TEST(DictWalkDifferential, ALyingLengthAmongManyRecordsStopsTheWalk) {
+  const std::string broken[] = {
+      std::string("\x01" "3\0" "abcZ" "1\0" "y\0", 12),  // no zero after the key
+      std::string("\x01" "3\0" "abc\0" "1\0" "yZ", 12),  // no zero after the value
+      std::string("\x01" "3\0" "abc\0" "0\0" "\0", 10),  // an empty value
+  };
+  std::string good;
+  for (int i = 0; i < 60; ++i) good += rec("word" + std::to_string(i), "w");
+  test::TempDir dir;
+  for (const std::string& b : broken) {
+    const std::string bytes = kMarker + good + b + good + kEnd;
+    const std::string path = dir.file("lying.db");
+    test::write_bytes(path, bytes);
+    DictFile d;
+    dict_init(&d, nullptr);
+    ASSERT_EQ(1, dict_open_read(&d, path.c_str()));
+    for (const char* prefix : {"s", "W", "abc"}) {
+      for (bool exact : {false, true}) {
+        SCOPED_TRACE(std::string("prefix ") + prefix);
+        const Reference want = reference_walk(bytes, prefix, exact);
+        CollectSink sink;
+        EXPECT_EQ(want.result, dict_enumerate(&d, prefix, &sink,
+                                              exact ? prefix_match_case : prefix_match_nocase));
+        EXPECT_EQ(want.got, sink.got);
+      }
+    }
+    dict_unmap(&d);
+    dict_release(&d);
+  }
+}
+
 // Learning by binary search must leave every file byte for byte as the
 // walk's insertion does, with the same results, on sorted files and not,
 // and the search after each insertion must still see every record.

@@ -483,22 +483,44 @@ TEST(TypingScenarios, PagingAndSteppingWithTheirBeeps) {
 }
 
 TEST(TypingScenarios, DisplayMessagesInOrder) {
-  SimWorld w(with_tmp({"abc", "abd"}));
-  ASSERT_TRUE(w.start());
-  run_keys(w.desktop, "x");
-  EXPECT_EQ((Words{"COMP_PAINT", "CAND_HIDE", "CANDTIP_HIDE"}), w.app.log);
-  w.app.clear_log();
-  run_keys(w.desktop, "{Back}a");
-  EXPECT_EQ((Words{"COMP_HIDE", "CAND_HIDE", "CANDTIP_HIDE", "COMP_PAINT", "CANDTIP_HIDE",
-                   "CAND_INDEX", "CAND_EXTENT", "CAND_PAINT", "CANDTIP_PAINT"}),
-            w.app.log);
-  EXPECT_EQ("a", w.app.state.comp.typed);
-  EXPECT_EQ("bc", w.app.state.comp.rest);
-  EXPECT_EQ((Words{"1:abc", "2:abd"}), w.app.state.cand.rows);
-  w.app.clear_log();
-  run_keys(w.desktop, " ");
-  EXPECT_EQ((Words{"COMP_HIDE", "CAND_HIDE", "CANDTIP_HIDE"}), w.app.log);
-  EXPECT_EQ(0, w.desktop.shared_names()) << "no exchange buffer outlives its refresh";
+  // Without the savings every refresh and hide sends the whole protocol and
+  // no buffer outlives its message; with them a process that showed the
+  // popups last sends only what changes and keeps its buffers until it
+  // leaves. What the popups show is the same either way.
+  struct Case {
+    bool savings;
+    Words letter_x, back_then_a, space;
+    int names_after_word;
+  };
+  const Case cases[] = {
+      {false, {"COMP_PAINT", "CAND_HIDE", "CANDTIP_HIDE"},
+       {"COMP_HIDE", "CAND_HIDE", "CANDTIP_HIDE", "COMP_PAINT", "CANDTIP_HIDE", "CAND_INDEX",
+        "CAND_EXTENT", "CAND_PAINT", "CANDTIP_PAINT"},
+       {"COMP_HIDE", "CAND_HIDE", "CANDTIP_HIDE"}, 0},
+      {true, {"COMP_PAINT", "CAND_HIDE", "CANDTIP_HIDE"},
+       {"COMP_HIDE", "COMP_PAINT", "CAND_INDEX", "CAND_EXTENT", "CAND_PAINT"},
+       {"COMP_HIDE", "CAND_HIDE"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.savings ? "with the savings" : "without the savings");
+    SimWorld w(with_tmp({"abc", "abd"}));
+    ASSERT_TRUE(w.start());
+    w.process().popups.savings = c.savings;
+    run_keys(w.desktop, "x");
+    EXPECT_EQ(c.letter_x, w.app.log);
+    w.app.clear_log();
+    run_keys(w.desktop, "{Back}a");
+    EXPECT_EQ(c.back_then_a, w.app.log);
+    EXPECT_EQ("a", w.app.state.comp.typed);
+    EXPECT_EQ("bc", w.app.state.comp.rest);
+    EXPECT_EQ((Words{"1:abc", "2:abd"}), w.app.state.cand.rows);
+    w.app.clear_log();
+    run_keys(w.desktop, " ");
+    EXPECT_EQ(c.space, w.app.log);
+    EXPECT_EQ(c.names_after_word, w.desktop.shared_names());
+    w.finish();
+    EXPECT_EQ(0, w.desktop.shared_names()) << "no exchange buffer outlives the library";
+  }
 }
 
 TEST(TypingScenarios, ModifierTapsSendTheirCommands) {

@@ -1,0 +1,59 @@
+// What a process remembers of the popups between two refreshes, so that a
+// refresh moves, writes and sends only what changed, and the exchange
+// buffers it keeps mapped for that.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/hook_data.h"
+#include "keyhook/desktop.h"
+
+namespace wordlark {
+
+// The popups in the order of the placement records: composition,
+// candidates, then the tips.
+constexpr int kPopupCount = 2 + kTipCount;
+enum BufferRole { kCompBuffer, kCandBuffer, kTipBuffer, kBufferCount };
+
+struct PopupMemory {
+  // Off: every refresh moves, maps, writes and sends everything afresh,
+  // each buffer made at its exact size for its one message.
+  bool savings = true;
+
+  // The buffers, mapped at kExchangeBufferMax on first use and kept until
+  // the library leaves the process; `used` bytes of each hold content.
+  SharedBlock buffers[kBufferCount];
+  uint32_t used[kBufferCount] = {};
+
+  // The rest holds while `known` and the shared popup epoch is `epoch`:
+  // nobody else showed or hid anything since this process did.
+  bool known = false;
+  uint32_t epoch = 0;
+  bool placed[kPopupCount] = {};
+  Rect rects[kPopupCount] = {};  // left, top, width, height as last moved
+  bool comp_shown = false, cand_shown = false, tips_shown = false;
+  std::string comp_bytes, cand_bytes;  // the buffers as last painted
+  bool index_sent = false;
+  uintptr_t index = 0;
+  intptr_t count = 0;
+  bool extent_sent = false;
+  uintptr_t rows_width = 0;
+  intptr_t rows_height = 0;
+
+  // The screen, read again only when the shared display serial moves.
+  bool screen_known = false;
+  uint32_t screen_serial = 0;
+  Size screen{};
+};
+
+// Forgets what the popups were taken to show (not the buffers nor the screen).
+inline void forget_shown(PopupMemory* m) {
+  for (bool& p : m->placed) p = false;
+  m->comp_shown = m->cand_shown = m->tips_shown = false;
+  m->comp_bytes.clear();
+  m->cand_bytes.clear();
+  m->index_sent = m->extent_sent = false;
+}
+
+}  // namespace wordlark

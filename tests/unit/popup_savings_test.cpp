@@ -1,0 +1,221 @@
+// The popups' savings change nothing the user sees: the same seeded runs of
+// keys and desktop events go to a world whose library moves, maps and
+// sends everything on every refresh, and to one that skips what did not
+// change; after every step the popups' rectangles, texts, highlights and
+// visibility, the placement records and the text that arrived are equal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/exchange_layout.h"
+#include "keyhook/library.h"
+#include "keyhook/popups.h"
+#include "sim/sim_world.h"
+
+namespace wordlark {
+namespace {
+
+using sim::SimWorld;
+using sim::WorldOptions;
+
+// Every word of one to four letters a..d, so that most beginnings have a
+// page or more of candidates; every third has a value of its own (a tip).
+WorldOptions many_words() {
+  WorldOptions o;
+  sim::Records records;
+  std::vector<std::string> words{""};
+  for (int len = 1; len <= 4; ++len) {
+    std::vector<std::string> longer;
+    for (const std::string& w : words)
+      if (static_cast<int>(w.size()) == len - 1)
+        for (char c = 'a'; c <= 'd'; ++c) longer.push_back(w + c);
+    words.insert(words.end(), longer.begin(), longer.end());
+  }
+  words.erase(words.begin());
+  std::sort(words.begin(), words.end());
+  for (size_t i = 0; i < words.size(); ++i)
+    records.push_back({words[i], i % 3 == 0 ? words[i] + " said longer" : words[i]});
+  o.db_list = {records};
+  o.min_word_len = 3;
+  return o;
+}
+
+// What one step does; both worlds get the same list.
+struct Step {
+  enum Kind {
+    letter, back, separator, enter, tab, step_down, step_up, page_down, page_up, choose,
+    arrow_left, caret_moves, screen_changes, app_hides, other_process_shows, settings_change,
+    moves_fail, moves_work, app_hangs, app_answers
+  } kind;
+  int value = 0;
+};
+
+std::vector<Step> random_steps(unsigned seed, int count) {
+  std::mt19937 rng(seed);
+  // Letters most often, as in typing; the rest now and then.
+  const std::vector<std::pair<Step::Kind, int>> weights = {
+      {Step::letter, 40},       {Step::back, 8},          {Step::separator, 6},
+      {Step::enter, 2},         {Step::tab, 2},           {Step::step_down, 5},
+      {Step::step_up, 3},       {Step::page_down, 3},     {Step::page_up, 2},
+      {Step::choose, 3},        {Step::arrow_left, 1},    {Step::caret_moves, 4},
+      {Step::screen_changes, 1}, {Step::app_hides, 2},    {Step::other_process_shows, 2},
+      {Step::settings_change, 1}, {Step::moves_fail, 1},  {Step::moves_work, 2},
+      {Step::app_hangs, 1},     {Step::app_answers, 2}};
+  int total = 0;
+  for (const auto& [k, w] : weights) total += w;
+  std::uniform_int_distribution<int> pick(0, total - 1), value(0, 1 << 20);
+  std::vector<Step> steps;
+  for (int i = 0; i < count; ++i) {
+    int at = pick(rng);
+    for (const auto& [k, w] : weights) {
+      if (at < w) {
+        steps.push_back({k, value(rng)});
+        break;
+      }
+      at -= w;
+    }
+  }
+  return steps;
+}
+
+void apply(SimWorld& w, const Step& s) {
+  sim::SimDesktop& d = w.desktop;
+  switch (s.kind) {
+    case Step::letter: d.type(std::string(1, static_cast<char>('a' + s.value % 4))); break;
+    case Step::back: d.tap(vk::kBack); break;
+    case Step::separator: d.type(s.value % 2 ? " " : ","); break;
+    case Step::enter: d.tap(vk::kReturn); break;
+    case Step::tab: d.tap(vk::kTab); break;
+    case Step::step_down: d.tap(vk::kDown); break;
+    case Step::step_up: d.tap(vk::kUp); break;
+    case Step::page_down: d.tap(vk::kNext); break;
+    case Step::page_up: d.tap(vk::kPrior); break;
+    case Step::choose: d.chord({vk::kControl, static_cast<uint8_t>('1' + s.value % 3)}); break;
+    case Step::arrow_left: d.tap(vk::kLeft); break;
+    case Step::caret_moves: {
+      // Anywhere, the screen's edges included.
+      const int32_t x = s.value % 1100, y = (s.value >> 10) % 800;
+      d.caret = Point{x, y};
+      break;
+    }
+    case Step::screen_changes:
+      d.screen = s.value % 2 ? Size{1024, 768} : Size{800, 600};
+      display_changed(w.shared);
+      break;
+    case Step::app_hides:
+      // The foreground went to another program: the application hides the
+      // popups on its own and tells the library.
+      w.app.state.comp.visible = w.app.state.cand.visible = false;
+      for (auto& t : w.app.state.tips) t.visible = false;
+      popups_hidden_elsewhere(w.shared);
+      break;
+    case Step::other_process_shows: {
+      // Another program's library shows a word of its own in the popups.
+      HookProcess other(&d, &w.shared);
+      other.composition.append("zz", 2);
+      refresh_popups(other);
+      if (s.value % 2) hide_popups(other);
+      popups_release(other);
+      break;
+    }
+    case Step::settings_change: {
+      Config c{};
+      config_read_all(w.shared, &c);
+      c.fixed_windows = s.value % 2;
+      c.max_candstr_len = s.value % 3 == 0 ? 5 : 0;
+      config_init_all(w.shared, &c);
+      break;
+    }
+    case Step::moves_fail: d.fail_move_window = true; break;
+    case Step::moves_work: d.fail_move_window = false; break;
+    case Step::app_hangs: d.app_hung = true; break;
+    case Step::app_answers: d.app_hung = false; break;
+  }
+}
+
+// Everything the user could see, and the records other code reads.
+std::string seen(SimWorld& w) {
+  std::ostringstream o;
+  const sim::AppState& a = w.app.state;
+  o << "text [" << w.desktop.editor_text << "]\n";
+  o << "comp " << a.comp.visible << " [" << a.comp.typed << "|" << a.comp.rest << "]\n";
+  o << "cand " << a.cand.visible << " sel " << a.cand.selected << " [" << a.cand.title << "]";
+  for (const std::string& r : a.cand.rows) o << " [" << r << "]";
+  o << "\n";
+  for (int i = 0; i < kTipCount; ++i)
+    o << "tip" << i << " " << a.tips[i].visible << " " << a.tips[i].highlighted << " ["
+      << a.tips[i].text << "]\n";
+  const InitHookParams h = sim::FakeApp::handles();
+  std::vector<uint32_t> popups{h.comp_popup, h.cand_popup};
+  for (uint32_t t : h.tip_popup) popups.push_back(t);
+  for (uint32_t p : popups) {
+    Rect r{};
+    if (w.desktop.window_rect(p, &r))
+      o << "rect " << p << " " << r.left << "," << r.top << "," << r.right << "," << r.bottom << "\n";
+  }
+  const CompPlacement& cp = w.shared.comp_placement;
+  const CandPlacement& dp = w.shared.cand_placement;
+  o << "placed comp " << cp.anchor << " " << cp.side << " " << cp.left << "," << cp.top << ","
+    << cp.width << "," << cp.height << " cand " << dp.side << " " << dp.left << "," << dp.top
+    << "," << dp.width << "," << dp.height << "\n";
+  for (const TipPlacement& t : w.shared.tip_placement)
+    o << "placed tip " << t.left << "," << t.top << "," << t.width << "," << t.height << "\n";
+  return o.str();
+}
+
+TEST(PopupSavings, ShowTheSameAsThePathWithoutThemAfterEveryStep) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    SimWorld plain(many_words()), saving(many_words());
+    ASSERT_TRUE(plain.start());
+    ASSERT_TRUE(saving.start());
+    plain.process().popups.savings = false;
+    const std::vector<Step> steps = random_steps(seed, 600);
+    size_t plain_messages = 0, saving_messages = 0, plain_moves = 0, saving_moves = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      apply(plain, steps[i]);
+      apply(saving, steps[i]);
+      plain_messages += plain.app.log.size();
+      saving_messages += saving.app.log.size();
+      plain_moves += plain.desktop.moves.size();
+      saving_moves += saving.desktop.moves.size();
+      plain.app.clear_log();
+      saving.app.clear_log();
+      plain.desktop.clear_logs();
+      saving.desktop.clear_logs();
+      ASSERT_EQ(seen(plain), seen(saving)) << "after step " << i << " (kind " << steps[i].kind << ")";
+    }
+    // The runs gave the savings something to skip, between the events
+    // that make them start afresh.
+    EXPECT_LT(saving_messages, plain_messages);
+    EXPECT_LT(saving_moves, plain_moves);
+    saving.finish();
+    EXPECT_EQ(0, saving.desktop.shared_names()) << "the kept buffers go with the library";
+  }
+}
+
+// A refresh that needs more than the kept buffer holds sends no paint for
+// it, as when a smaller block of the name is held elsewhere, and the next
+// refresh does not take the popup for showing it.
+TEST(PopupSavings, ContentBeyondTheKeptSizeIsNotShownNorRemembered) {
+  WorldOptions o;
+  o.db_list = {{{"ab", std::string(kExchangeBufferMax, 'v')}, {"ac", "ac"}}};
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  w.desktop.type("a");
+  EXPECT_TRUE(w.app.state.cand.visible);
+  EXPECT_FALSE(w.app.state.tips[0].visible) << "the tip of row 1 does not fit";
+  EXPECT_EQ(0, w.app.tip_paint_failures);
+  w.app.clear_log();
+  w.desktop.tap(vk::kDown);
+  EXPECT_EQ(1, w.app.state.cand.selected);
+  EXPECT_TRUE(w.app.state.comp.visible);
+  EXPECT_EQ("c", w.app.state.comp.rest);
+}
+
+}  // namespace
+}  // namespace wordlark
