@@ -67,7 +67,7 @@ bool comp_buffer_read(const uint8_t* block, uint32_t block_size, CompView* out);
 
 // ---- candidate and tip buffers ----
 
-// rows[r].text null or len 0 with `skip_empty`: a row without a text
+// rows[r].text null or len 0: a row without a text
 // (offset 0, length 0, no place among the texts). Size: 80 + sum(len + 1),
 // an empty row counting as length 0.
 uint32_t rows_buffer_size(const TextSpan* rows, int32_t row_count);

@@ -244,11 +244,6 @@ void narrow_candidates(CandidateList& list, const Composition& comp, bool case_s
   list.matched_case = case_sensitive;
 }
 
-void order_by_recency(CandidateList& list, const RecentList* recent) {
-  const std::vector<CandidateSegment> whole{{0, list.count(), false}};
-  order_by_recency(list, recent, whole);
-}
-
 void order_by_recency(CandidateList& list, const RecentList* recent,
                       const std::vector<CandidateSegment>& segments) {
   if (!recent || recent->words.empty() || list.items.size() < 2) return;

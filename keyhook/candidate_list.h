@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/hook_data.h"
 #include "dictdb/dict_file.h"
 #include "dictdb/dict_set.h"
 #include "keyhook/composition.h"
@@ -31,7 +32,8 @@ struct Candidate {
 class CandidateList : public RecordSink {
  public:
   std::vector<Candidate> items;  // display order
-  uint32_t page_size = 9;
+  // A page is what the popups show: the shared arrays' rows.
+  static constexpr uint32_t page_size = kPageSize;
   uint32_t current_index = 0;
   bool out_of_memory = false;  // the array could not grow during the last gathering
   // The text every candidate was last matched against, and under which rule.
@@ -54,15 +56,13 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
                        const RecentList* recent, bool case_sensitive);
 // Drops candidates whose key no longer begins with the composition.
 void narrow_candidates(CandidateList& list, const Composition& comp, bool case_sensitive);
-// Recently used keys first, the most recent first; the rest in their order.
-void order_by_recency(CandidateList& list, const RecentList* recent);
-
 // A stretch of the list from one dictionary; sorted: its keys ascend
 // strictly (it came from a sorted dictionary by search).
 struct CandidateSegment {
   uint32_t begin, end;
   bool sorted;
 };
+// Recently used keys first, the most recent first; the rest in their order.
 void order_by_recency(CandidateList& list, const RecentList* recent,
                       const std::vector<CandidateSegment>& segments);
 

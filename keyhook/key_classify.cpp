@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "keyhook/key_state.h"
 
 namespace wordlark {
 
@@ -14,13 +13,6 @@ bool is_release(uint32_t lparam) { return (lparam & kReleaseBit) != 0; }
 bool is_down(const uint8_t* state, uint8_t key) { return (state[key] & 0x80) != 0; }
 
 }  // namespace
-
-int modifier_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam, uint8_t m,
-                 uint8_t& combined) {
-  desktop.get_keyboard_state(taps.keyboard);
-  apply_keystroke(taps.keyboard, key, lparam);
-  return modifier_tap(taps, taps.keyboard, key, lparam, m, combined);
-}
 
 int modifier_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_t lparam,
                  uint8_t m, uint8_t& combined) {
@@ -47,18 +39,6 @@ int modifier_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_
     return 0;
   }
   return 1;
-}
-
-int ctrl_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam) {
-  return modifier_tap(taps, desktop, key, lparam, vk::kControl, taps.combined_ctrl);
-}
-
-int shift_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam) {
-  return modifier_tap(taps, desktop, key, lparam, vk::kShift, taps.combined_shift);
-}
-
-int alt_tap(TapState& taps, Desktop& desktop, uint32_t key, uint32_t lparam) {
-  return modifier_tap(taps, desktop, key, lparam, vk::kMenu, taps.combined_alt);
 }
 
 int ctrl_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_t lparam) {

@@ -33,16 +33,10 @@ struct TapState {
   uint8_t keyboard[256];   // taken anew at every test
 };
 
-// 1 when this keystroke is the release that ends a lone tap of modifier m.
-int modifier_tap(TapState& taps, Desktop& desktop, uint32_t vk, uint32_t lparam, uint8_t m,
-                 uint8_t& combined);
-int ctrl_tap(TapState& taps, Desktop& desktop, uint32_t vk, uint32_t lparam);
-int shift_tap(TapState& taps, Desktop& desktop, uint32_t vk, uint32_t lparam);
-int alt_tap(TapState& taps, Desktop& desktop, uint32_t vk, uint32_t lparam);
-
-// The same over a state already read for this keystroke (and already
-// holding it): nothing changes the thread's keyboard state between the
-// three tests, so the hook procedure reads it once for all of them.
+// 1 when this keystroke is the release that ends a lone tap of the
+// modifier, over the state read for this keystroke (already holding it):
+// nothing changes the thread's keyboard state between the three tests, so
+// the hook procedure reads it once for all of them.
 int modifier_tap(TapState& taps, const uint8_t state[256], uint32_t vk, uint32_t lparam, uint8_t m,
                  uint8_t& combined);
 int ctrl_tap(TapState& taps, const uint8_t state[256], uint32_t vk, uint32_t lparam);

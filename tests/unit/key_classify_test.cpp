@@ -1,4 +1,5 @@
 #include "keyhook/key_classify.h"
+#include "keyhook/key_state.h"
 
 #include <cstring>
 #include <vector>
@@ -191,17 +192,21 @@ struct Sequence {
 
 void run_taps(const std::vector<Sequence>& sequences) {
   for (const Sequence& s : sequences) {
-    StubDesktop desktop;
+    uint8_t thread_state[256];
     TapState taps{};
     for (size_t i = 0; i < s.steps.size(); ++i) {
       const Step& st = s.steps[i];
       SCOPED_TRACE(testing::Message() << s.name << ", step " << i);
-      fill_state(desktop.keyboard, st.held);
-      if ((st.lparam & 0x80000000u) == 0) desktop.keyboard[st.key] = 0x80;
-      EXPECT_EQ(st.ctrl, ctrl_tap(taps, desktop, st.key, st.lparam));
-      EXPECT_EQ(st.alt, alt_tap(taps, desktop, st.key, st.lparam));
-      EXPECT_EQ(st.shift, shift_tap(taps, desktop, st.key, st.lparam));
-      EXPECT_EQ(0, std::memcmp(taps.keyboard, desktop.keyboard, 256));
+      fill_state(thread_state, st.held);
+      if ((st.lparam & 0x80000000u) == 0) thread_state[st.key] = 0x80;
+      // As the hook procedure reads it: once, holding this keystroke.
+      uint8_t state[256];
+      std::memcpy(state, thread_state, sizeof state);
+      apply_keystroke(state, st.key, st.lparam);
+      EXPECT_EQ(st.ctrl, ctrl_tap(taps, state, st.key, st.lparam));
+      EXPECT_EQ(st.alt, alt_tap(taps, state, st.key, st.lparam));
+      EXPECT_EQ(st.shift, shift_tap(taps, state, st.key, st.lparam));
+      EXPECT_EQ(0, std::memcmp(taps.keyboard, thread_state, 256));
     }
   }
 }
