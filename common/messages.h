@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/command_ids.h"
+
 namespace wordlark {
 
 constexpr uint32_t WM_COMP_PAINT = 1282;
@@ -23,17 +25,5 @@ constexpr uint32_t WM_IMPORT_PARAGRAPH = 1298;
 constexpr uint32_t kCopyDataPasteText = 0x574C5054;
 
 constexpr uint32_t kWmCommand = 0x0111;  // WM_COMMAND, for code without windows.h
-
-// Menu commands of the application.
-constexpr uint32_t CMD_EXIT = 40001;
-constexpr uint32_t CMD_HELP = 40002;
-constexpr uint32_t CMD_OPTION = 40003;
-constexpr uint32_t CMD_ENABLED = 40004;
-constexpr uint32_t CMD_WORDS_FROM_CLIPBOARD = 40005;
-constexpr uint32_t CMD_PARAGRAPH_FROM_CLIPBOARD = 40006;
-constexpr uint32_t CMD_CASE_SENSITIVE = 40008;
-constexpr uint32_t CMD_FIXED_WINDOWS = 40009;
-constexpr uint32_t CMD_ABOUT = 40010;
-constexpr uint32_t CMD_KEYBOARD = 40012;
 
 }  // namespace wordlark

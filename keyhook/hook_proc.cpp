@@ -244,7 +244,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
 
   if (ctrl_tap(p.taps, p.keyboard, k.vk, k.lparam)) {
     if (shared.config.ime_enabled && !p.composition.empty()) commit_composition(p);
-    send(p, kWmCommand, CMD_ENABLED);
+    send(p, kWmCommand, ID_ENABLED);
   }
   if (!shared.config.ime_enabled) {
     // Switched off elsewhere (the menu) while a word was held: it goes out
@@ -253,7 +253,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
     return pass_key(p, s);
   }
   if (alt_tap(p.taps, p.keyboard, k.vk, k.lparam)) {
-    send(p, kWmCommand, CMD_CASE_SENSITIVE);
+    send(p, kWmCommand, ID_CASE_SENSITIVE);
     // The open list follows the new rule at once.
     if (!p.composition.empty()) {
       gather(p);

@@ -62,8 +62,8 @@ std::string FakeApp::message_name(uint32_t msg, uintptr_t wparam) {
     case WM_IMPORT_PARAGRAPH: return "IMPORT_PARAGRAPH";
     case kWmCommand:
       switch (wparam & 0xFFFF) {
-        case CMD_ENABLED: return "CMD_ENABLED";
-        case CMD_CASE_SENSITIVE: return "CMD_CASE_SENSITIVE";
+        case ID_ENABLED: return "ID_ENABLED";
+        case ID_CASE_SENSITIVE: return "ID_CASE_SENSITIVE";
         default: return "CMD " + std::to_string(wparam & 0xFFFF);
       }
     default:
@@ -106,8 +106,8 @@ intptr_t FakeApp::on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
       break;
     case kWmCommand:
       ++commands;
-      if ((wparam & 0xFFFF) == CMD_ENABLED) toggle(&Config::ime_enabled);
-      if ((wparam & 0xFFFF) == CMD_CASE_SENSITIVE) toggle(&Config::case_sensitive);
+      if ((wparam & 0xFFFF) == ID_ENABLED) toggle(&Config::ime_enabled);
+      if ((wparam & 0xFFFF) == ID_CASE_SENSITIVE) toggle(&Config::case_sensitive);
       break;
     case WM_IMPORT_WORDS:
       ++import_words;

@@ -53,7 +53,7 @@ class FakeApp : public MessageTarget {
   static InitHookParams handles();
 
   AppState state;
-  // Message names in arrival order: "COMP_PAINT", "CAND_HIDE", "CMD_ENABLED", ...
+  // Message names in arrival order: "COMP_PAINT", "CAND_HIDE", "ID_ENABLED", ...
   std::vector<std::string> log;
   void clear_log() { log.clear(); }
 

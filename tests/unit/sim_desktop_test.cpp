@@ -342,9 +342,9 @@ TEST(SimWorldSetup, LoadsTheLibraryOrLeavesTheKeysRaw) {
     EXPECT_EQ(w.shared.config.word_elements['-'], 0);
 
     // The application's toggle goes through the shared record.
-    w.desktop.send_message(kMainWindow, kWmCommand, CMD_ENABLED, 0);
+    w.desktop.send_message(kMainWindow, kWmCommand, ID_ENABLED, 0);
     EXPECT_EQ(w.shared.config.ime_enabled, 0);
-    EXPECT_EQ(w.app.log, (std::vector<std::string>{"CMD_ENABLED"}));
+    EXPECT_EQ(w.app.log, (std::vector<std::string>{"ID_ENABLED"}));
     w.desktop.type("be ");
     EXPECT_EQ(w.desktop.editor_text, "be ");
   }

@@ -528,7 +528,7 @@ TEST(TypingScenarios, ModifierTapsSendTheirCommands) {
   ASSERT_TRUE(w.start());
   run_keys(w.desktop, "{Alt}");
   EXPECT_EQ(1, w.shared.config.case_sensitive);
-  EXPECT_EQ((Words{"CMD_CASE_SENSITIVE"}), w.app.log);
+  EXPECT_EQ((Words{"ID_CASE_SENSITIVE"}), w.app.log);
   EXPECT_NE(0, w.desktop.key_events.back().result) << "the Alt release is swallowed";
   run_keys(w.desktop, "{Ctrl}");
   EXPECT_EQ(0, w.shared.config.ime_enabled);

@@ -291,9 +291,9 @@ LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TRAY_NOTIFY: log_line("TRAY_NOTIFY"); return 0;
     case WM_COMMAND: {
       const UINT id = LOWORD(wp);
-      if (id == CMD_ENABLED)
+      if (id == ID_ENABLED)
         toggle(&Config::ime_enabled, "enabled", id);
-      else if (id == CMD_CASE_SENSITIVE)
+      else if (id == ID_CASE_SENSITIVE)
         toggle(&Config::case_sensitive, "case", id);
       else
         log_line("COMMAND " + std::to_string(id));
