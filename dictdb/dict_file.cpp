@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dictdb/dict_edit.h"
 #include "dictdb/dict_journal.h"
 #include "dictdb/record_parse.h"
 
@@ -44,19 +45,75 @@ int dict_init(DictFile* d, RecordSink* default_sink) {
   return 1;
 }
 
+namespace {
+
+// A reader waits this long for an edit that runs to end.
+constexpr uint32_t kReadLockWaitMs = 2000;
+
+// The read-only open. The file is held locked (shared) while it is mapped,
+// so that no edit cuts its length under the new view. A journal found then
+// is a killed edit's: it is put back into the file by whoever may write it,
+// and into a private copy of the view by whoever may not, so that a reader
+// never sees a half-done edit.
+int open_read(DictFile* d, const char* path, size_t path_len, bool may_write_back) {
+  d->extra_room = 0;
+  d->file_handle = file_open_existing(path, false);
+  if (d->file_handle == kNoFile) return 0;
+  if (!file_lock(d->file_handle, false, kReadLockWaitMs)) {
+    close_file(d);
+    return 0;
+  }
+  uint64_t length = 0;
+  if (!file_length(d->file_handle, &length) || length == 0 || length > 0xFFFFFFFFull) {
+    file_unlock(d->file_handle);
+    close_file(d);
+    d->name[0] = '\0';
+    return 0;
+  }
+  JournalEntry entry;
+  const bool pending = journal_read(d->file_handle, length, &entry);
+  if (pending && may_write_back) {
+    file_unlock(d->file_handle);
+    close_file(d);
+    dict_recover(path, d->edits);
+    return open_read(d, path, path_len, false);
+  }
+  d->size = static_cast<uint32_t>(length);
+  d->capacity = d->size;
+  if (pending) {
+    d->base = static_cast<uint8_t*>(file_map_private(d->file_handle, d->capacity));
+    if (d->base) journal_apply_view(d->base, d->capacity, entry);
+  } else {
+    d->mapping_handle = mapping_create(d->file_handle, d->capacity, false);
+    if (d->mapping_handle != kNoMapping) {
+      d->base = static_cast<uint8_t*>(mapping_view(d->mapping_handle, d->capacity, false));
+      mapping_close(d->mapping_handle);
+      d->mapping_handle = kNoMapping;
+    }
+  }
+  if (d->base)
+    while (d->size > 0 && d->base[d->size - 1] != kEndMark) --d->size;
+  file_unlock(d->file_handle);
+  close_file(d);
+  if (!d->base) {
+    d->capacity = 0;
+    d->name[0] = '\0';
+    return 0;
+  }
+  std::memcpy(d->name, path, path_len + 1);
+  return 1;
+}
+
+}  // namespace
+
 int dict_open(DictFile* d, const char* path, uint32_t extra_room) {
   if (!d || file_handle_held(d) || !path || !*path) return 0;
   size_t path_len = std::strlen(path);
   if (path_len >= sizeof(d->name)) return 0;
-  // An edit killed half way is undone before anyone reads the file, and
-  // its count, left odd, is made even again.
-  if (journal_recover(path) == 1 && d->edits &&
-      (__atomic_load_n(d->edits, __ATOMIC_ACQUIRE) & 1))
-    __atomic_fetch_add(d->edits, 1, __ATOMIC_SEQ_CST);
+  if (extra_room == 0) return open_read(d, path, path_len, true);
 
   d->extra_room = extra_room;
-  const bool writable = extra_room > 0;
-  d->file_handle = file_open_existing(path, writable);
+  d->file_handle = file_open_existing(path, true);
   if (d->file_handle == kNoFile) return 0;
 
   uint64_t length = 0;
@@ -71,13 +128,13 @@ int dict_open(DictFile* d, const char* path, uint32_t extra_room) {
   d->size = static_cast<uint32_t>(length);
   d->capacity = static_cast<uint32_t>(length + extra_room);
 
-  d->mapping_handle = mapping_create(d->file_handle, d->capacity, writable);
+  d->mapping_handle = mapping_create(d->file_handle, d->capacity, true);
   if (d->mapping_handle == kNoMapping) {
     close_file(d);
     d->name[0] = '\0';
     return 0;
   }
-  d->base = static_cast<uint8_t*>(mapping_view(d->mapping_handle, d->capacity, writable));
+  d->base = static_cast<uint8_t*>(mapping_view(d->mapping_handle, d->capacity, true));
   mapping_close(d->mapping_handle);
   d->mapping_handle = kNoMapping;
   close_file(d);
@@ -85,10 +142,6 @@ int dict_open(DictFile* d, const char* path, uint32_t extra_room) {
     d->capacity = 0;
     d->name[0] = '\0';
     return 0;
-  }
-
-  if (!writable) {
-    while (d->size > 0 && d->base[d->size - 1] != kEndMark) --d->size;
   }
   std::memcpy(d->name, path, path_len + 1);
   return 1;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "dictdb/dict_journal.h"
+#include "dictdb/dict_edit.h"
 #include "dictdb/dict_query.h"
 
 namespace wordlark {
@@ -183,12 +183,59 @@ uint32_t dict_merge_words(uint8_t* buffer, uint32_t buffer_size, uint32_t used,
   return total;
 }
 
+namespace {
+
+struct CopyRegion {
+  const uint8_t* merged;
+  uint32_t first, from, length;
+  static int64_t run(void* context, uint8_t* base, uint32_t) {
+    const auto* c = static_cast<const CopyRegion*>(context);
+    std::memcpy(base + c->first + c->from, c->merged + c->from, c->length - c->from);
+    return 1;
+  }
+};
+
+// One merge of the sorted, distinct words into the dictionary as its view
+// holds it. stale: the file had changed under the view; merge again.
+DictEditOutcome merge_into(DictFile* d, const WordList& list, uint64_t extra, uint32_t* added) {
+  *added = 0;
+  const uint32_t first = dict_first_record_offset(d->base, d->size);
+  if (first == kNoOffset || first > d->size) return DictEditOutcome::failed;
+  const uint32_t used = d->size - first;
+  const uint64_t buffer_size = used + extra;
+  if (buffer_size > 0xFFFFFFFFull) return DictEditOutcome::failed;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
+  if (!buffer) return DictEditOutcome::failed;
+  std::memcpy(buffer.get(), d->base + first, used);
+  bool in_order = false;
+  if (!region_well_formed(buffer.get(), used, &in_order)) return DictEditOutcome::failed;
+  uint32_t total = 0;
+  if (in_order) {
+    std::unique_ptr<uint8_t[]> merged(new (std::nothrow) uint8_t[buffer_size]);
+    if (!merged) return DictEditOutcome::failed;
+    total = merge_in_order(buffer.get(), used, list, merged.get(),
+                           static_cast<uint32_t>(buffer_size), added);
+    buffer.swap(merged);
+  } else {
+    total = dict_merge_words(buffer.get(), static_cast<uint32_t>(buffer_size), used, list, added);
+  }
+  if (total == 0) return DictEditOutcome::failed;
+  // Only the bytes from the first difference on change, and only they
+  // need saving in the journal.
+  uint32_t from = 0;
+  while (from < used && buffer[from] == d->base[first + from]) ++from;
+  CopyRegion copy{buffer.get(), first, from, used + total};
+  int64_t r = 0;
+  return dict_edit(d, DictEditPlan{first + from, first + used + total, total}, &CopyRegion::run,
+                   &copy, &r);
+}
+
+}  // namespace
+
 uint32_t dict_insert_words(DictFile* d, char* text, uint32_t text_len, WordCharPredicate is_word) {
   if (!d || !d->base || !dict_is_open(d) || !text || text_len == 0 || !is_word) return 0;
   if (text[text_len - 1] != '\0') return 0;
-  const uint32_t first = dict_first_record_offset(d->base, d->size);
-  if (first == kNoOffset || first > d->size) return 0;
-  const uint32_t used = d->size - first;
+  if (dict_first_record_offset(d->base, d->size) == kNoOffset) return 0;
 
   // No text has more words than 1 + its runs of non-word characters (the
   // terminating zero is one).
@@ -199,16 +246,11 @@ uint32_t dict_insert_words(DictFile* d, char* text, uint32_t text_len, WordCharP
     if (!word_char && !in_gap) ++limit;
     in_gap = !word_char;
   }
-  const uint64_t buffer_size = used + 2ull * text_len + 129ull * limit;
-  if (buffer_size > 0xFFFFFFFFull || limit > 0x7FFFFFFF) return 0;
+  // Every word's record needs at most twice its length and 129 bytes.
+  const uint64_t extra = 2ull * text_len + 129ull * limit;
+  if (extra > 0xFFFFFFFFull || limit > 0x7FFFFFFF) return 0;
 
   try {
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
-    if (!buffer) return 0;
-    std::memcpy(buffer.get(), d->base + first, used);
-    bool in_order = false;
-    if (!region_well_formed(buffer.get(), used, &in_order)) return 0;
-
     WordList list;
     if (!split_words(text, static_cast<int32_t>(limit), is_word, &list)) return 0;
     for (const WordItem& w : list.items) text[(w.start - text) + w.length] = '\0';
@@ -228,31 +270,17 @@ uint32_t dict_insert_words(DictFile* d, char* text, uint32_t text_len, WordCharP
                                  }),
                      list.items.end());
 
-    uint32_t added = 0;
-    uint32_t total = 0;
-    if (in_order) {
-      std::unique_ptr<uint8_t[]> merged(new (std::nothrow) uint8_t[buffer_size]);
-      if (!merged) return 0;
-      total = merge_in_order(buffer.get(), used, list, merged.get(),
-                             static_cast<uint32_t>(buffer_size), &added);
-      buffer.swap(merged);
-    } else {
-      total = dict_merge_words(buffer.get(), static_cast<uint32_t>(buffer_size), used, list, &added);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      uint32_t added = 0;
+      switch (merge_into(d, list, extra, &added)) {
+        case DictEditOutcome::done: return added;
+        case DictEditOutcome::failed: return 0;
+        case DictEditOutcome::stale:
+          if (!dict_is_open(d)) return 0;
+          break;
+      }
     }
-    if (total == 0) return 0;
-    if (!dict_remap(d, total)) return 0;
-    DictJournal journal;
-    if (static_cast<uint64_t>(first) + used + total > d->capacity ||
-        !journal_begin(&journal, d->name, d->base, d->size, first)) {
-      dict_remap(d, 0);
-      return 0;
-    }
-    dict_edit_begins(d);
-    std::memcpy(d->base + first, buffer.get(), used + total);
-    dict_edit_ends(d);
-    journal_end(&journal);
-    if (!dict_remap(d, 0)) return 0;
-    return added;
+    return 0;
   } catch (const std::bad_alloc&) {
     return 0;
   }
