@@ -29,6 +29,9 @@ WLKH_API void WLKH_CALL wlkh_set_title_rect(int32_t left, int32_t top, int32_t r
                                             int32_t bottom);
 WLKH_API int32_t WLKH_CALL wlkh_init_hook(wordlark::InitHookParams params);
 WLKH_API int32_t WLKH_CALL wlkh_destroy_hook();
+// The temporary dictionary's edit count in the shared data, for the
+// application's own edits of that file.
+WLKH_API uint32_t* WLKH_CALL wlkh_temp_edits();
 WLKH_API int32_t WLKH_CALL CHARTYPE_init_default();
 WLKH_API int32_t WLKH_CALL CHARTYPE_is_word(int32_t c);
 WLKH_API int32_t WLKH_CALL CHARTYPE_is_noword(int32_t c);
@@ -43,4 +46,5 @@ using ConfigIsEnabledFn = int32_t(WLKH_CALL*)();
 using SetTitleRectFn = void(WLKH_CALL*)(int32_t, int32_t, int32_t, int32_t);
 using InitHookFn = int32_t(WLKH_CALL*)(InitHookParams);
 using DestroyHookFn = int32_t(WLKH_CALL*)();
+using TempEditsFn = uint32_t*(WLKH_CALL*)();
 }  // namespace wordlark

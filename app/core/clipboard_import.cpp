@@ -15,8 +15,9 @@ CharIsWordFn g_is_word = nullptr;
 struct ImportDict {
   DictFile d;
   bool open = false;
-  explicit ImportDict(const char* path) {
+  ImportDict(const char* path, uint32_t* edits) {
     dict_init(&d, nullptr);
+    d.edits = edits;
     open = path && *path && dict_open_read(&d, path);
   }
   ~ImportDict() {
@@ -31,9 +32,9 @@ void set_clip_word_table(CharIsWordFn is_word) { g_is_word = is_word; }
 
 int is_clip_word_char(int c) { return c >= 0 && c < 128 && g_is_word && g_is_word(c) ? 1 : 0; }
 
-uint32_t import_words(const char* tmp_db, const std::string& text) {
+uint32_t import_words(const char* tmp_db, const std::string& text, uint32_t* edits) {
   if (text.empty()) return 0;
-  ImportDict dict(tmp_db);
+  ImportDict dict(tmp_db, edits);
   if (!dict.open) return 0;
   std::vector<char> copy(text.begin(), text.end());
   copy.push_back('\0');
@@ -47,14 +48,15 @@ std::string paragraph_preview(const std::string& text) {
   return preview;
 }
 
-int64_t store_paragraph(const char* tmp_db, std::string keyword, const std::string& text) {
+int64_t store_paragraph(const char* tmp_db, std::string keyword, const std::string& text,
+                        uint32_t* edits) {
   if (keyword.size() > kKeywordChars) keyword.resize(kKeywordChars);
   if (keyword.empty() || text.empty()) return -1;
   // Such bytes would break the file's record boundaries.
   if (!dict_text_storable(keyword.data(), static_cast<uint32_t>(keyword.size())) ||
       !dict_text_storable(text.data(), static_cast<uint32_t>(text.size())))
     return -1;
-  ImportDict dict(tmp_db);
+  ImportDict dict(tmp_db, edits);
   if (!dict.open) return -1;
   return dict_insert(&dict.d, keyword.c_str(), text.c_str());
 }

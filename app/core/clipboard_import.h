@@ -14,8 +14,10 @@ void set_clip_word_table(CharIsWordFn is_word);
 int is_clip_word_char(int c);
 
 // Adds every new word of the text to the dictionary at tmp_db; the count
-// of words added (0 when nothing was added or anything failed).
-uint32_t import_words(const char* tmp_db, const std::string& text);
+// of words added (0 when nothing was added or anything failed). `edits` is
+// the dictionary's edit count in the hook library's shared data, which the
+// hooked programs reading the file check (null: nobody else reads it).
+uint32_t import_words(const char* tmp_db, const std::string& text, uint32_t* edits = nullptr);
 
 constexpr uint32_t kPreviewChars = 60;
 constexpr uint32_t kKeywordChars = 62;
@@ -28,6 +30,7 @@ std::string paragraph_preview(const std::string& text);
 // the dictionary does not open or the keyword is already there.
 // The keyword is cut to 62 characters. Returns the dict_insert result, or
 // -1 when refused before.
-int64_t store_paragraph(const char* tmp_db, std::string keyword, const std::string& text);
+int64_t store_paragraph(const char* tmp_db, std::string keyword, const std::string& text,
+                        uint32_t* edits = nullptr);
 
 }  // namespace wordlark

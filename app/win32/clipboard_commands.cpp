@@ -6,6 +6,7 @@
 #include "app/res/resource.h"
 #include "app/settings/settings_store.h"
 #include "app/win32/app.h"
+#include "common/keyhook_api.h"
 
 namespace wordlark {
 namespace {
@@ -65,12 +66,19 @@ INT_PTR CALLBACK paragraph_dialog(HWND dlg, UINT msg, WPARAM wparam, LPARAM) {
 
 const char* tmp_db() { return app().settings ? app().settings->config.tmp_db : ""; }
 
+// Hooked programs read the temporary dictionary while the application
+// edits it: they learn of the edit from this count.
+uint32_t* temp_edits() {
+  const TempEditsFn fn = hook_export<TempEditsFn>("wlkh_temp_edits");
+  return fn ? fn() : nullptr;
+}
+
 }  // namespace
 
 uint32_t words_from_clipboard() {
   std::string text;
   if (!clipboard_text(&text)) return 0;
-  return import_words(tmp_db(), text);
+  return import_words(tmp_db(), text, temp_edits());
 }
 
 void paragraph_from_clipboard(HWND owner) {
@@ -80,7 +88,7 @@ void paragraph_from_clipboard(HWND owner) {
   g_keyword[0] = '\0';
   DialogBoxParamA(app().instance, MAKEINTRESOURCEA(IDD_PARAGRAPH), owner, paragraph_dialog, 0);
   g_preview = nullptr;
-  if (g_keyword[0]) store_paragraph(tmp_db(), g_keyword, text);
+  if (g_keyword[0]) store_paragraph(tmp_db(), g_keyword, text, temp_edits());
   g_keyword[0] = '\0';
 }
 
