@@ -128,9 +128,12 @@ DictEditOutcome dict_edit(DictFile* d, const DictEditPlan& plan, DictEditWrite w
     mapping_close(m);
   }
   if (!view) {
+    // Back to the old length, which no view of this process may hinder.
     journal_void(f, capacity);
+    dict_unmap(d);
     file_set_length(f, old_length);
     finish(f);
+    reopen(d, path);
     return DictEditOutcome::failed;
   }
 
@@ -139,12 +142,17 @@ DictEditOutcome dict_edit(DictFile* d, const DictEditPlan& plan, DictEditWrite w
   dict_edit_ends(d);
   view_unmap(view, capacity);
 
+  // This process's old view goes first: on Windows any view of the file
+  // keeps it from being cut.
+  dict_unmap(d);
   journal_void(f, capacity);
   // Cut back to the length the change needs; the room it did not fill
   // reads as zeros. Where other processes' views keep the file long, the
-  // journal stays behind as tail bytes without 0xCC.
+  // journal's room stays behind as zero tail bytes.
   if (capacity == final_length || file_set_length(f, final_length))
     write_zeros(f, body_at, final_length);
+  else
+    write_zeros(f, body_at, capacity);
   finish(f);
   if (!reopen(d, path)) return DictEditOutcome::failed;
   if (result) *result = r;

@@ -178,9 +178,9 @@ TEST(DictJournal, ARunningEditsJournalIsNotApplied) {
   EXPECT_EQ(during, read_bytes(path));
   file_unlock(editor);
   file_close(editor);
+  dict_unmap(&other);  // on Windows a view keeps the file from being cut back
   EXPECT_EQ(1, dict_recover(path.c_str(), nullptr)) << "its process gone, the journal is put back";
   EXPECT_EQ(words_dict({"apple", "pear"}), read_bytes(path));
-  dict_unmap(&other);
 }
 
 #ifndef _WIN32
