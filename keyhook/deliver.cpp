@@ -1,132 +1,174 @@
 #include "keyhook/deliver.h"
 
-#include "keyhook/key_state.h"
+#include <cstring>
 
 namespace wordlark {
-namespace {
 
-constexpr uint8_t kShiftKeys[3] = {vk::kShift, vk::kLShift, vk::kRShift};
-constexpr uint8_t kCtrlKeys[3] = {vk::kControl, vk::kLControl, vk::kRControl};
+const uint8_t kModifierEntries[9] = {vk::kShift,   vk::kLShift,   vk::kRShift,
+                                     vk::kControl, vk::kLControl, vk::kRControl,
+                                     vk::kMenu,    vk::kLMenu,    vk::kRMenu};
 
-bool down(const uint8_t* state, uint8_t key) { return (state[key] & 0x80) != 0; }
-
-void suspend(Desktop& desktop, DeliveryState& s, const uint8_t (&keys)[3], uint8_t* saved,
-             bool& flag) {
-  for (int i = 0; i < 3; ++i) {
-    saved[i] = s.keyboard[keys[i]];
-    s.keyboard[keys[i]] = 0;
-  }
-  desktop.set_keyboard_state(s.keyboard);
-  flag = true;
+void take_modifiers(const uint8_t state[256], uint8_t out[9]) {
+  for (int i = 0; i < 9; ++i) out[i] = state[kModifierEntries[i]];
 }
 
-void restore(Desktop& desktop, DeliveryState& s, const uint8_t (&keys)[3], const uint8_t* saved,
-             bool& flag) {
-  if (!flag) return;
-  flag = false;
-  for (int i = 0; i < 3; ++i) s.keyboard[keys[i]] = saved[i];
-  desktop.set_keyboard_state(s.keyboard);
+namespace {
+
+// The thread's state shows these modifier entries.
+void show_modifiers(Desktop& desktop, DeliveryState& s, const uint8_t mods[9]) {
+  uint8_t state[256];
+  if (!desktop.get_keyboard_state(state)) return;
+  for (int i = 0; i < 9; ++i)
+    state[kModifierEntries[i]] = static_cast<uint8_t>((state[kModifierEntries[i]] & 0x7F) | (mods[i] & 0x80));
+  if (desktop.set_keyboard_state(state)) s.modifiers_shown = true;
+}
+
+bool is_rich_edit(Desktop& desktop) {
+  char cls[64] = {};
+  if (!desktop.focus_class(cls, sizeof cls)) return false;
+  cls[sizeof cls - 1] = '\0';
+  const char stem[] = "richedit";
+  for (size_t i = 0; i + 1 < sizeof stem; ++i) {
+    const char c = cls[i] >= 'A' && cls[i] <= 'Z' ? static_cast<char>(cls[i] - 'A' + 'a') : cls[i];
+    if (c != stem[i]) return false;
+  }
+  return true;
+}
+
+uint8_t take_mark(DeliveryState& s) {
+  const uint8_t mark = static_cast<uint8_t>(kMarkBit | (s.next_mark & 0x7F));
+  s.next_mark = static_cast<uint8_t>((s.next_mark + 1) & 0x7F);
+  return mark;
+}
+
+// For the paste key alone, the thread's keyboard state shows exactly the
+// paste's modifier: whatever the user holds at that moment (Ctrl from
+// Ctrl+2, Shift for a capital) would make it another command.
+void show_paste_modifiers(Desktop& desktop, DeliveryState& s, bool ctrl_v) {
+  uint8_t mods[9] = {};
+  mods[ctrl_v ? 3 : 0] = mods[ctrl_v ? 4 : 1] = 0x80;
+  show_modifiers(desktop, s, mods);
+}
+
+
+// The user's clipboard comes back once no paste of ours follows at once,
+// unless someone else has written to the clipboard meanwhile.
+void give_back_clipboard(Desktop& desktop, DeliveryState& s) {
+  if (!s.queue.empty() && s.queue.front().paste) return;
+  if (!s.saved_clipboard) return;
+  desktop.clipboard_restore(s.saved_clipboard, s.our_sequence);
+  s.saved_clipboard = 0;
+}
+
+// A paste's key has come: its text goes on the clipboard now. When the
+// clipboard cannot be had, the text is handed over as typed characters
+// and the key goes no further. True when the key must be swallowed.
+bool paste_key_pressed(Desktop& desktop, DeliveryState& s, Outgoing& paste) {
+  paste.arrived = true;
+  if (!s.saved_clipboard) s.saved_clipboard = desktop.clipboard_save();
+  const uint32_t n = static_cast<uint32_t>(paste.text.size());
+  if (desktop.clipboard_set_text(paste.text.data(), n)) {
+    s.our_sequence = desktop.clipboard_sequence();
+    show_paste_modifiers(desktop, s, paste.ctrl_v);
+    return false;
+  }
+  paste.typed = true;
+  if (!desktop.send_chars(paste.text.data(), n)) desktop.beep();
+  return true;
 }
 
 }  // namespace
 
-void suspend_shift(Desktop& d, DeliveryState& s) {
-  suspend(d, s, kShiftKeys, s.saved_shift, s.shift_suspended);
-}
-void restore_shift(Desktop& d, DeliveryState& s) {
-  restore(d, s, kShiftKeys, s.saved_shift, s.shift_suspended);
-}
-void suspend_ctrl(Desktop& d, DeliveryState& s) {
-  suspend(d, s, kCtrlKeys, s.saved_ctrl, s.ctrl_suspended);
-}
-void restore_ctrl(Desktop& d, DeliveryState& s) {
-  restore(d, s, kCtrlKeys, s.saved_ctrl, s.ctrl_suspended);
-}
-
-bool paste_key_arrives(Desktop& desktop, DeliveryState& s, uint32_t vk, uint32_t lparam,
-                       const uint8_t* keyboard) {
-  const bool up = (lparam & 0x80000000u) != 0;
-  const bool paste_key = vk == vk::kInsert || vk == 'V';
-  if (up) {
-    if (!paste_key || !s.swallow_paste_up) return false;
-    s.swallow_paste_up = false;
-    return true;
-  }
-  if (s.pending.empty()) return false;
-  const bool paste = vk == vk::kInsert ? down(keyboard, vk::kShift)
-                                       : vk == 'V' && down(keyboard, vk::kControl);
-  if (!paste) return false;
-  const PendingPaste next = std::move(s.pending.front());
-  s.pending.pop_front();
-  const uint32_t n = static_cast<uint32_t>(next.text.size());
-  if (next.placed || desktop.clipboard_set_text(next.text.data(), n)) return false;
-  // The clipboard is held elsewhere now: the paste would insert its old
-  // contents, so the text is typed and the paste key goes no further.
-  if (!desktop.type_chars(next.text.data(), n)) desktop.beep();
-  s.swallow_paste_up = true;
-  return true;
-}
-
-bool join_last_paste(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length) {
-  if (s.pending.empty()) return false;
-  PendingPaste& last = s.pending.back();
-  if (last.text.size() + length > kMaxPasteBytes) return false;
-  if (last.placed) {
-    const std::string joined = last.text + std::string(text, length);
-    if (!desktop.clipboard_set_text(joined.data(), static_cast<uint32_t>(joined.size())))
-      return false;
-  }
-  last.text.append(text, length);
-  return true;
-}
-
-bool deliver_behind_pastes(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length,
-                           int32_t use_ctrl_v) {
-  if (s.pending.empty()) return false;
-  // A paste of its own puts its text on the clipboard only at its own key.
-  return join_last_paste(desktop, s, text, length) ||
-         deliver_text(desktop, s, text, length, use_ctrl_v) != 0;
-}
-
 int deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length,
                  int32_t use_ctrl_v) {
-  // A typist far ahead of the application: rather than more paste keys,
-  // the text joins the last paste on its way (typed characters would
-  // overtake every paste still queued).
-  if (s.pending.size() >= kMaxPendingPastes && join_last_paste(desktop, s, text, length)) return 1;
-  // With a paste still on its way, this text goes on the clipboard only at
-  // its own paste key; else now.
-  const bool now = s.pending.empty();
-  if (s.pending.size() >= kMaxPendingPastes || (now && !desktop.clipboard_set_text(text, length)))
-    return desktop.type_chars(text, length) ? 1 : 0;
-  s.pending.push_back(PendingPaste{std::string(text, length), now});
-  desktop.get_keyboard_state(s.keyboard);
-  if (s.in_keystroke) apply_keystroke(s.keyboard, s.keystroke_vk, s.keystroke_lparam);
-  if (use_ctrl_v == 0) {
-    if (down(s.keyboard, vk::kControl)) {
-      suspend_ctrl(desktop, s);
-      desktop.send_key(vk::kControl, kKeyUp);
+  if (length == 0) return 1;
+  const bool ctrl_v = use_ctrl_v != 0 || is_rich_edit(desktop);
+  if (!s.queue.empty()) {
+    Outgoing& last = s.queue.back();
+    const bool joinable = last.paste && !last.arrived && !last.sealed && last.ctrl_v == ctrl_v;
+    if (joinable && (last.text.size() + length <= kMaxPasteBytes || s.queue.size() >= kMaxQueued)) {
+      last.text.append(text, length);
+      return 1;
     }
-    // The user holding the left Shift key keeps it down after the paste.
-    const bool left_shift_held = down(s.keyboard, vk::kShift) && !down(s.keyboard, vk::kRShift);
-    desktop.send_key(vk::kShift, 0);
-    desktop.send_key(vk::kInsert, kKeyExtended);
-    desktop.send_key(vk::kInsert, kKeyExtended | kKeyUp);
-    if (!left_shift_held) desktop.send_key(vk::kShift, kKeyUp);
-    restore_ctrl(desktop, s);
-    restore_shift(desktop, s);
-  } else {
-    if (down(s.keyboard, vk::kShift)) {
-      suspend_shift(desktop, s);
-      desktop.send_key(vk::kShift, kKeyUp);
-    }
-    desktop.send_key(vk::kControl, 0);
-    desktop.send_key('V', 0);
-    desktop.send_key('V', kKeyUp);
-    desktop.send_key(vk::kControl, kKeyUp);
-    restore_shift(desktop, s);
+    if (s.queue.size() >= kMaxQueued) return desktop.type_chars(text, length) ? 1 : 0;
   }
+  Outgoing paste{};
+  paste.paste = true;
+  paste.text.assign(text, length);
+  paste.ctrl_v = ctrl_v;
+  paste.vk = ctrl_v ? 'V' : vk::kInsert;
+  paste.flags = ctrl_v ? 0 : kKeyExtended;
+  paste.mark = take_mark(s);
+  s.queue.push_back(paste);
+  desktop.send_key(paste.vk, paste.mark, paste.flags);
+  desktop.send_key(paste.vk, paste.mark, paste.flags | kKeyUp);
   return 1;
+}
+
+void seal_queue(DeliveryState& s) {
+  for (Outgoing& o : s.queue) o.sealed = true;
+}
+
+void show_user_modifiers(Desktop& desktop, DeliveryState& s) {
+  if (!s.modifiers_shown) return;
+  show_modifiers(desktop, s, s.user_modifiers);
+  s.modifiers_shown = false;
+}
+
+bool resend_key(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
+  if (s.queue.size() >= kMaxQueued || key.vk > 0xFF) return false;
+  Outgoing k{};
+  k.vk = static_cast<uint8_t>(key.vk);
+  k.flags = (key.up ? kKeyUp : 0) | (key.extended ? kKeyExtended : 0);
+  k.mark = take_mark(s);
+  std::memcpy(k.modifiers, s.user_modifiers, sizeof k.modifiers);
+  s.queue.push_back(k);
+  desktop.send_key(k.vk, k.mark, k.flags);
+  return true;
+}
+
+bool own_key_arrives(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
+  size_t at = 0;
+  while (at < s.queue.size() && s.queue[at].mark != key.mark()) ++at;
+  // Not this program's (its own queue went elsewhere, or it is done with):
+  // a bare Insert or V must not reach the application.
+  if (at == s.queue.size()) return true;
+
+  // What was queued before it went to another program's hook (the focus
+  // moved) and is lost there: its text comes here, ahead of this key.
+  std::string lost;
+  for (size_t i = 0; i < at; ++i)
+    if (s.queue[i].paste && !s.queue[i].arrived) lost += s.queue[i].text;
+  if (at > 0) show_user_modifiers(desktop, s);
+  s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(at));
+  Outgoing& entry = s.queue.front();
+
+  if (!entry.paste) {
+    if (!lost.empty() && !desktop.send_chars(lost.data(), static_cast<uint32_t>(lost.size())))
+      desktop.beep();
+    // It takes effect with the modifiers the user held when typing it.
+    show_modifiers(desktop, s, entry.modifiers);
+    s.queue.pop_front();
+    give_back_clipboard(desktop, s);
+    return false;
+  }
+  if (!key.up) {
+    if (entry.arrived) return true;  // a repeat of the paste key
+    entry.text.insert(0, lost);
+    return paste_key_pressed(desktop, s, entry);
+  }
+  // The release: the application has taken the text by now.
+  bool swallow = entry.typed;
+  if (!entry.arrived) {
+    // Its press never came: the text goes in here.
+    lost += entry.text;
+    if (!desktop.send_chars(lost.data(), static_cast<uint32_t>(lost.size()))) desktop.beep();
+    swallow = true;
+  }
+  show_user_modifiers(desktop, s);
+  s.queue.pop_front();
+  give_back_clipboard(desktop, s);
+  return swallow;
 }
 
 }  // namespace wordlark

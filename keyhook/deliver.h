@@ -1,5 +1,14 @@
-// Delivering text to the target application: the whole text on the
-// clipboard, then one simulated paste keystroke.
+// Delivering text to the target application, and keeping everything the
+// user types in order behind it.
+//
+// Every paste and every key that must follow one waits in one queue, in
+// the order the user typed. Each goes out as keys marked with a scan code
+// of their own (key_event.h), which come back through the hook of the
+// program taking them, behind whatever was typed before: a paste's text
+// goes on the clipboard only when its own paste key arrives, and the
+// thread's keyboard state shows the paste's modifier for that one key, so
+// no modifier key is ever sent. While the queue is not empty, keys that
+// would reach the application are queued behind it instead.
 #pragma once
 
 #include <cstdint>
@@ -7,67 +16,72 @@
 #include <string>
 
 #include "keyhook/desktop.h"
+#include "keyhook/key_event.h"
 
 namespace wordlark {
 
-// A paste whose keys are on their way. The keys the hook sends queue up
-// behind the keystrokes already waiting, so in fast typing the next word
-// may end before the last paste has happened: each paste's text goes on
-// the clipboard as its own paste key comes through the hook.
-struct PendingPaste {
-  std::string text;
-  bool placed;  // on the clipboard already
+struct Outgoing {
+  bool paste;        // else a key of the user's, sent again
+  std::string text;  // a paste's text
+  uint8_t vk;
+  uint32_t flags;    // a key's kKeyUp / kKeyExtended
+  uint8_t mark;
+  bool ctrl_v;       // the paste key is Ctrl+V, else Shift+Insert
+  bool arrived;      // a paste whose key press has come through
+  bool typed;        // a paste that went out as typed characters instead
+  bool sealed;       // takes no more text: its keys may have gone elsewhere
+  uint8_t modifiers[9];  // a key's: the user's modifiers when it was typed
 };
 
 struct DeliveryState {
-  // The keystroke being handled when delivery runs inside the hook: the
-  // state read at delivery is taken as after it (see apply_keystroke).
-  bool in_keystroke;
-  uint32_t keystroke_vk;
-  uint32_t keystroke_lparam;
-  uint8_t keyboard[256];
-  bool shift_suspended;
-  uint8_t saved_shift[3];  // entries VK_SHIFT, VK_LSHIFT, VK_RSHIFT
-  bool ctrl_suspended;
-  uint8_t saved_ctrl[3];   // entries VK_CONTROL, VK_LCONTROL, VK_RCONTROL
-  std::deque<PendingPaste> pending;
-  bool swallow_paste_up;   // the paste key's release, after its text was typed
+  std::deque<Outgoing> queue;
+  uint8_t next_mark;
+  // The user's clipboard while our pastes hold it.
+  intptr_t saved_clipboard;
+  uint32_t our_sequence;  // the clipboard's sequence number once our text is on it
+  // The modifier entries of the user's keyboard as of the last key typed
+  // (the hook keeps them). While keys of ours go out, the thread's state
+  // shows each one's own modifiers instead (modifiers_shown): the state
+  // follows the user's keys as they are typed, not as they are sent again.
+  uint8_t user_modifiers[9];
+  bool modifiers_shown;
 };
 
-// Called for every keystroke while pastes are on their way (pending not
-// empty, or swallow_paste_up): at a paste key, puts that paste's text on
-// the clipboard. True when the keystroke must be swallowed: the clipboard
-// could not be had, and the text went out as typed characters instead.
-bool paste_key_arrives(Desktop& desktop, DeliveryState& state, uint32_t vk, uint32_t lparam,
-                       const uint8_t* keyboard);
+// The entries VK_SHIFT, VK_LSHIFT, VK_RSHIFT, then Ctrl's and Alt's.
+extern const uint8_t kModifierEntries[9];
+// Copies the modifier entries of a keyboard state.
+void take_modifiers(const uint8_t state[256], uint8_t out[9]);
+// The thread's state shows the user's own modifiers again.
+void show_user_modifiers(Desktop& desktop, DeliveryState& state);
 
-// Shift+Insert, or Ctrl+V when use_ctrl_v is not 0. When the clipboard
-// cannot take the text, the paste would insert what it held before: the
-// text goes to the focused window as typed characters instead. 1 when
-// the text went out one way or the other, 0 when neither could be done.
+// Bounds on what waits, whose keys may never come back (the focus moved
+// to another program meanwhile).
+constexpr size_t kMaxQueued = 256;
+constexpr size_t kMaxPasteBytes = 64 * 1024;
+
+inline bool delivery_busy(const DeliveryState& s) { return !s.queue.empty(); }
+
+// Queues the text as one paste: Ctrl+V when use_ctrl_v is not 0 or the
+// focused control is a rich edit (which ignores Shift+Insert), else
+// Shift+Insert. Text queued behind a paste whose key has not come yet
+// joins it. 1 when the text is on its way one way or the other, 0 when it
+// cannot go out (nowhere to type it, and nothing queued to join).
 int deliver_text(Desktop& desktop, DeliveryState& state, const char* text, uint32_t length,
                  int32_t use_ctrl_v);
 
-// Bounds on the pastes on their way, whose keys may never come back (the
-// focus moved to another program meanwhile).
-constexpr size_t kMaxPendingPastes = 64;
-constexpr size_t kMaxPasteBytes = 64 * 1024;
+// The user went to another program and back: what is queued may have
+// lost its keys there, so nothing more joins it; the next paste's keys,
+// coming back, bring its text in (own_key_arrives).
+void seal_queue(DeliveryState& state);
 
-// Adds text to the last paste on its way (putting it on the clipboard again
-// when it is there already). False when there is none, it would grow past
-// kMaxPasteBytes, or the clipboard cannot take it.
-bool join_last_paste(Desktop& desktop, DeliveryState& state, const char* text, uint32_t length);
+// Queues a key of the user's behind what is on its way. False when the
+// queue is full: the key then goes on as it is.
+bool resend_key(Desktop& desktop, DeliveryState& state, const KeyEvent& key);
 
-// Text that must not overtake the pastes on their way: it joins the last
-// one or, when the clipboard cannot take the joined text now, follows as a
-// paste of its own. False when no paste is on its way, or when the text
-// could go out neither way.
-bool deliver_behind_pastes(Desktop& desktop, DeliveryState& state, const char* text,
-                           uint32_t length, int32_t use_ctrl_v);
-
-void suspend_shift(Desktop& desktop, DeliveryState& state);
-void restore_shift(Desktop& desktop, DeliveryState& state);
-void suspend_ctrl(Desktop& desktop, DeliveryState& state);
-void restore_ctrl(Desktop& desktop, DeliveryState& state);
+// One of the library's own keys has come through this program's hook.
+// True when it must be swallowed; false when it goes on to the
+// application. Entries queued before it whose keys went elsewhere are
+// given up to this program here, ahead of it.
+bool own_key_arrives(Desktop& desktop, DeliveryState& state, const KeyEvent& key);
 
 }  // namespace wordlark

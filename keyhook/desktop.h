@@ -63,13 +63,33 @@ class Desktop {
   virtual int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) = 0;
 
   // Puts the text and a zero after it (length + 1 bytes) on the clipboard
-  // as CF_OEMTEXT, replacing what it held. False when the text is not
+  // as CF_TEXT (ANSI), replacing what it held. False when the text is not
   // there (another program keeps the clipboard open).
   virtual bool clipboard_set_text(const char* text, uint32_t length) = 0;
+  // The clipboard's change count: another writer moves it.
+  virtual uint32_t clipboard_sequence() = 0;
+  // A copy of everything the clipboard holds now, to be put back later;
+  // 0 when it cannot be read. clipboard_restore puts it back only while
+  // the sequence number is still `ours`, and lets the copy go either way.
+  virtual intptr_t clipboard_save() = 0;
+  virtual bool clipboard_restore(intptr_t saved, uint32_t ours) = 0;
   // Hands the bytes to the focused window as typed characters, in order
-  // and past the keyboard hook. False when there is no window to take them.
+  // and past the keyboard hook, after the keystroke being handled. False
+  // when there is no window to take them.
   virtual bool type_chars(const char* text, uint32_t length) = 0;
-  virtual void send_key(uint8_t vk, uint32_t flags) = 0;  // keybd_event
+  // The same, but taken by the window before this call returns (sent, not
+  // posted): ahead of anything still in the input queue.
+  virtual bool send_chars(const char* text, uint32_t length) = 0;
+  // keybd_event with this scan code: the library's own keys carry a mark
+  // in it that no keyboard sends.
+  virtual void send_key(uint8_t vk, uint8_t scan, uint32_t flags) = 0;
+  // The class name of the control with the keyboard focus.
+  virtual bool focus_class(char* buf, int size) = 0;
+  // Whether the thread taking the keystroke is typing into a text field:
+  // it has a caret window and is in no menu.
+  virtual bool typing_into_text() = 0;
+  // The foreground window, as a number that changes when it does.
+  virtual uint32_t foreground_window() = 0;
   // SendMessageA: waits until the window has handled it, but not without
   // bound: a window that does not answer in time gets nothing more until
   // it answers again (application_answers), and the result is then 0.

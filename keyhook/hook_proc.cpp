@@ -7,6 +7,7 @@
 #include "dictdb/dict_query.h"
 #include "keyhook/char_class.h"
 #include "keyhook/key_classify.h"
+#include "keyhook/key_event.h"
 #include "keyhook/key_state.h"
 #include "keyhook/popups.h"
 
@@ -14,8 +15,10 @@ namespace wordlark {
 namespace {
 
 constexpr char kConsoleClass[] = "ConsoleWindowClass";
+constexpr int kNoChar = -1;
 
 bool down(const uint8_t* state, uint8_t key) { return (state[key] & 0x80) != 0; }
+bool printable(int ch) { return ch >= 0x20 && ch != 0x7F; }
 
 intptr_t pass_on(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
   return p.desktop->call_next_hook(code, wparam, lparam);
@@ -25,25 +28,94 @@ void send(HookProcess& p, uint32_t msg, uintptr_t wparam = 0) {
   p.desktop->send_message(p.shared->main_window, msg, wparam, 0);
 }
 
+bool bit(const uint8_t* bits, uint32_t vk) { return (bits[(vk & 0xFF) >> 3] >> (vk & 7)) & 1; }
+void set_bit(uint8_t* bits, uint32_t vk, bool on) {
+  const uint8_t m = static_cast<uint8_t>(1u << (vk & 7));
+  if (on)
+    bits[(vk & 0xFF) >> 3] |= m;
+  else
+    bits[(vk & 0xFF) >> 3] &= static_cast<uint8_t>(~m);
+}
+
+// One keystroke on its way through the procedure.
+struct Stroke {
+  int code;
+  uintptr_t wparam;
+  intptr_t lparam;
+  KeyEvent key;
+};
+
+intptr_t swallow(HookProcess& p, const Stroke& s) {
+  if (!s.key.up && s.key.vk <= 0xFF) set_bit(p.swallowed_down, s.key.vk, true);
+  return 1;
+}
+
+// The key goes on to the application: straight on when nothing of ours is
+// on its way, else behind it (a printable character joins the text on
+// its way; anything else is sent again as the key it is). A release
+// whose press never reached the application goes no further.
+intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
+  const KeyEvent& k = s.key;
+  if (k.vk <= 0xFF) {
+    if (k.up && bit(p.swallowed_down, k.vk) && !is_modifier_key(k.vk)) {
+      set_bit(p.swallowed_down, k.vk, false);
+      return 1;
+    }
+    if (!k.up) set_bit(p.swallowed_down, k.vk, false);
+  }
+  if (!delivery_busy(p.delivery)) return pass_on(p, s.code, s.wparam, s.lparam);
+  if (!k.up && printable(ch)) {
+    const char c = static_cast<char>(ch);
+    if (deliver_text(*p.desktop, p.delivery, &c, 1, p.shared->config.use_ctrl_v_phaste_key))
+      return swallow(p, s);
+  }
+  if (!k.packet() && resend_key(*p.desktop, p.delivery, k)) return 1;
+  return pass_on(p, s.code, s.wparam, s.lparam);
+}
+
+// FNV-1a over the bytes, each text followed by its length so that texts
+// cannot run into each other.
+uint64_t digest(uint64_t h, const void* data, uint32_t n) {
+  const auto* b = static_cast<const uint8_t*>(data);
+  for (uint32_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
+  for (int i = 0; i < 4; ++i) h = (h ^ ((n >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+  return h;
+}
+
+void remember_shown(HookProcess& p) {
+  const CandidateList& list = p.candidates;
+  uint64_t h = digest(0xCBF29CE484222325ull, &list.current_index, sizeof list.current_index);
+  for (uint32_t i = list.page_start(); i < list.page_end(); ++i) {
+    const Candidate& c = list.items[i];
+    h = digest(h, c.key(), c.key_len);
+    h = c.value() ? digest(h, c.value(), c.value_len) : digest(h, "", 0);
+  }
+  p.shown = h;
+}
+
+int show(HookProcess& p) {
+  const int shown = refresh_popups(p);
+  remember_shown(p);
+  return shown;
+}
+
 void commit_composition(HookProcess& p) {
-  // The text is copied to the clipboard before the composition is cleared.
+  // The text is copied into the queue before the composition is cleared.
   commit(p, p.composition.c_str(), p.composition.length());
 }
 
-// Typed characters arrive before the keystroke being handled; a paste
-// would come after it. Behind a paste still on its way, either would
-// overtake that paste, so the letters follow it instead.
+// The held letters go to the application at their place, unlearnt: the
+// word did not end, something else is about to happen where it stands.
 void give_up_composition(HookProcess& p) {
-  const char* text = p.composition.c_str();
-  const uint32_t length = p.composition.length();
-  const int32_t use_ctrl_v = p.shared->config.use_ctrl_v_phaste_key;
-  const bool out = p.delivery.pending.empty()
-                       ? p.desktop->type_chars(text, length) ||
-                             deliver_text(*p.desktop, p.delivery, text, length, use_ctrl_v)
-                       : deliver_behind_pastes(*p.desktop, p.delivery, text, length, use_ctrl_v);
-  if (!out) p.desktop->beep();
+  if (p.composition.empty()) return;
+  if (!deliver_text(*p.desktop, p.delivery, p.composition.c_str(), p.composition.length(),
+                    p.shared->config.use_ctrl_v_phaste_key))
+    p.desktop->beep();
   end_composition(p);
-  p.popups_left = true;
+  if (p.desktop->application_answers())
+    hide_popups(p);
+  else
+    p.popups_left = true;
 }
 
 bool case_sensitive(const HookProcess& p) { return p.shared->config.case_sensitive != 0; }
@@ -69,143 +141,162 @@ void gather(HookProcess& p) {
 
 void narrow(HookProcess& p) { narrow_candidates(p.candidates, p.composition, case_sensitive(p)); }
 
-// A character that would reach the application while a paste is still on
-// its way would overtake it: it goes out behind that paste instead.
-intptr_t pass_character(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam, char ch) {
-  if (deliver_behind_pastes(*p.desktop, p.delivery, &ch, 1,
-                            p.shared->config.use_ctrl_v_phaste_key))
-    return 1;
-  return pass_on(p, code, wparam, lparam);
+// Keys that act on the list the user sees.
+bool acts_on_list(int32_t action) {
+  return is_choose_action(action) || action == action_page_prev || action == action_page_next ||
+         action == action_cand_prev || action == action_cand_next || action == action_commit ||
+         action == action_complete || action == action_delete_cand;
 }
 
-// A key let through while nothing can be shown. Behind a paste still on its
-// way, its character joins that paste, as the held letters just did.
-intptr_t pass_unshown(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
-  const uint32_t data = static_cast<uint32_t>(lparam);
-  if (p.delivery.pending.empty() || (data & 0x80000000u) != 0 ||
-      !p.desktop->get_keyboard_state(p.keyboard))
-    return pass_on(p, code, wparam, lparam);
-  apply_keystroke(p.keyboard, static_cast<uint32_t>(wparam), data);
-  uint8_t out[2] = {0, 0};
-  if (down(p.keyboard, vk::kControl) || down(p.keyboard, vk::kMenu) ||
-      p.desktop->to_ascii(static_cast<uint32_t>(wparam), data >> 16, p.keyboard, out) != 1)
-    return pass_on(p, code, wparam, lparam);
-  return pass_character(p, code, wparam, lparam, static_cast<char>(out[0]));
-}
-
-intptr_t character_step(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
+intptr_t character_step(HookProcess& p, const Stroke& s) {
   const uint8_t* state = p.keyboard;
-  if (down(state, vk::kControl) || down(state, vk::kMenu)) return pass_on(p, code, wparam, lparam);
+  const KeyEvent& k = s.key;
+  const bool press = !k.up;
+  // A character without a key: it cannot be sent again as a key, but one
+  // of the code page's upper half (Latin-1 there) can follow as text.
+  if (k.packet()) {
+    if (press) give_up_composition(p);
+    return pass_key(p, s, k.scan >= 0xA0 ? k.scan : kNoChar);
+  }
+  // A shortcut of the application's, or a key that types nothing (arrows,
+  // Delete, function keys): the held letters go out first, at their place.
+  if (down(state, vk::kControl) || down(state, vk::kMenu)) {
+    if (press && !is_modifier_key(k.vk)) give_up_composition(p);
+    return pass_key(p, s);
+  }
+  if (k.up) return pass_key(p, s);
 
   uint8_t out[2] = {0, 0};
-  const uint32_t scan = static_cast<uint32_t>(static_cast<uintptr_t>(lparam) >> 16);
-  if (p.desktop->to_ascii(static_cast<uint32_t>(wparam), scan, state, out) != 1)
-    return pass_on(p, code, wparam, lparam);
+  const uint32_t scan = static_cast<uint32_t>(static_cast<uintptr_t>(s.lparam) >> 16);
+  if (p.desktop->to_ascii(k.vk, scan, state, out) != 1) {
+    if (!is_modifier_key(k.vk)) give_up_composition(p);
+    return pass_key(p, s);
+  }
   const int32_t ch = out[0];
   const HookData& shared = *p.shared;
 
-  if (chartype_is_word(shared, ch)) {
+  if (chartype_is_word(shared, ch) && printable(ch)) {
     const bool was_empty = p.composition.empty();
     p.composition.append(static_cast<char>(ch));
     if (was_empty)
       gather(p);
     else
       narrow(p);
-    if (refresh_popups(p)) return 1;
-    // Nothing can be shown, so nothing is held: the character reaches the
-    // application after all, and the letters held before it go out ahead
-    // of it (kept back, they would arrive after it).
+    if (show(p)) return swallow(p, s);
+    // Nothing can be shown, so nothing is held: the held letters go out
+    // and the character after them.
     p.composition.remove_last();
-    if (p.composition.empty())
-      end_composition(p);
-    else
-      give_up_composition(p);
-    return pass_character(p, code, wparam, lparam, static_cast<char>(ch));
+    give_up_composition(p);
+    return pass_key(p, s, ch);
   }
 
   if (chartype_is_noword(shared, ch)) {
-    if (p.composition.empty()) return pass_character(p, code, wparam, lparam, static_cast<char>(ch));
+    if (p.composition.empty()) return pass_key(p, s, ch);
     learn_word(p);
+    if (!printable(ch)) {
+      // A control character ends the word but is no text: its key follows.
+      commit_composition(p);
+      return pass_key(p, s);
+    }
     p.composition.append(static_cast<char>(ch));
     commit_composition(p);
-    return 1;
+    return swallow(p, s);
   }
-  return pass_character(p, code, wparam, lparam, static_cast<char>(ch));
+  // Neither (Tab, Escape, a letter outside the word characters): the word
+  // waits no longer, the character follows it.
+  give_up_composition(p);
+  return pass_key(p, s, ch);
 }
 
-intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
+intptr_t dispatch(HookProcess& p, const Stroke& s) {
   HookData& shared = *p.shared;
   Desktop& d = *p.desktop;
-  if (shared.hook_handle == 0) return 0;
-  // Only a keystroke being taken from the queue (HC_ACTION) is handled: the
-  // system also shows the hook keystrokes a program merely peeks at
-  // (HC_NOREMOVE), which come again when taken, and handling both would
-  // type, paste or learn twice.
-  if (code != 0) return pass_on(p, code, wparam, lparam);
-  // Text delivered from here on is delivered while this key is handled.
-  p.delivery.in_keystroke = true;
-  p.delivery.keystroke_vk = static_cast<uint32_t>(wparam);
-  p.delivery.keystroke_lparam = static_cast<uint32_t>(lparam);
-  // The library's own paste keys, wherever the focus went meanwhile.
-  if (!p.delivery.pending.empty() || p.delivery.swallow_paste_up) {
-    uint8_t state[256] = {};
-    d.get_keyboard_state(state);
-    if (paste_key_arrives(d, p.delivery, static_cast<uint32_t>(wparam),
-                          static_cast<uint32_t>(lparam), state))
-      return 1;
-  }
+  const KeyEvent& k = s.key;
 
   char cls[128];
-  if (!d.foreground_class(cls, sizeof cls)) return pass_on(p, code, wparam, lparam);
+  if (!d.foreground_class(cls, sizeof cls)) return pass_key(p, s);
   cls[sizeof cls - 1] = '\0';
-  if (std::strcmp(cls, kConsoleClass) == 0) return pass_on(p, code, wparam, lparam);
+  if (std::strcmp(cls, kConsoleClass) == 0) return pass_key(p, s);
   // Passwords are never held back, shown or learnt.
-  if (d.focus_is_password()) return pass_on(p, code, wparam, lparam);
+  if (d.focus_is_password()) return pass_key(p, s);
   // While the application does not answer, nothing can be shown, so
   // nothing is held back; letters held already go out ahead of this key.
   if (!d.application_answers()) {
-    if (!p.composition.empty()) give_up_composition(p);
-    return pass_unshown(p, code, wparam, lparam);
+    give_up_composition(p);
+    uint8_t out[2] = {0, 0};
+    const bool chr = !k.up && !down(p.keyboard, vk::kControl) && !down(p.keyboard, vk::kMenu) &&
+                     d.to_ascii(k.vk, k.lparam >> 16, p.keyboard, out) == 1;
+    return pass_key(p, s, chr ? out[0] : kNoChar);
   }
   if (p.popups_left) {
     p.popups_left = false;
     if (p.composition.empty()) hide_popups(p);
   }
-  if (!d.get_keyboard_state(p.keyboard)) return pass_on(p, code, wparam, lparam);
-  apply_keystroke(p.keyboard, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam));
+  // The user went to another window and came back: the held word goes
+  // out where it was typed before anything else happens here.
+  const uint32_t fg = d.foreground_window();
+  if (fg != p.last_foreground) {
+    seal_queue(p.delivery);
+    give_up_composition(p);
+    p.last_foreground = fg;
+  }
 
-  const uint32_t key = static_cast<uint32_t>(wparam);
-  const uint32_t data = static_cast<uint32_t>(lparam);
-
-  if (ctrl_tap(p.taps, p.keyboard, key, data)) {
+  if (ctrl_tap(p.taps, p.keyboard, k.vk, k.lparam)) {
     if (shared.config.ime_enabled && !p.composition.empty()) commit_composition(p);
     send(p, kWmCommand, CMD_ENABLED);
   }
-  if (!shared.config.ime_enabled) return pass_on(p, code, wparam, lparam);
-  if (alt_tap(p.taps, p.keyboard, key, data)) {
+  if (!shared.config.ime_enabled) {
+    // Switched off elsewhere (the menu) while a word was held: it goes out
+    // at its place now.
+    give_up_composition(p);
+    return pass_key(p, s);
+  }
+  if (alt_tap(p.taps, p.keyboard, k.vk, k.lparam)) {
     send(p, kWmCommand, CMD_CASE_SENSITIVE);
     return 1;
   }
-  if (shift_tap(p.taps, p.keyboard, key, data) && !p.composition.empty()) {
+  if (shift_tap(p.taps, p.keyboard, k.vk, k.lparam) && !p.composition.empty()) {
     commit_composition(p);
     return 1;
+  }
+  // Letters are held only where text is typed: not on a button, a list or
+  // in a menu.
+  if (!d.typing_into_text()) {
+    give_up_composition(p);
+    return pass_key(p, s);
   }
 
   // The candidates point into the temporary dictionary's view: when another
   // process has edited the file meanwhile, their bytes have moved, so they
   // are gathered again before anything reads them.
+  // A list that changed so is shown at once, and the next key acting on
+  // the list (the 2 of a Ctrl+2 whose Ctrl found the change) chooses
+  // nothing: the user sees the new rows first.
   if (!p.composition.empty() &&
-      (dict_is_stale(&p.dicts.temp) || dict_edits(&p.dicts.temp) != p.gathered_at_edit))
+      (dict_is_stale(&p.dicts.temp) || dict_edits(&p.dicts.temp) != p.gathered_at_edit)) {
+    const uint64_t before = p.shown;
     gather(p);
+    remember_shown(p);
+    if (p.shown != before) {
+      show(p);
+      p.list_unseen = true;
+    }
+  }
 
   const ClassifyInput in{p.keyboard, shared.config.choose_by_function_keys,
                          p.composition.empty(), p.candidates.empty()};
-  const int32_t action = classify_key(key, data, in);
+  const int32_t action = classify_key(k.vk, k.lparam, in);
   CandidateList& list = p.candidates;
+
+  if (!k.up && !is_modifier_key(k.vk)) {
+    const bool unseen = p.list_unseen;
+    p.list_unseen = false;
+    if (unseen && acts_on_list(action)) return swallow(p, s);
+  }
 
   if (is_choose_action(action)) {
     choose_candidate(p, static_cast<uint32_t>(action - 1));
-    return 1;
+    return swallow(p, s);
   }
   switch (action) {
     case action_page_prev:
@@ -218,60 +309,84 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
       if (action == action_cand_prev) moved = step_back(list);
       if (action == action_cand_next) moved = step_forward(list);
       if (moved)
-        refresh_popups(p);
+        show(p);
       else
         d.beep();
-      return 1;
+      return swallow(p, s);
     }
     case action_backspace:
       p.composition.remove_last();
       if (p.composition.empty()) {
         end_composition(p);
         hide_popups(p);
-        return 1;
+        return swallow(p, s);
       }
       gather(p);
-      if (refresh_popups(p)) return 1;
+      if (show(p)) return swallow(p, s);
       // Nothing can be shown: the letters left go out, and the Backspace,
       // whose letter never reached the application, goes no further (it
       // would take away the character before the word).
       give_up_composition(p);
-      return 1;
+      return swallow(p, s);
     case action_commit:
       if (list.empty()) {
+        // The word as typed, and then the Enter itself: a line break or
+        // the dialog's default button, as without completion.
         learn_word(p);
         commit_composition(p);
-      } else {
-        choose_candidate(p, list.current_index % list.page_size);
+        return pass_key(p, s);
       }
-      return 1;
+      choose_candidate(p, list.current_index % list.page_size);
+      return swallow(p, s);
     case action_complete: {
       const Candidate* c = list.current();
-      if (!c || c->key_len == 0) return pass_on(p, code, wparam, lparam);
+      if (!c || c->key_len == 0) return pass_key(p, s);
       const uint32_t have = p.composition.length();
       if (c->key_len > have) p.composition.append(c->key() + have, c->key_len - have);
       narrow(p);
-      refresh_popups(p);
-      return 1;
+      show(p);
+      return swallow(p, s);
     }
     case action_delete_cand:
       if (delete_current_candidate(list, p.dicts)) {
         gather(p);
-        refresh_popups(p);
+        show(p);
       } else {
         d.beep();
       }
-      break;
+      return swallow(p, s);
     case action_import_words:
       send(p, WM_IMPORT_WORDS);
-      break;
+      return swallow(p, s);
     case action_import_paragraph:
       send(p, WM_IMPORT_PARAGRAPH);
-      break;
+      return swallow(p, s);
     default:
       break;
   }
-  return character_step(p, code, wparam, lparam);
+  return character_step(p, s);
+}
+
+intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
+  if (p.shared->hook_handle == 0) return 0;
+  // Only a keystroke being taken from the queue (HC_ACTION) is handled: the
+  // system also shows the hook keystrokes a program merely peeks at
+  // (HC_NOREMOVE), which come again when taken, and handling both would
+  // type, paste or learn twice.
+  if (code != 0) return pass_on(p, code, wparam, lparam);
+  const Stroke s{code, wparam, lparam, decode_key(wparam, lparam)};
+  if (s.key.own())
+    return own_key_arrives(*p.desktop, p.delivery, s.key) ? 1 : pass_on(p, code, wparam, lparam);
+
+  // The user's keyboard: the thread's state when nothing of the user's is
+  // still queued, else as followed here.
+  if (!delivery_busy(p.delivery) && !p.desktop->get_keyboard_state(p.keyboard))
+    return pass_key(p, s);
+  apply_keystroke(p.keyboard, s.key.vk, s.key.lparam);
+  take_modifiers(p.keyboard, p.delivery.user_modifiers);
+  // A key of ours went out just before with modifiers of its own.
+  show_user_modifiers(*p.desktop, p.delivery);
+  return dispatch(p, s);
 }
 
 }  // namespace

@@ -25,13 +25,26 @@ struct HookProcess {
   RecentList* recent = nullptr;  // absent until library_attach makes it
   DictSet dicts;
   TapState taps{};
-  uint8_t keyboard[256]{};       // the hook procedure's keyboard state
+  // The user's keyboard as of the keystroke being handled. The thread's
+  // own state lags behind it while keys of the user's wait in the queue
+  // of delivery, so it is followed here key by key until the queue is empty.
+  uint8_t keyboard[256]{};
+  // Keys whose press never reached the application: their release goes
+  // no further either.
+  uint8_t swallowed_down[32]{};
   DeliveryState delivery{};
   // The popups still show a word given up while the application did not
   // answer: hidden once it answers again.
   bool popups_left = false;
   // The temporary dictionary's edit count when the candidates were read.
   uint32_t gathered_at_edit = 0;
+  // A digest of what the candidate popup showed last (the current index,
+  // each row's key and value): a choice is made only from a list the user
+  // saw. A digest, not a copy, since every typed letter shows the list.
+  uint64_t shown = 0;
+  bool list_unseen = false;  // changed under the popups since a key acted on it
+  // The foreground window at this program's last keystroke.
+  uint32_t last_foreground = 0;
 
   HookProcess(Desktop* d, HookData* s) : desktop(d), shared(s) {}
   HookProcess(const HookProcess&) = delete;

@@ -9,6 +9,7 @@
 #include "app/settings/settings_store.h"
 #include "app/win32/app.h"
 #include "app/win32/main_window.h"
+#include "app/win32/typing_window.h"
 #include "app/win32/popup_windows.h"
 #include "app/win32/shell.h"
 #include "common/keyhook_api.h"
@@ -94,11 +95,13 @@ int run(HINSTANCE instance, int show) {
     return 0;
   }
 
+  start_following_foreground();
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  stop_following_foreground();
 
   if (auto destroy = hook_export<DestroyHookFn>("wlkh_destroy_hook")) destroy();
   tray_remove();

@@ -10,6 +10,7 @@
 #include "app/win32/clipboard_commands.h"
 #include "app/win32/options_sheet.h"
 #include "app/win32/popup_windows.h"
+#include "app/win32/typing_window.h"
 #include "app/win32/shell.h"
 #include "common/keyhook_api.h"
 #include "common/messages.h"
@@ -91,15 +92,18 @@ void toggle(HWND window, int32_t Config::*field) {
   if (field == &Config::ime_enabled && !s.config.ime_enabled) hide_popups();
 }
 
-// Completion is off while a modal task runs, and afterwards as it was.
+// Completion is off while a modal task runs, and afterwards as it was;
+// then the program the user was typing in has the keyboard again.
 template <class Task>
 void with_hook_suspended(Task task) {
   auto is_enabled = hook_export<ConfigIsEnabledFn>("wlkh_config_is_enabled");
   auto toggle_enabled = hook_export<ConfigToggleEnabledFn>("wlkh_config_toggle_enabled");
+  const HWND typing = typing_window();
   const int32_t before = is_enabled ? is_enabled() : 0;
   if (before && toggle_enabled) toggle_enabled();
   task();
   if (is_enabled && toggle_enabled && is_enabled() != before) toggle_enabled();
+  return_to_typing_window(typing);
 }
 
 void close_window(HWND window) {

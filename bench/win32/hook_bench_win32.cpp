@@ -187,9 +187,16 @@ class TimedDesktop final : public Desktop {
   bool set_keyboard_state(const uint8_t s[256]) override { TIMED("set_keyboard_state", d_.set_keyboard_state(s)) }
   int to_ascii(uint32_t v, uint32_t sc, const uint8_t s[256], uint8_t o[2]) override { TIMED("to_ascii", d_.to_ascii(v, sc, s, o)) }
   bool clipboard_set_text(const char* t, uint32_t n) override { TIMED("clipboard", d_.clipboard_set_text(t, n)) }
+  uint32_t clipboard_sequence() override { TIMED("clipboard_sequence", d_.clipboard_sequence()) }
+  intptr_t clipboard_save() override { TIMED("clipboard_save", d_.clipboard_save()) }
+  bool clipboard_restore(intptr_t h, uint32_t q) override { TIMED("clipboard_restore", d_.clipboard_restore(h, q)) }
   bool type_chars(const char* t, uint32_t n) override { TIMED("type_chars", d_.type_chars(t, n)) }
+  bool send_chars(const char* t, uint32_t n) override { TIMED("send_chars", d_.send_chars(t, n)) }
   bool application_answers() override { TIMED("application_answers", d_.application_answers()) }
-  void send_key(uint8_t v, uint32_t f) override { TIMED_VOID("send_key", d_.send_key(v, f)) }
+  void send_key(uint8_t v, uint8_t sc, uint32_t f) override { TIMED_VOID("send_key", d_.send_key(v, sc, f)) }
+  bool focus_class(char* b, int n) override { TIMED("focus_class", d_.focus_class(b, n)) }
+  bool typing_into_text() override { TIMED("typing_into_text", d_.typing_into_text()) }
+  uint32_t foreground_window() override { TIMED("foreground_window", d_.foreground_window()) }
   intptr_t send_message(uint32_t h, uint32_t m, uintptr_t w, intptr_t l) override { TIMED("send_message", d_.send_message(h, m, w, l)) }
   void beep() override { d_.beep(); }
   DeviceContext get_dc(uint32_t h) override { TIMED("get_dc", d_.get_dc(h)) }

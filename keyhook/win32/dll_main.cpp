@@ -8,6 +8,7 @@
 #include "common/keyhook_api.h"
 #include "keyhook/char_class.h"
 #include "keyhook/hook_proc.h"
+#include "keyhook/key_event.h"
 #include "keyhook/library.h"
 #include "keyhook/win32/win32_desktop.h"
 
@@ -25,6 +26,8 @@ HookProcess* g_process = nullptr;
 
 LRESULT CALLBACK hook_entry(int code, WPARAM wparam, LPARAM lparam) {
   if (!g_process) {
+    // The library's own keys never reach an application as bare keys.
+    if (code == HC_ACTION && decode_key(wparam, lparam).own()) return 1;
     return CallNextHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(g_hook_data.hook_handle)),
                           code, wparam, lparam);
   }

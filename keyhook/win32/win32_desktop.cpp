@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/window_classes.h"
+#include "keyhook/win32/clipboard_copy.h"
 
 namespace wordlark {
 namespace {
@@ -126,7 +127,9 @@ bool Win32Desktop::clipboard_set_text(const char* text, uint32_t length) {
   }
   if (!open) return false;
   EmptyClipboard();
-  const bool placed = put(CF_OEMTEXT, global_copy(text, length, 1));
+  // CF_TEXT, the text's own code page: as CF_OEMTEXT a letter beyond ASCII
+  // would be read in the OEM code page ("caf\xE9" arriving as "cafT").
+  const bool placed = put(CF_TEXT, global_copy(text, length, 1));
   if (placed) {
     // Typed words are the user's keystrokes: keep them out of clipboard
     // history and of clipboard sharing between machines.
@@ -138,6 +141,45 @@ bool Win32Desktop::clipboard_set_text(const char* text, uint32_t length) {
   return placed;
 }
 
+uint32_t Win32Desktop::clipboard_sequence() { return GetClipboardSequenceNumber(); }
+
+intptr_t Win32Desktop::clipboard_save() { return reinterpret_cast<intptr_t>(save_clipboard()); }
+
+bool Win32Desktop::clipboard_restore(intptr_t saved, uint32_t ours) {
+  return restore_clipboard(reinterpret_cast<SavedClipboard*>(saved), ours);
+}
+
+bool Win32Desktop::send_chars(const char* text, uint32_t length) {
+  // Sent, not posted: the window takes them before this call returns,
+  // ahead of anything still queued.
+  HWND focus = GetFocus();
+  if (!focus) return false;
+  for (uint32_t i = 0; i < length; ++i) {
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutA(focus, WM_CHAR, static_cast<unsigned char>(text[i]), 1, SMTO_NORMAL,
+                             1000, &ignored))
+      return false;
+  }
+  return true;
+}
+
+bool Win32Desktop::focus_class(char* buf, int size) {
+  HWND focus = GetFocus();
+  return focus && GetClassNameA(focus, buf, size) > 0;
+}
+
+bool Win32Desktop::typing_into_text() {
+  // A caret window means a text field; a button, a list or a menu has none
+  // (GetCaretPos alone answers for them too).
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetCurrentThreadId(), &info)) return false;
+  const DWORD menus = GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
+  return info.hwndCaret != nullptr && (info.flags & menus) == 0;
+}
+
+uint32_t Win32Desktop::foreground_window() { return from_hwnd(GetForegroundWindow()); }
+
 bool Win32Desktop::type_chars(const char* text, uint32_t length) {
   // The hook runs in the thread that owns the focus; characters posted to
   // it come before the current keystroke's own and pass no keyboard hook.
@@ -148,7 +190,9 @@ bool Win32Desktop::type_chars(const char* text, uint32_t length) {
   return true;
 }
 
-void Win32Desktop::send_key(uint8_t vk, uint32_t flags) { keybd_event(vk, 0, flags, 0); }
+void Win32Desktop::send_key(uint8_t vk, uint8_t scan, uint32_t flags) {
+  keybd_event(vk, scan, flags, 0);
+}
 
 intptr_t Win32Desktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   if (unanswered_.load() || !ours(hwnd)) return 0;

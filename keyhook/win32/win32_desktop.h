@@ -25,8 +25,15 @@ class Win32Desktop final : public Desktop {
   bool set_keyboard_state(const uint8_t state[256]) override;
   int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;
   bool clipboard_set_text(const char* text, uint32_t length) override;
+  uint32_t clipboard_sequence() override;
+  intptr_t clipboard_save() override;
+  bool clipboard_restore(intptr_t saved, uint32_t ours) override;
   bool type_chars(const char* text, uint32_t length) override;
-  void send_key(uint8_t vk, uint32_t flags) override;
+  bool send_chars(const char* text, uint32_t length) override;
+  void send_key(uint8_t vk, uint8_t scan, uint32_t flags) override;
+  bool focus_class(char* buf, int size) override;
+  bool typing_into_text() override;
+  uint32_t foreground_window() override;
   intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
   bool application_answers() override;
   void beep() override;

@@ -387,6 +387,10 @@ app_paragraph() {
   local n=50
   while [ "$n" -gt 0 ] && look info --title "$dialog" >/dev/null; do sleep 0.1; n=$((n - 1)); done
   [ "$n" -gt 0 ] || { fail "the dialog stayed after Enter"; return 1; }
+  # The keyboard is back in notepad: typing on needs no click.
+  title=$notepad_title
+  type_text "ok "
+  expect_text "ok " || return 1
   local stored
   stored=$(dict list "$work/learnt.db" | awk -F'\t' '$1 == "zqletter" { print $2 }')
   [ "$stored" = 'Dear Sir,\r\nThank you for your letter of the 5th; it arrived today.' ] ||
@@ -414,12 +418,13 @@ app_toggles() {
   start_target notepad || return 1
   type_text "Ap"
   key Return
-  expect_text "Ap" || { say "        (case_sensitive=1 in ime.ini: Ap has no candidate)"; return 1; }
+  # No candidate: the word, then its line break.
+  expect_text $'Ap\r\n' || { say "        (case_sensitive=1 in ime.ini: Ap has no candidate)"; return 1; }
 
   key alt
   type_text " Ap"
   key Return
-  expect_text "Ap apple" || return 1
+  expect_text $'Ap\r\n apple' || return 1
   [ "$(ini_get case_sensitive)" = 1 ] || { fail "case_sensitive was written: $(ini_get case_sensitive)"; return 1; }
   [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled is $(ini_get ime_enabled) after an Alt tap"; return 1; }
 
@@ -434,20 +439,20 @@ app_toggles() {
   wait_ini ime_enabled 0 || return 1
   click_notepad || return 1
   type_text " Ap"
-  expect_text "Ap apple Ap" || return 1
+  expect_text $'Ap\r\n apple Ap' || return 1
   [ "$(visible error_class_name1)" = 0 ] || { fail "a composition popup showed while disabled"; return 1; }
 
   key ctrl
   wait_ini ime_enabled 1 || return 1
   type_text " Ap"
   key Return
-  expect_text "Ap apple Ap apple" || return 1
+  expect_text $'Ap\r\n apple Ap apple' || return 1
 
   menu_click Case || return 1
   click_notepad || return 1
   type_text " Ap"
   key Return
-  expect_text "Ap apple Ap apple Ap" || return 1
+  expect_text $'Ap\r\n apple Ap apple Ap\r\n' || return 1
   [ "$(grep -c '^case_sensitive=' "$(ini)")" = 1 ] && [ "$(ini_get case_sensitive)" = 1 ] ||
     { fail "case_sensitive changed in ime.ini: $(grep '^case_sensitive' "$(ini)" | tr '\r\n' '  ')"; return 1; }
   [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled is $(ini_get ime_enabled)"; return 1; }

@@ -2,11 +2,14 @@
 # the application.
 
 
-# A word and its space arrive as one paste, and the word is learnt.
+# A word and its space arrive as one paste, and the word is learnt; the
+# clipboard holds again what the user copied before.
 s_paste_and_learn() {
   prepare paste_and_learn
   start_host --min-len 3 || return 1
   start_target notepad || return 1
+  printf 'IMPORTANT' >"$work/clip.txt"
+  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
   type_text "hell"
   wait_log "COMP_PAINT typed=hell rest=" || return 1
   local w
@@ -18,9 +21,12 @@ s_paste_and_learn() {
   expect_text "hello " || return 1
   wait_log "COMP_PAINT typed=hello rest=" || return 1
   wait_db has hello || return 1
-  # The pasted word is marked to stay out of clipboard history.
-  look clip-formats | grep -qx ExcludeClipboardContentFromMonitorProcessing ||
-    fail "the clipboard lacks the history exclusion mark; formats: $(look clip-formats | tr '\n' ' ')"
+  local now
+  now=$(look clip-get)
+  [ "$now" = IMPORTANT ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
+  # The user's own paste pastes the user's clipboard.
+  key ctrl+v
+  expect_text "hello IMPORTANT"
 }
 
 # A program keeps the clipboard open as a word ends: the word arrives all
@@ -50,7 +56,7 @@ s_clipboard_busy() {
   wait_db has hello
 }
 
-# Enter without candidates delivers the word alone: no line break follows.
+# Enter without candidates delivers the word, then its line break.
 s_enter_alone() {
   prepare enter_alone
   start_host --min-len 2 || return 1
@@ -58,9 +64,9 @@ s_enter_alone() {
   type_text "zq"
   wait_log "COMP_PAINT typed=zq rest=" || return 1
   key Return
-  expect_text "zq" || return 1
+  expect_text $'zq\r\n' || return 1
   type_text "ok "
-  expect_text "zqok " || return 1
+  expect_text $'zq\r\nok ' || return 1
   wait_db has zq
 }
 
@@ -364,6 +370,131 @@ s_missing_tmp_db() {
   no_log "COMP_PAINT" 0
 }
 
-scenarios+=(paste_and_learn clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
+# Typing that must arrive exactly as without completion: one row a case,
+# each typed into a fresh program. A row is PROGRAM|NAME|TEXT|KEYS: the
+# text expected, in printf's %b escapes, and the keys as harness commands.
+integrity_rows=(
+  'notepad|caret_moves_mid_word|LiQcense |type_text Lic; key Left; type_text Q; key End; type_text "ense "'
+  'notepad|home_mid_word|e one two thre|type_text "one two thre"; key Home; type_text "e "'
+  'notepad|code_page_letters|caf\u00e9 na\u00efve r\u00e9sum\u00e9 |type_text "$(printf "caf\u00e9 na\u00efve r\u00e9sum\u00e9 ")"'
+  'notepad|fast_shifted_separator|word! zz |xdotool type --delay 12 "word! "; xdotool type --delay 12 "zz "'
+  'notepad|fast_lines|one\r\ntwo\r\nthree |xdotool type --delay 12 "$(printf "one\ntwo\nthree ")"'
+  'notepad|delete_mid_word|cat |type_text cart; key Left Left; key Delete; key End; type_text " "'
+  'wordpad|wordpad_words|hello there |type_text "hello there "'
+)
+
+s_typing_integrity() {
+  local row program name want keys failed=0
+  for row in "${integrity_rows[@]}"; do
+    IFS='|' read -r program name want keys <<<"$row"
+    want=$(printf '%b' "$want"; printf x)
+    want=${want%x}
+    prepare "integrity_$name"
+    start_host --min-len 3 || return 1
+    start_target "$program" || return 1
+    eval "$keys"
+    if ! expect_text "$want"; then
+      say "    row $name failed"
+      failed=1
+    fi
+    stop_target
+    stop_host
+  done
+  [ "$failed" = 0 ]
+}
+
+# What the simulated desktop models of the real system, checked there:
+# marks in the scan code, the paste key with Shift shown in the key state,
+# keys sent from the hook behind queued ones, swallowed keys and key state.
+s_platform_facts() {
+  prepare platform_facts
+  local out
+  out=$(cd "$work" && timeout 60 wine "$bin/wordlark_platform_probe.exe" 2>/dev/null)
+  local rc=$?
+  printf '%s\n' "$out" | sed 's/^/      /'
+  [ "$rc" = 0 ] || { fail "a platform fact does not hold (exit $rc)"; return 1; }
+}
+
+# The same keys typed with Wordlark not running and running must give the
+# same text: letters, capitals, punctuation, digits, Backspace, Enter, arrows,
+# Home, End and Ctrl+End, about a hundred words.
+differential_keys() {
+  local d=$1
+  xdotool type --delay "$d" "Dear Mrs. Smith, thank you for the letter of May 5th! The apples, pears and plums arrived today; "
+  xdotool key --delay "$d" BackSpace BackSpace
+  xdotool type --delay "$d" "; all 42 boxes were fine."
+  xdotool key --delay "$d" Return
+  xdotool type --delay "$d" "It is a pleasure to work with you. Best regards, yours"
+  xdotool key --delay "$d" Left Left Left
+  xdotool type --delay "$d" "XY"
+  xdotool key --delay "$d" End
+  xdotool type --delay "$d" " truly, John."
+  xdotool key --delay "$d" Return
+  xdotool type --delay "$d" "P.S. (the invoice follows) tomorrow. Another line with words: alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu, the theory then there. "
+  xdotool key --delay "$d" Home
+  xdotool type --delay "$d" "Start "
+  xdotool key --delay "$d" ctrl+End
+  xdotool type --delay "$d" "End of the text, with some more words to make it a hundred: one two three four five six seven eight nine ten. "
+}
+
+# The text once it has stopped changing.
+settled_text() {
+  local last="" now n=40
+  while [ "$n" -gt 0 ]; do
+    now=$(read_text; printf x)
+    [ "$now" = "$last" ] && break
+    last=$now
+    sleep 0.5
+    n=$((n - 1))
+  done
+  printf '%s' "${now%x}"
+}
+
+differential_run() {
+  local kind=$1 d off
+  for d in 25 12; do
+    prepare "differential_${kind}_off_$d"
+    start_target notepad || return 1
+    differential_keys "$d"
+    off=$(settled_text; printf x)
+    off=${off%x}
+    stop_target
+    [ -n "$off" ] || { fail "nothing arrived in $kind notepad without Wordlark"; return 1; }
+    prepare "differential_${kind}_on_$d"
+    start_host --min-len 3 || return 1
+    start_target notepad || return 1
+    differential_keys "$d"
+    expect_text "$off" || { say "    $kind notepad, $d ms a key"; return 1; }
+    stop_target
+    stop_host
+  done
+}
+
+# Runs the command in a 64-bit prefix (made at first use) with its own
+# wine server; the 32-bit prefix is back afterwards.
+with_win64() {
+  local prefix=$WINEPREFIX arch=$WINEARCH rc
+  export WINEPREFIX="$scratch/prefix64" WINEARCH=win64
+  if [ ! -d "$WINEPREFIX" ] && ! wineboot -i >"$scratch/wineboot64.log" 2>&1; then
+    export WINEPREFIX=$prefix WINEARCH=$arch
+    fail "no 64-bit prefix (see $scratch/wineboot64.log)"
+    return 1
+  fi
+  "$@"
+  rc=$?
+  stop_target
+  stop_host
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+  export WINEPREFIX=$prefix WINEARCH=$arch
+  return "$rc"
+}
+
+s_differential() { differential_run win32; }
+# A 32-bit hook is called for a 64-bit program in Wordlark's own thread:
+# there it holds nothing yet, and every key must arrive untouched.
+s_differential_win64() { with_win64 differential_run win64; }
+
+scenarios+=(platform_facts typing_integrity differential differential_win64 paste_and_learn clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
   backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password empty_tmp_db
   missing_tmp_db load_10k)

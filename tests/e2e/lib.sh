@@ -10,6 +10,9 @@ native_dict=$root/build/native/tools/wordlark_dict/wordlark-dict
 win_dict=$build/tools/wordlark_dict/wordlark-dict.exe
 
 notepad_title="Untitled - Notepad"
+wordpad_title="Document - Wine Wordpad"
+wordpad_exe='C:\Program Files\Windows NT\Accessories\wordpad.exe'
+edit_class=Edit
 target_title="Wordlark Target"
 
 started=$(date +%s)
@@ -140,7 +143,8 @@ show() { printf '%q' "$1"; }
 read_text() {
   local out="$work/seen.txt"
   rm -f "$out"
-  wine "$bin/wordlark_probe.exe" --title "$title" --index "${1:-1}" --out "$(winpath "$out")" \
+  wine "$bin/wordlark_probe.exe" --title "$title" --index "${1:-1}" --edit-class "$edit_class" \
+    --out "$(winpath "$out")" \
     >/dev/null 2>&1 || return 1
   cat "$out"
 }
@@ -150,6 +154,7 @@ expect_text() {
   local want=$1 index=${2:-1} out="$work/seen.txt" seen
   rm -f "$out"
   if wine "$bin/wordlark_probe.exe" --title "$title" --index "$index" --expect "$want" \
+    --edit-class "$edit_class" \
     --timeout 8000 --out "$(winpath "$out")" >/dev/null 2>&1; then
     return 0
   fi
@@ -241,9 +246,17 @@ stop_host() {
 start_target() {
   local kind=$1
   shift
+  edit_class=Edit
   if [ "$kind" = notepad ]; then
     title=$notepad_title
-    (cd "$work" && exec wine notepad >>"$work/target.out" 2>&1) &
+    # In a 64-bit prefix the 32-bit loader would run syswow64's notepad.
+    local loader=wine
+    [ "${WINEARCH:-}" = win64 ] && loader=/usr/lib/wine/wine64
+    (cd "$work" && exec "$loader" notepad >>"$work/target.out" 2>&1) &
+  elif [ "$kind" = wordpad ]; then
+    title=$wordpad_title
+    edit_class=RichEdit20W
+    (cd "$work" && exec wine "$wordpad_exe" >>"$work/target.out" 2>&1) &
   else
     title=$target_title
     (cd "$work" && exec wine "$bin/wordlark_target.exe" "$@" >>"$work/target.out" 2>&1) &

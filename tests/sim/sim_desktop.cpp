@@ -1,5 +1,7 @@
 #include "sim/sim_desktop.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -26,13 +28,16 @@ constexpr uint8_t kCapsLock = 0x14, kNumLock = 0x90, kScrollLock = 0x91;
 
 struct OemKey {
   uint8_t vk;
-  char normal;
-  char shifted;
+  unsigned char normal;
+  unsigned char shifted;
 };
+// The US keys, and two more of a European keyboard for letters beyond
+// ASCII (code page 1252): e-acute and i-diaeresis.
 constexpr OemKey kOemKeys[] = {
     {0xBA, ';', ':'}, {0xBB, '=', '+'},  {0xBC, ',', '<'}, {0xBD, '-', '_'},
     {0xBE, '.', '>'}, {0xBF, '/', '?'},  {0xC0, '`', '~'}, {0xDB, '[', '{'},
     {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
+    {0xE2, 0xE9, 0xC9}, {0xDF, 0xEF, 0xCF},
 };
 constexpr char kShiftedDigits[] = ")!@#$%^&*(";
 
@@ -88,6 +93,8 @@ uint8_t scan_of(uint8_t v) {
     case 0xDC: return 0x2B;
     case 0xDD: return 0x1B;
     case 0xDE: return 0x28;
+    case 0xE2: return 0x56;
+    case 0xDF: return 0x29;
     default: return 0;
   }
 }
@@ -113,9 +120,10 @@ bool SimDesktop::is_extended_key(uint8_t v) {
   }
 }
 
-uint32_t SimDesktop::make_lparam(uint8_t vk, bool up, bool was_down, bool extended) const {
+uint32_t SimDesktop::make_lparam(uint8_t vk, bool up, bool was_down, bool extended,
+                                 uint8_t scan) const {
   uint32_t l = 1;
-  l |= static_cast<uint32_t>(scan_of(vk)) << 16;
+  l |= static_cast<uint32_t>(scan ? scan : scan_of(vk)) << 16;
   if (extended) l |= 1u << 24;
   if (is_down(vk::kMenu)) l |= 1u << 29;
   // The previous-state bit is always set on a release.
@@ -124,34 +132,35 @@ uint32_t SimDesktop::make_lparam(uint8_t vk, bool up, bool was_down, bool extend
   return l;
 }
 
-void SimDesktop::update_state(uint8_t vk, bool up) {
+void SimDesktop::update_state(std::array<uint8_t, 256>& keys, uint8_t vk, bool up) {
   if (is_modifier_generic(vk) || is_modifier_side(vk)) {
     const uint8_t side = side_of(vk);
     const uint8_t generic = generic_of(side);
     if (up) {
-      keys_[side] &= 0x7F;
-      if (!is_down(other_side(side))) keys_[generic] &= 0x7F;
+      keys[side] &= 0x7F;
+      if (!(keys[other_side(side)] & 0x80)) keys[generic] &= 0x7F;
     } else {
-      keys_[side] |= 0x80;
-      keys_[generic] |= 0x80;
+      keys[side] |= 0x80;
+      keys[generic] |= 0x80;
     }
     return;
   }
   if (up) {
-    keys_[vk] &= 0x7F;
+    keys[vk] &= 0x7F;
     return;
   }
-  const bool transition = !is_down(vk);
-  keys_[vk] |= 0x80;
-  if (transition && (vk == kCapsLock || vk == kNumLock || vk == kScrollLock)) keys_[vk] ^= 0x01;
+  const bool transition = !(keys[vk] & 0x80);
+  keys[vk] |= 0x80;
+  if (transition && (vk == kCapsLock || vk == kNumLock || vk == kScrollLock)) keys[vk] ^= 0x01;
 }
 
-intptr_t SimDesktop::keystroke(uint8_t vk, bool up, bool extended, bool injected) {
+intptr_t SimDesktop::keystroke(uint8_t vk, bool up, bool extended, bool injected, uint8_t scan) {
   const bool was_down = is_down(side_of(vk));
   // Real systems update the state as the message leaves the queue, after
-  // the hook; the other order is kept for the engine's own tests.
-  if (!state_lags_keystroke) update_state(vk, up);
-  const uint32_t lparam = make_lparam(vk, up, was_down, extended);
+  // the hook (also for a key the hook swallows, as Wine does); the other
+  // order is kept for the engine's own tests.
+  if (!state_lags_keystroke) update_state(keys_, vk, up);
+  const uint32_t lparam = make_lparam(vk, up, was_down, extended, scan);
 
   KeyEvent ev{};
   ev.vk = vk;
@@ -166,7 +175,7 @@ intptr_t SimDesktop::keystroke(uint8_t vk, bool up, bool extended, bool injected
     // LPARAM carries the 32 bits unchanged (zero-extended on 64-bit builds).
     ev.result = hook_(0, ev.hook_vk, static_cast<intptr_t>(static_cast<uintptr_t>(lparam)));
   }
-  if (state_lags_keystroke) update_state(vk, up);
+  if (state_lags_keystroke) update_state(keys_, vk, up);
   key_events.push_back(ev);
   if (ev.result != 0) {
     ++swallowed_keys;
@@ -177,23 +186,52 @@ intptr_t SimDesktop::keystroke(uint8_t vk, bool up, bool extended, bool injected
   return 0;
 }
 
+void SimDesktop::insert_at_caret(const std::string& text) {
+  const size_t at = text_caret();
+  editor_text.insert(at, text);
+  caret_at = at + text.size();
+}
+
 void SimDesktop::apply_to_editor(uint8_t vk, uint32_t lparam) {
   const bool shift = is_down(vk::kShift), ctrl = is_down(vk::kControl), alt = is_down(vk::kMenu);
-  if ((shift && vk == vk::kInsert) || (ctrl && vk == 'V')) {
-    editor_text += clipboard_text();
+  const bool rich = focus.compare(0, 8, "RichEdit") == 0;
+  if ((vk == vk::kInsert && shift && !ctrl && !alt && !rich) || (vk == 'V' && ctrl && !alt)) {
+    insert_at_caret(clipboard_text());
     trace.push_back("paste");
     return;
+  }
+  if (vk == 0xE7) {  // VK_PACKET: its character, whatever the modifiers
+    insert_at_caret(std::string(1, static_cast<char>((lparam >> 16) & 0xFF)));
+    return;
+  }
+  size_t at = text_caret();
+  const size_t line_start = at == 0 ? 0 : editor_text.rfind('\n', at - 1) + 1;
+  const size_t line_end = std::min(editor_text.find('\n', at), editor_text.size());
+  switch (vk) {
+    case vk::kLeft: caret_at = at > 0 ? at - 1 : 0; return;
+    case vk::kRight: caret_at = at < editor_text.size() ? at + 1 : at; return;
+    case vk::kHome: caret_at = line_start; return;
+    case vk::kEnd: caret_at = line_end; return;
+    case vk::kUp: caret_at = line_start == 0 ? 0 : editor_text.rfind('\n', line_start - 1) + 1; return;
+    case vk::kDown: caret_at = line_end < editor_text.size() ? line_end + 1 : line_end; return;
+    case vk::kDelete:
+      if (at < editor_text.size()) editor_text.erase(at, 1);
+      return;
+    default: break;
   }
   if (ctrl || alt) return;
   uint8_t out[2] = {0, 0};
   if (to_ascii(vk, lparam >> 16, keys_.data(), out) != 1) return;
   const uint8_t c = out[0];
   if (c == 0x08) {
-    if (!editor_text.empty()) editor_text.pop_back();
+    if (at > 0) {
+      editor_text.erase(at - 1, 1);
+      caret_at = at - 1;
+    }
   } else if (c == 0x0D) {
-    editor_text += '\n';
-  } else if (c == 0x09 || (c >= 0x20 && c < 0x7F)) {
-    editor_text += static_cast<char>(c);
+    insert_at_caret("\n");
+  } else if (c == 0x09 || c >= 0x20) {
+    if (c != 0x7F && c != 0x1B) insert_at_caret(std::string(1, static_cast<char>(c)));
   }
 }
 
@@ -209,7 +247,7 @@ void SimDesktop::drain() {
     }
     const Pending e = queue_.front();
     queue_.pop_front();
-    keystroke(e.vk, e.up, e.extended, true);
+    keystroke(e.vk, e.up, e.extended, true, e.scan);
   }
   draining_ = false;
 }
@@ -217,12 +255,14 @@ void SimDesktop::drain() {
 void SimDesktop::pump() { drain(); }
 
 intptr_t SimDesktop::press(uint8_t vk) {
+  update_state(physical_, vk, false);
   const intptr_t r = keystroke(vk, false, is_extended_key(vk), false);
   if (!type_ahead) drain();
   return r;
 }
 
 intptr_t SimDesktop::release(uint8_t vk) {
+  update_state(physical_, vk, true);
   const intptr_t r = keystroke(vk, true, is_extended_key(vk), false);
   if (!type_ahead) drain();
   return r;
@@ -231,6 +271,13 @@ intptr_t SimDesktop::release(uint8_t vk) {
 void SimDesktop::tap(uint8_t vk) {
   press(vk);
   release(vk);
+}
+
+void SimDesktop::type_packet(uint8_t ch) {
+  for (bool up : {false, true}) {
+    keystroke(0xE7, up, false, false, ch);
+    if (!type_ahead) drain();
+  }
 }
 
 void SimDesktop::chord(std::initializer_list<uint8_t> keys) {
@@ -271,10 +318,11 @@ bool SimDesktop::key_for_char(char c, uint8_t* vk, bool* shift) {
       return true;
     }
   }
+  const unsigned char u = static_cast<unsigned char>(c);
   for (const OemKey& k : kOemKeys) {
-    if (k.normal == c || k.shifted == c) {
+    if (k.normal == u || k.shifted == u) {
       *vk = k.vk;
-      *shift = k.shifted == c;
+      *shift = k.shifted == u;
       return true;
     }
   }
@@ -403,29 +451,81 @@ bool SimDesktop::clipboard_set_text(const char* text, uint32_t length) {
   trace.push_back(clipboard_busy ? "clipboard busy" : "clipboard");
   if (clipboard_busy) return false;
   ++clipboard_sets;
+  ++clipboard_seq;
   clipboard.assign(text, length);
   clipboard.push_back('\0');
+  clipboard_other.clear();
   return true;
 }
+
+void SimDesktop::user_copies(const std::string& text, std::map<uint32_t, std::string> other) {
+  set_clipboard(text);
+  clipboard_other = std::move(other);
+  ++clipboard_seq;
+}
+
+uint32_t SimDesktop::clipboard_sequence() { return clipboard_seq; }
+
+intptr_t SimDesktop::clipboard_save() {
+  trace.push_back("clipboard_save");
+  if (clipboard_busy) return 0;
+  const intptr_t h = next_saved_++;
+  saved_[h] = SavedClipboard{clipboard, clipboard_other};
+  return h;
+}
+
+bool SimDesktop::clipboard_restore(intptr_t saved, uint32_t ours) {
+  const auto it = saved_.find(saved);
+  if (it == saved_.end()) return false;
+  const SavedClipboard copy = it->second;
+  saved_.erase(it);
+  trace.push_back("clipboard_restore");
+  if (clipboard_busy || clipboard_seq != ours) return false;
+  clipboard = copy.text;
+  clipboard_other = copy.other;
+  ++clipboard_seq;
+  ++clipboard_restores;
+  return true;
+}
+
 
 bool SimDesktop::type_chars(const char* text, uint32_t length) {
   trace.push_back("type_chars");
   if (no_focus) return false;
-  // Posted characters reach the editor before the keystroke being handled.
+  // Posted characters reach the editor right after the keystroke being
+  // handled, before anything else waiting.
   typed_chars.append(text, length);
-  editor_text.append(text, length);
+  insert_at_caret(std::string(text, length));
   return true;
 }
+
+bool SimDesktop::send_chars(const char* text, uint32_t length) {
+  trace.push_back("send_chars");
+  if (no_focus) return false;
+  typed_chars.append(text, length);
+  insert_at_caret(std::string(text, length));
+  return true;
+}
+
+bool SimDesktop::focus_class(char* buf, int size) {
+  if (no_focus || size <= 0) return false;
+  std::snprintf(buf, static_cast<size_t>(size), "%s", focus.c_str());
+  return true;
+}
+
+bool SimDesktop::typing_into_text() { return caret_window && !menu_mode; }
+
+uint32_t SimDesktop::foreground_window() { return foreground_id; }
 
 std::string SimDesktop::clipboard_text() const {
   const size_t zero = clipboard.find('\0');
   return zero == std::string::npos ? clipboard : clipboard.substr(0, zero);
 }
 
-void SimDesktop::send_key(uint8_t vk, uint32_t flags) {
-  sent_keys.push_back(SentKey{vk, flags});
+void SimDesktop::send_key(uint8_t vk, uint8_t scan, uint32_t flags) {
+  sent_keys.push_back(SentKey{vk, flags, scan});
   trace.push_back("send_key " + num(vk) + " " + num(flags));
-  queue_.push_back(Pending{vk, (flags & kKeyUp) != 0, (flags & kKeyExtended) != 0});
+  queue_.push_back(Pending{vk, (flags & kKeyUp) != 0, (flags & kKeyExtended) != 0, scan});
 }
 
 intptr_t SimDesktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {

@@ -39,6 +39,7 @@ struct SentMessage {
 struct SentKey {  // one send_key call
   uint8_t vk;
   uint32_t flags;
+  uint8_t scan = 0;
 };
 
 // One keystroke as the system processed it.
@@ -98,10 +99,16 @@ class SimDesktop : public Desktop {
   // punctuation with the left Shift held). Throws std::invalid_argument for
   // a character no key gives.
   void type(const std::string& text);
+  // A character sent without a key (VK_PACKET), as Wine sends characters
+  // its keyboard map lacks; the scan code field holds its low byte.
+  void type_packet(uint8_t ch);
   // The key (and whether Shift goes with it) that types c on a US keyboard.
   static bool key_for_char(char c, uint8_t* vk, bool* shift);
 
+  // The thread's logical state, as the application sees it.
   bool is_down(uint8_t vk) const { return (keys_[vk] & 0x80) != 0; }
+  // The keys the user holds now.
+  bool physically_down(uint8_t vk) const { return (physical_[vk] & 0x80) != 0; }
   const uint8_t* key_state() const { return keys_.data(); }
   void set_key_state(uint8_t vk, uint8_t value) { keys_[vk] = value; }
 
@@ -114,12 +121,18 @@ class SimDesktop : public Desktop {
 
   // The lParam the system builds for a keystroke, given the state already
   // updated for it and whether the key was down before.
-  uint32_t make_lparam(uint8_t vk, bool up, bool was_down, bool extended) const;
+  uint32_t make_lparam(uint8_t vk, bool up, bool was_down, bool extended, uint8_t scan = 0) const;
   static uint8_t scan_code(uint8_t vk);
   static bool is_extended_key(uint8_t vk);
 
   // ---- the focused editor ----
+  // A plain multi-line edit control: the text and the caret in it. Keys
+  // act at the caret; Shift+Insert and Ctrl+V paste there (a rich edit,
+  // focus_class "RichEdit20W", ignores Shift+Insert, as Wine's does).
   std::string editor_text;
+  size_t caret_at = std::string::npos;  // npos: the end
+  size_t text_caret() const { return caret_at > editor_text.size() ? editor_text.size() : caret_at; }
+  void insert_at_caret(const std::string& text);
   int passed_keys = 0;      // keystrokes the application got
   int swallowed_keys = 0;   // keystrokes a hook swallowed
   int hook_calls = 0;
@@ -149,10 +162,21 @@ class SimDesktop : public Desktop {
   std::vector<std::array<uint8_t, 256>> state_sets;  // what set_keyboard_state got
 
   std::string clipboard;  // bytes as stored, with their zero; empty: nothing
+  // Formats other than the text, as another program put them there.
+  std::map<uint32_t, std::string> clipboard_other;
+  uint32_t clipboard_seq = 1;  // moves with every change
   int clipboard_sets = 0;
+  int clipboard_restores = 0;
+  int saved_clipboards_held() const { return static_cast<int>(saved_.size()); }
+  // Another program writes the clipboard.
+  void user_copies(const std::string& text, std::map<uint32_t, std::string> other = {});
   bool clipboard_busy = false;  // another program keeps it open
   bool no_focus = false;        // type_chars finds no window
-  std::string typed_chars;      // what type_chars handed over
+  std::string typed_chars;      // what type_chars and send_chars handed over
+  std::string focus = "Edit";   // the focused control's class
+  bool caret_window = true;     // the focused thread has a caret window
+  bool menu_mode = false;
+  uint32_t foreground_id = 1;
   // What a paste would insert: the clipboard up to its first zero.
   std::string clipboard_text() const;
   void set_clipboard(const std::string& text) { clipboard = text + '\0'; }
@@ -216,8 +240,15 @@ class SimDesktop : public Desktop {
   bool set_keyboard_state(const uint8_t state[256]) override;
   int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;
   bool clipboard_set_text(const char* text, uint32_t length) override;
+  uint32_t clipboard_sequence() override;
+  intptr_t clipboard_save() override;
+  bool clipboard_restore(intptr_t saved, uint32_t ours) override;
   bool type_chars(const char* text, uint32_t length) override;
-  void send_key(uint8_t vk, uint32_t flags) override;
+  bool send_chars(const char* text, uint32_t length) override;
+  void send_key(uint8_t vk, uint8_t scan, uint32_t flags) override;
+  bool focus_class(char* buf, int size) override;
+  bool typing_into_text() override;
+  uint32_t foreground_window() override;
   intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
   bool application_answers() override;
   void beep() override;
@@ -237,19 +268,27 @@ class SimDesktop : public Desktop {
     uint8_t vk;
     bool up;
     bool extended;
+    uint8_t scan;
+  };
+  struct SavedClipboard {
+    std::string text;
+    std::map<uint32_t, std::string> other;
   };
   struct Shared {
     std::vector<uint8_t> bytes;
     int refs;
   };
 
-  intptr_t keystroke(uint8_t vk, bool up, bool extended, bool injected);
+  intptr_t keystroke(uint8_t vk, bool up, bool extended, bool injected, uint8_t scan = 0);
   void drain();
-  void update_state(uint8_t vk, bool up);
+  static void update_state(std::array<uint8_t, 256>& keys, uint8_t vk, bool up);
   void apply_to_editor(uint8_t vk, uint32_t lparam);
 
   bool unanswered_ = false;
   std::array<uint8_t, 256> keys_{};
+  std::array<uint8_t, 256> physical_{};
+  std::map<intptr_t, SavedClipboard> saved_;
+  intptr_t next_saved_ = 1;
   HookFn hook_;
   std::deque<Pending> queue_;
   bool draining_ = false;

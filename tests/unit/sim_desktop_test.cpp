@@ -128,10 +128,10 @@ TEST(SimKeyboard, InjectedKeysComeAfterTheCurrentOneThroughTheHook) {
     const bool up = (static_cast<uint32_t>(lp) & kUpBit) != 0;
     order.push_back(std::string(up ? "^" : "") + static_cast<char>(vk));
     if (vk == 'A' && !up) {
-      d.send_key('B', 0);
-      d.send_key('B', kKeyUp);
+      d.send_key('B', 0, 0);
+      d.send_key('B', 0, kKeyUp);
     }
-    if (vk == 'B' && !up) d.send_key('C', 0);  // injected while draining
+    if (vk == 'B' && !up) d.send_key('C', 0, 0);  // injected while draining
     if (vk == 'X') return 1;
     return 0;
   });
@@ -147,7 +147,7 @@ TEST(SimKeyboard, InjectedKeysComeAfterTheCurrentOneThroughTheHook) {
 
   // A hook that answers every key with another one is stopped.
   d.set_hook([&](int, uintptr_t vk, intptr_t) -> intptr_t {
-    d.send_key(static_cast<uint8_t>(vk), 0);
+    d.send_key(static_cast<uint8_t>(vk), 0, 0);
     return 1;
   });
   d.press('Q');
@@ -162,10 +162,10 @@ TEST(SimKeyboard, SimulatedShiftInsertOrCtrlVPastesTheClipboard) {
   EXPECT_EQ(d.clipboard, std::string(text, sizeof text));
   EXPECT_EQ(d.clipboard_text(), "pasted");
 
-  d.send_key(vk::kShift, 0);
-  d.send_key(vk::kInsert, kKeyExtended);
-  d.send_key(vk::kInsert, kKeyExtended | kKeyUp);
-  d.send_key(vk::kShift, kKeyUp);
+  d.send_key(vk::kShift, 0, 0);
+  d.send_key(vk::kInsert, 0, kKeyExtended);
+  d.send_key(vk::kInsert, 0, kKeyExtended | kKeyUp);
+  d.send_key(vk::kShift, 0, kKeyUp);
   d.pump();
   EXPECT_EQ(d.editor_text, "pasted");
   EXPECT_FALSE(d.is_down(vk::kShift));

@@ -30,9 +30,16 @@ class StubDesktop final : public Desktop {
   int to_ascii(uint32_t, uint32_t, const uint8_t[256], uint8_t[2]) override { return 0; }
 
   bool clipboard_set_text(const char*, uint32_t) override { return true; }
+  uint32_t clipboard_sequence() override { return 0; }
+  intptr_t clipboard_save() override { return 0; }
+  bool clipboard_restore(intptr_t, uint32_t) override { return false; }
   bool type_chars(const char*, uint32_t) override { return true; }
+  bool send_chars(const char*, uint32_t) override { return true; }
   bool application_answers() override { return true; }
-  void send_key(uint8_t, uint32_t) override {}
+  void send_key(uint8_t, uint8_t, uint32_t) override {}
+  bool focus_class(char*, int) override { return false; }
+  bool typing_into_text() override { return true; }
+  uint32_t foreground_window() override { return 0; }
   intptr_t send_message(uint32_t, uint32_t, uintptr_t, intptr_t) override { return 0; }
   void beep() override {}
 

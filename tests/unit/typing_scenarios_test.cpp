@@ -115,9 +115,9 @@ TEST(TypingScenarios, CommittingWithSeparatorsEnterAndTaps) {
       {"punctuation ends the word and arrives after it", {}, "hi, you!", "hi, you!",
        {"hi", "you"}, {"hi", "you"}},
       {"short words are delivered but not learnt", min3, "an ant ", "an ant ", {"ant"}, {"ant"}},
-      {"Enter without candidates pastes the word alone", {}, "xyz{Enter}", "xyz", {"xyz"},
-       {"xyz"}},
-      {"a second Enter gives the line break", {}, "xyz{Enter}{Enter}", "xyz\n", {"xyz"}, {"xyz"}},
+      {"Enter without candidates delivers the word, then its line break", {}, "xyz{Enter}",
+       "xyz\n", {"xyz"}, {"xyz"}},
+      {"Tab at the end of a word without candidates follows it", {}, "xyz{Tab}", "xyz\t", {}, {}},
       {"Enter with candidates pastes the current value, learns nothing",
        with_tmp({"apple", "apply"}), "app{Enter}", "apple", {"apple", "apply"}, {"apple"}},
       {"Ctrl+2 chooses row two", with_tmp({"apple", "apply"}), "app{Ctrl+2}", "apply",
@@ -137,8 +137,8 @@ TEST(TypingScenarios, CommittingWithSeparatorsEnterAndTaps) {
        {}, {}},
       {"Tab completes to the current key", with_tmp({"international"}), "int{Tab} ",
        "international ", {"international"}, {"international"}},
-      {"arrows and Escape pass with the word kept", {}, "ab{Left}{Esc}{Home}c ", "abc ",
-       {"abc"}, {"abc"}},
+      {"an arrow gives the held letters out first, unlearnt", {}, "ab{Left}{Esc}{Home}c ",
+       "c ab", {"c"}, {"c"}},
   };
   for (const auto& s : cases) run(s);
 }
@@ -155,17 +155,17 @@ TEST(TypingScenarios, ABusyClipboardNeitherLosesTheWordNorPastesOldText) {
     w.desktop.set_clipboard("what the user copied");
     w.desktop.clipboard_busy = true;
     run_keys(w.desktop, "abc app{Ctrl+2}, x{Enter}");
-    EXPECT_EQ("abc apply, x", w.desktop.editor_text);
+    EXPECT_EQ("abc apply, x\n", w.desktop.editor_text);
     EXPECT_EQ("abc applyx", w.desktop.typed_chars);  // ", " was never held
     EXPECT_EQ("what the user copied", w.desktop.clipboard_text());
-    for (const auto& key : w.desktop.sent_keys)
-      EXPECT_TRUE(key.vk != vk::kInsert && key.vk != 'V') << "a paste key went out";
+    EXPECT_EQ(0, std::count(w.desktop.trace.begin(), w.desktop.trace.end(), std::string("paste")))
+        << "the application pasted";
     EXPECT_EQ((Words{"abc", "apple", "apply", "x"}), SimWorld::dict_keys(w.tmp_db_path()));
     EXPECT_EQ(0, w.desktop.beeps);
     // Nowhere to type either: nothing false arrives, and the user hears it.
     w.desktop.no_focus = true;
     run_keys(w.desktop, "de ");
-    EXPECT_EQ("abc apply, x", w.desktop.editor_text);
+    EXPECT_EQ("abc apply, x\n", w.desktop.editor_text);
     EXPECT_EQ(1, w.desktop.beeps);
   }
 }
@@ -341,8 +341,8 @@ TEST(TypingScenarios, ChoosingByFunctionKeys) {
   WorldOptions o = with_tmp({"apple", "apply"});
   o.choose_by_function_keys = 1;
   run({"F2 chooses row two", o, "app{F2}", "apply", {"apple", "apply"}, {"apply"}});
-  run({"Ctrl+2 is then no choose key", o, "app{Ctrl+2} ", "app ", {"app", "apple", "apply"},
-       {"app"}});
+  run({"Ctrl+2 is then the application's: the held letters go out first", o, "app{Ctrl+2} ",
+       "app ", {"apple", "apply"}, {}});
   run({"F1 while idle beeps", o, "{F1}", "", {"apple", "apply"}, {}, 1});
 }
 
@@ -465,20 +465,26 @@ TEST(TypingScenarios, DeletingCandidates) {
   EXPECT_EQ((Words{"apply"}), SimWorld::dict_keys(w.tmp_db_path()));
   EXPECT_EQ((Words{"1:apply", "2:apricot"}), w.app.state.cand.rows);
   EXPECT_EQ(0, w.desktop.beeps);
-  EXPECT_EQ(0, w.desktop.key_events.back().result == 1 ? 1 : 0)
-      << "the application still receives Ctrl+D";
   run_keys(w.desktop, "{Down}{Ctrl+D}");
   EXPECT_EQ(1, w.desktop.beeps) << "a listed dictionary's word cannot be deleted";
   EXPECT_EQ((Words{"apply"}), SimWorld::dict_keys(w.tmp_db_path()));
 }
 
-TEST(TypingScenarios, ImportHotKeysReachTheApplicationAndPassOn) {
-  SimWorld w;
+// Keys Wordlark acts on stop there: Ctrl+I is no Tab in the editor, and
+// Ctrl+D deletes a learnt word without reaching the application.
+TEST(TypingScenarios, WordlarksOwnShortcutsStopThere) {
+  SimWorld w(with_tmp({"apple"}));
   ASSERT_TRUE(w.start());
-  run_keys(w.desktop, "{Ctrl+I}{Ctrl+0}");
+  run_keys(w.desktop, "{Ctrl+I}{Ctrl+0}ap{Ctrl+D}{Back}{Back}");
   EXPECT_EQ(1, w.app.import_words);
   EXPECT_EQ(1, w.app.import_paragraphs);
-  for (const auto& e : w.desktop.key_events) EXPECT_EQ(0, e.result);
+  EXPECT_EQ((Words{}), SimWorld::dict_keys(w.tmp_db_path()));
+  for (const auto& e : w.desktop.key_events) {
+    if (e.vk == 'I' || e.vk == '0' || e.vk == 'D') {
+      EXPECT_NE(0, e.result) << "key " << e.vk;
+    }
+  }
+  EXPECT_EQ("", w.desktop.editor_text);
 }
 
 TEST(TypingScenarios, ConsolesAndPasswordFieldsAreNeverTouched) {
@@ -612,6 +618,30 @@ TEST(TypingScenarios, WordsAddedByAnotherProcessAreOfferedAndLearningGoesOn) {
   EXPECT_EQ(0, w.desktop.beeps);
   EXPECT_EQ((Words{"aaa", "aab", "aardvark", "apple", "banana", "yakked", "zorblax"}),
             SimWorld::dict_keys(w.tmp_db_path()));
+}
+
+}  // namespace
+}  // namespace wordlark
+
+namespace wordlark {
+namespace {
+
+// Another process learns a word while the rows are on the screen: the
+// choice is made from the list the user saw. The changed list is shown
+// first and the key chooses nothing; the next one chooses from it.
+TEST(TypingScenarios, AChoiceIsMadeOnlyFromTheListShown) {
+  SimWorld w(with_tmp({"apple", "apply"}));
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "app");
+  ASSERT_EQ((Words{"1:apple", "2:apply"}), w.app.state.cand.rows);
+  ASSERT_NO_FATAL_FAILURE(edit_as_another_process(w.tmp_db_path(), [](DictFile* other) {
+    ASSERT_GT(dict_insert(other, "appeal", "appeal"), 0);
+  }));
+  run_keys(w.desktop, "{Ctrl+2}");
+  EXPECT_EQ("", w.desktop.editor_text) << "nothing chosen from a list not seen";
+  EXPECT_EQ((Words{"1:appeal", "2:apple", "3:apply"}), w.app.state.cand.rows);
+  run_keys(w.desktop, "{Ctrl+2}");
+  EXPECT_EQ("apple", w.desktop.editor_text);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // wordlark_probe.exe: reads the text of an edit control in another
 // program's window, for the end-to-end harness.
 //
-//   wordlark_probe (--title T | --class C) [--index N] [--out FILE]
+//   wordlark_probe (--title T | --class C) [--index N] [--edit-class E] [--out FILE]
 //                  [--expect TEXT [--timeout MS]] [--close]
 //
 // Without --expect it prints the text once. With --expect it polls until
 // the text equals TEXT (exit 0) or the timeout ends (exit 1, printing the
 // last text seen). --close posts WM_CLOSE to the window instead.
+// --edit-class names the text control's class (default "Edit"), found
+// among all the window's descendants (WordPad's "RichEdit20W" lies deeper).
 // Exit 2: the window or the edit was not found (within the timeout).
 #include <windows.h>
 
@@ -21,18 +23,32 @@ struct Options {
   const char* cls = nullptr;
   int index = 1;
   const char* out = nullptr;
+  const char* edit_class = "Edit";
   const char* expect = nullptr;
   DWORD timeout_ms = 10000;
   bool close = false;
 };
 
-HWND find_edit(HWND top, int index) {
-  HWND child = nullptr;
-  for (int n = 0; n < index; ++n) {
-    child = FindWindowExA(top, child, "Edit", nullptr);
-    if (!child) return nullptr;
+struct EditSearch {
+  const char* cls;
+  int left;  // matches still to skip
+  HWND found;
+};
+
+BOOL CALLBACK match_edit(HWND w, LPARAM lp) {
+  auto* s = reinterpret_cast<EditSearch*>(lp);
+  char cls[64] = {};
+  if (GetClassNameA(w, cls, sizeof cls) > 0 && lstrcmpiA(cls, s->cls) == 0 && --s->left == 0) {
+    s->found = w;
+    return FALSE;
   }
-  return child;
+  return TRUE;
+}
+
+HWND find_edit(HWND top, int index, const char* cls) {
+  EditSearch s{cls, index, nullptr};
+  EnumChildWindows(top, match_edit, reinterpret_cast<LPARAM>(&s));
+  return s.found;
 }
 
 bool read_text(HWND edit, std::string* out) {
@@ -70,6 +86,7 @@ int main(int argc, char** argv) {
     else if (a == "--class" && has_value) o.cls = argv[++i];
     else if (a == "--index" && has_value) o.index = std::atoi(argv[++i]);
     else if (a == "--out" && has_value) o.out = argv[++i];
+    else if (a == "--edit-class" && has_value) o.edit_class = argv[++i];
     else if (a == "--expect" && has_value) o.expect = argv[++i];
     else if (a == "--timeout" && has_value) o.timeout_ms = static_cast<DWORD>(std::atol(argv[++i]));
     else if (a == "--close") o.close = true;
@@ -93,7 +110,7 @@ int main(int argc, char** argv) {
       PostMessageA(top, WM_CLOSE, 0, 0);
       return 0;
     }
-    HWND edit = top ? find_edit(top, o.index) : nullptr;
+    HWND edit = top ? find_edit(top, o.index, o.edit_class) : nullptr;
     if (edit && read_text(edit, &text)) {
       seen = true;
       if (!o.expect || text == o.expect) {
