@@ -73,6 +73,17 @@ int dict_recover(const char* path, uint32_t* edits) {
   return r;
 }
 
+namespace {
+
+// An edit that needs more room than the file has gives it this much more
+// than it needs, so that growing stays rare while the content grows.
+uint64_t grown_length(uint64_t length, uint64_t needed) {
+  const uint64_t grown = length + length / 2;
+  return grown > needed ? grown : needed;
+}
+
+}  // namespace
+
 DictEditOutcome dict_edit(DictFile* d, const DictEditPlan& plan, DictEditWrite write, void* context,
                           int64_t* result) {
   if (!d || !d->base || !dict_is_open(d) || d->extra_room != 0 || !write) return DictEditOutcome::failed;
@@ -80,10 +91,7 @@ DictEditOutcome dict_edit(DictFile* d, const DictEditPlan& plan, DictEditWrite w
   std::memcpy(path, d->name, sizeof path);
   const uint32_t old_end = d->size;  // the content, through its end mark
   const uint32_t old_length = d->capacity;
-  const uint64_t final_length = static_cast<uint64_t>(old_length) + plan.growth;
-  if (plan.from > old_end || plan.touched_end < plan.from || plan.touched_end > final_length ||
-      final_length > 0xFFFFFFFFull)
-    return DictEditOutcome::failed;
+  if (plan.from > old_end || plan.new_end <= plan.from) return DictEditOutcome::failed;
 
   const FileHandle f = open_for_edit(path);
   if (f == kNoFile) return DictEditOutcome::failed;
@@ -97,62 +105,66 @@ DictEditOutcome dict_edit(DictFile* d, const DictEditPlan& plan, DictEditWrite w
     return DictEditOutcome::failed;
   }
   // The view must be what the file holds now, or the plan is wrong: every
-  // edit changes the file's length, and a killed one leaves its journal.
+  // finished edit moves the mark, and a killed one leaves its journal.
   const int recovered = recover_locked(f, d->edits);
-  if (recovered != 0 || length != old_length) {
+  if (recovered != 0 || length != old_length || journal_file_mark(f, length) != d->mark) {
     finish(f);
     if (recovered < 0) return DictEditOutcome::failed;
     return reopen(d, path) ? DictEditOutcome::stale : DictEditOutcome::failed;
   }
 
-  // Room for the change, and after everything it writes and everything
-  // the file held, the journal. Only the content is saved: what lay after
-  // the end mark is no part of the dictionary and comes back as zeros.
-  const uint32_t body_at = plan.touched_end > old_length ? plan.touched_end : old_length;
-  const uint64_t body_len = journal_encoded_size(d->base + plan.from, old_end - plan.from);
-  uint64_t work = body_at + body_len + kJournalTrailerBytes;
-  if (work < final_length) work = final_length;
-  if (work > 0xFFFFFFFFull) {
-    finish(f);
-    return DictEditOutcome::failed;
+  // The journal goes after everything the edit writes and everything the
+  // file held. Only the content is saved: the room is no part of the
+  // dictionary and comes back as zeros.
+  JournalEntry journal;
+  journal.from = plan.from;
+  journal.old_end = old_end;
+  journal.old_length = old_length;
+  journal.old_mark = d->mark;
+  journal.body_at = plan.new_end > old_end ? plan.new_end : old_end;
+  const uint32_t body_len = journal_encoded_size(d->base + plan.from, old_end - plan.from);
+  const uint64_t needed =
+      static_cast<uint64_t>(journal.body_at) + body_len + kJournalTrailerBytes;
+  uint64_t work = old_length;
+  if (needed > old_length) {
+    work = grown_length(old_length, needed);
+    if (work > 0xFFFFFFFFull) work = needed;
+    if (work > 0xFFFFFFFFull || !file_set_length(f, work)) {
+      finish(f);
+      return DictEditOutcome::failed;
+    }
+    // The old trailer goes into the room: views of the old length see
+    // their mark vanish.
+    if (d->mark != 0) journal_end(f, old_length, 0);
   }
   const uint32_t capacity = static_cast<uint32_t>(work);
-  if (!file_set_length(f, capacity)) {
-    finish(f);
-    return DictEditOutcome::failed;
-  }
   uint8_t* view = nullptr;
-  if (journal_write(f, capacity, d->base, plan.from, old_end, old_length, body_at)) {
+  if (journal_write(f, capacity, d->base, journal)) {
     const MappingHandle m = mapping_create(f, capacity, true);
     view = static_cast<uint8_t*>(mapping_view(m, capacity, true));
     mapping_close(m);
   }
   if (!view) {
-    // Back to the old length, which no view of this process may hinder.
-    journal_void(f, capacity);
+    // Back as it was; a shorter length, which no view of this process may
+    // hinder, first.
     dict_unmap(d);
-    file_set_length(f, old_length);
+    if (capacity != old_length) file_set_length(f, old_length);
+    journal_clear_room(f, old_length, old_end, journal.old_mark);
     finish(f);
     reopen(d, path);
     return DictEditOutcome::failed;
   }
 
   dict_edit_begins(d);
-  const int64_t r = write(context, view, old_length);
+  const int64_t r = write(context, view, old_end);
   dict_edit_ends(d);
   view_unmap(view, capacity);
 
-  // This process's old view goes first: on Windows any view of the file
-  // keeps it from being cut.
-  dict_unmap(d);
-  journal_void(f, capacity);
-  // Cut back to the length the change needs; the room it did not fill
-  // reads as zeros. Where other processes' views keep the file long, the
-  // journal's room stays behind as zero tail bytes.
-  if (capacity == final_length || file_set_length(f, final_length))
-    write_zeros(f, body_at, final_length);
-  else
-    write_zeros(f, body_at, capacity);
+  // The idle trailer ends the edit; the saved bytes then are mere room
+  // and become zeros again.
+  const uint32_t mark = journal_next_mark(journal.old_mark, capacity);
+  journal_end(f, capacity, mark);
+  write_zeros(f, journal.body_at, journal.body_at + static_cast<uint64_t>(body_len));
   finish(f);
   if (!reopen(d, path)) return DictEditOutcome::failed;
   if (result) *result = r;

@@ -1,8 +1,10 @@
 // The one way an edit changes a dictionary file, whatever it changes:
-// under the file's lock, give the file room for the change and for its
-// journal, save the bytes the change will overwrite, raise the edit count,
-// move the bytes, raise the count again, void the journal, cut the file to
-// its new length and map it read-only again.
+// under the file's lock, save the bytes the change will overwrite in the
+// room past the content (giving the file more room first when it has too
+// little), raise the edit count, move the bytes, raise the count again,
+// make the trailer idle with a new mark and map the file read-only again.
+// The room stays for the next edit: the file's length follows the largest
+// edit it has seen, not the number of edits.
 //
 // It needs write access to the file and nothing else. An edit that cannot
 // be carried out leaves the file exactly as it was, its length included.
@@ -15,14 +17,15 @@
 namespace wordlark {
 
 struct DictEditPlan {
-  uint32_t from;         // the first byte that changes
-  uint32_t touched_end;  // the edit writes bytes [from, touched_end) only
-  uint32_t growth;       // bytes by which the file grows
+  uint32_t from;     // the first byte that changes
+  uint32_t new_end;  // the content ends here after the edit (after its end mark)
 };
 
-// Changes the bytes of a writable view of the file, which was old_length
-// bytes long before the edit and has room for the growth after them.
-using DictEditWrite = int64_t (*)(void* context, uint8_t* base, uint32_t old_length);
+// Changes the bytes of a writable view of the file, whose content ended
+// at old_end before the edit; the bytes up to the plan's new_end are room
+// it may write. It writes no byte before the plan's from or from
+// max(old_end, new_end) on.
+using DictEditWrite = int64_t (*)(void* context, uint8_t* base, uint32_t old_end);
 
 enum class DictEditOutcome {
   done,    // *result holds what the write returned; the view is read-only again

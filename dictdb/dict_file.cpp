@@ -27,8 +27,29 @@ uint32_t decimal_digits(uint32_t n) {
   return digits;
 }
 
+namespace {
+
+// The mark as the view shows it now. Another process may be writing the
+// trailer meanwhile: a torn copy reads as no mark, which differs from any
+// mark the view was made with.
+uint32_t view_mark(const DictFile* d) {
+  if (d->private_copy) return d->mark;
+  if (!d->base || d->capacity < kJournalTrailerBytes) return 0;
+  uint8_t tail[kJournalTrailerBytes];
+  const volatile uint8_t* from = d->base + d->capacity - kJournalTrailerBytes;
+  for (uint32_t i = 0; i < kJournalTrailerBytes; ++i) tail[i] = from[i];
+  __atomic_thread_fence(__ATOMIC_ACQUIRE);
+  return journal_mark_of(tail, kJournalTrailerBytes);
+}
+
+}  // namespace
+
 uint32_t dict_edits(const DictFile* d) {
-  return d && d->edits ? __atomic_load_n(d->edits, __ATOMIC_ACQUIRE) : 0;
+  if (!d) return 0;
+  const uint32_t count = d->edits ? __atomic_load_n(d->edits, __ATOMIC_ACQUIRE) : 0;
+  const uint32_t mark = view_mark(d);
+  // Odd while either says an edit runs; moved by either's edits.
+  return ((count & ~1u) + (mark & ~1u)) | (count & 1) | (mark & 1);
 }
 
 void dict_edit_begins(DictFile* d) {
@@ -80,6 +101,8 @@ int open_read(DictFile* d, const char* path, size_t path_len, bool may_write_bac
   }
   d->size = static_cast<uint32_t>(length);
   d->capacity = d->size;
+  d->private_copy = pending;
+  d->mark = journal_file_mark(d->file_handle, length);
   if (pending) {
     d->base = static_cast<uint8_t*>(file_map_private(d->file_handle, d->capacity));
     if (d->base) journal_apply_view(d->base, d->capacity, entry);
@@ -113,6 +136,7 @@ int dict_open(DictFile* d, const char* path, uint32_t extra_room) {
   if (extra_room == 0) return open_read(d, path, path_len, true);
 
   d->extra_room = extra_room;
+  d->private_copy = false;
   d->file_handle = file_open_existing(path, true);
   if (d->file_handle == kNoFile) return 0;
 
@@ -179,7 +203,14 @@ int dict_remap(DictFile* d, uint32_t extra_room) {
 bool dict_is_stale(const DictFile* d) {
   if (!d || !d->base || !dict_is_open(d) || d->extra_room != 0) return false;
   uint64_t length = 0;
-  return file_probe(d->name, &length) == FileStatus::ok && length != d->capacity;
+  if (file_probe(d->name, &length) != FileStatus::ok) return false;
+  if (length != d->capacity) return true;
+  if (!d->private_copy) return view_mark(d) != d->mark;
+  // A private copy does not see the file change: the file is asked.
+  const FileHandle f = file_open_shared(d->name, false);
+  const uint32_t mark = journal_file_mark(f, length);
+  file_close(f);
+  return f != kNoFile && mark != d->mark;
 }
 
 int dict_refresh(DictFile* d) {

@@ -8,9 +8,11 @@ namespace {
 
 constexpr uint8_t kMagic[4] = {'W', 'L', 'J', '2'};
 constexpr uint8_t kDone[4] = {'D', 'O', 'N', 'E'};
+constexpr uint8_t kIdleMagic[4] = {'W', 'L', 'J', '0'};
+constexpr uint8_t kIdle[4] = {'I', 'D', 'L', 'E'};
 constexpr uint8_t kEscape = 0xCB;
 constexpr uint8_t kEnd = 0xCC;
-constexpr int kFields = 6;
+constexpr int kFields = 7;  // the last one is the check
 static_assert(sizeof kMagic + kFields * 8 + sizeof kDone == kJournalTrailerBytes);
 
 void put_hex(uint8_t* p, uint32_t v) {
@@ -32,9 +34,20 @@ bool get_hex(const uint8_t* p, uint32_t* v) {
   return true;
 }
 
+using Fields = uint32_t[kFields - 1];
+
+void fields_of(const JournalEntry& e, uint32_t body_len, Fields& f) {
+  f[0] = e.from;
+  f[1] = e.old_end;
+  f[2] = e.old_length;
+  f[3] = e.old_mark;
+  f[4] = e.body_at;
+  f[5] = body_len;
+}
+
 // FNV-1a over the numbers and the saved bytes: a journal cut short by a
 // kill while it was written does not check, and counts as never begun.
-uint32_t check_of(const uint32_t (&f)[kFields - 1], const uint8_t* saved, uint32_t n) {
+uint32_t check_of(const Fields& f, const uint8_t* saved, uint32_t n) {
   uint32_t h = 2166136261u;
   auto mix = [&h](uint8_t b) { h = (h ^ b) * 16777619u; };
   for (uint32_t v : f)
@@ -53,6 +66,11 @@ bool write_zeros(FileHandle file, uint64_t from, uint64_t to) {
   return true;
 }
 
+bool is_journal(const uint8_t* t) {
+  return std::memcmp(t, kMagic, sizeof kMagic) == 0 &&
+         std::memcmp(t + kJournalTrailerBytes - sizeof kDone, kDone, sizeof kDone) == 0;
+}
+
 }  // namespace
 
 uint32_t journal_encoded_size(const uint8_t* bytes, uint32_t n) {
@@ -61,19 +79,18 @@ uint32_t journal_encoded_size(const uint8_t* bytes, uint32_t n) {
   return size;
 }
 
-bool journal_write(FileHandle file, uint64_t length, const uint8_t* old, uint32_t from,
-                   uint32_t old_end, uint32_t old_length, uint32_t body_at) {
-  if (from > old_end || length < kJournalTrailerBytes) return false;
-  const uint32_t n = old_end - from;
-  const uint32_t body_len = journal_encoded_size(old + from, n);
-  if (static_cast<uint64_t>(body_at) + body_len + kJournalTrailerBytes > length) return false;
+bool journal_write(FileHandle file, uint64_t length, const uint8_t* old, const JournalEntry& e) {
+  if (e.from > e.old_end || length < kJournalTrailerBytes) return false;
+  const uint32_t n = e.old_end - e.from;
+  const uint32_t body_len = journal_encoded_size(old + e.from, n);
+  if (static_cast<uint64_t>(e.body_at) + body_len + kJournalTrailerBytes > length) return false;
   // Written in pieces through a small buffer: the journal of a large
   // import is as large as the dictionary.
   uint8_t buf[8192];
   uint32_t used = 0;
-  uint64_t at = body_at;
+  uint64_t at = e.body_at;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t b = old[from + i];
+    const uint8_t b = old[e.from + i];
     if (b == kEscape || b == kEnd) {
       buf[used++] = kEscape;
       buf[used++] = b == kEscape ? 1 : 2;
@@ -87,29 +104,66 @@ bool journal_write(FileHandle file, uint64_t length, const uint8_t* old, uint32_
     }
   }
   if (used && !file_write_at(file, at, buf, used)) return false;
-  const uint32_t fields[kFields - 1] = {from, old_end, old_length, body_at, body_len};
+  Fields fields;
+  fields_of(e, body_len, fields);
   uint8_t trailer[kJournalTrailerBytes];
   std::memcpy(trailer, kMagic, sizeof kMagic);
   for (int i = 0; i < kFields - 1; ++i) put_hex(trailer + 4 + 8 * i, fields[i]);
-  put_hex(trailer + 4 + 8 * (kFields - 1), check_of(fields, old + from, n));
+  put_hex(trailer + 4 + 8 * (kFields - 1), check_of(fields, old + e.from, n));
   std::memcpy(trailer + kJournalTrailerBytes - sizeof kDone, kDone, sizeof kDone);
   // The trailer last: until it is whole the journal does not count.
   return file_write_at(file, length - kJournalTrailerBytes, trailer, sizeof trailer);
 }
 
-bool journal_void(FileHandle file, uint64_t length) {
-  static const uint8_t zeros[kJournalTrailerBytes] = {};
-  return length >= kJournalTrailerBytes &&
-         file_write_at(file, length - kJournalTrailerBytes, zeros, sizeof zeros);
+bool journal_end(FileHandle file, uint64_t length, uint32_t mark) {
+  if (length < kJournalTrailerBytes) return false;
+  uint8_t trailer[kJournalTrailerBytes] = {};
+  if (mark != 0) {
+    std::memcpy(trailer, kIdleMagic, sizeof kIdleMagic);
+    put_hex(trailer + sizeof kIdleMagic, mark);
+    std::memcpy(trailer + kJournalTrailerBytes - sizeof kIdle, kIdle, sizeof kIdle);
+  }
+  return file_write_at(file, length - kJournalTrailerBytes, trailer, sizeof trailer);
+}
+
+uint32_t journal_mark_of(const uint8_t* tail, uint32_t n) {
+  if (!tail || n < kJournalTrailerBytes) return 0;
+  const uint8_t* t = tail + n - kJournalTrailerBytes;
+  uint32_t mark = 0;
+  if (is_journal(t)) {
+    // The old mark, the fourth number.
+    return get_hex(t + 4 + 8 * 3, &mark) ? mark | 1 : 0;
+  }
+  if (std::memcmp(t, kIdleMagic, sizeof kIdleMagic) != 0 ||
+      std::memcmp(t + kJournalTrailerBytes - sizeof kIdle, kIdle, sizeof kIdle) != 0 ||
+      !get_hex(t + sizeof kIdleMagic, &mark))
+    return 0;
+  for (uint32_t i = sizeof kIdleMagic + 8; i < kJournalTrailerBytes - sizeof kIdle; ++i)
+    if (t[i] != 0) return 0;
+  return mark & 1 ? 0 : mark;
+}
+
+uint32_t journal_file_mark(FileHandle file, uint64_t length) {
+  uint8_t t[kJournalTrailerBytes];
+  if (length < kJournalTrailerBytes || !file_read_at(file, length - kJournalTrailerBytes, t, sizeof t))
+    return 0;
+  return journal_mark_of(t, sizeof t);
+}
+
+uint32_t journal_next_mark(uint32_t mark, uint64_t length) {
+  // A file without a mark starts from one that depends on who edits it and
+  // how long it is, so that a mark lost to a kill is unlikely to come back
+  // while readers remember it.
+  uint32_t next = mark != 0 ? mark + 2
+                            : (process_id() * 2654435761u) ^ static_cast<uint32_t>(length * 40503u);
+  next &= ~1u;
+  return next != 0 ? next : 2;
 }
 
 bool journal_read(FileHandle file, uint64_t length, JournalEntry* out) {
   if (length < kJournalTrailerBytes || length > 0xFFFFFFFFull) return false;
   uint8_t t[kJournalTrailerBytes];
-  if (!file_read_at(file, length - kJournalTrailerBytes, t, sizeof t)) return false;
-  if (std::memcmp(t, kMagic, sizeof kMagic) != 0 ||
-      std::memcmp(t + kJournalTrailerBytes - sizeof kDone, kDone, sizeof kDone) != 0)
-    return false;
+  if (!file_read_at(file, length - kJournalTrailerBytes, t, sizeof t) || !is_journal(t)) return false;
   uint32_t f[kFields];
   for (int i = 0; i < kFields; ++i)
     if (!get_hex(t + 4 + 8 * i, &f[i])) return false;
@@ -117,12 +171,13 @@ bool journal_read(FileHandle file, uint64_t length, JournalEntry* out) {
   e.from = f[0];
   e.old_end = f[1];
   e.old_length = f[2];
-  e.body_at = f[3];
-  e.body_len = f[4];
+  e.old_mark = f[3];
+  e.body_at = f[4];
+  e.body_len = f[5];
   const uint64_t trailer_at = length - kJournalTrailerBytes;
   if (e.from > e.old_end || e.old_end > e.old_length || e.old_end > e.body_at ||
       static_cast<uint64_t>(e.body_at) + e.body_len > trailer_at ||
-      e.body_len < e.old_end - e.from)
+      e.body_len < e.old_end - e.from || (e.old_mark & 1) != 0)
     return false;
   try {
     std::vector<uint8_t> body(e.body_len);
@@ -140,25 +195,34 @@ bool journal_read(FileHandle file, uint64_t length, JournalEntry* out) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const uint32_t fields[kFields - 1] = {e.from, e.old_end, e.old_length, e.body_at, e.body_len};
+  Fields fields;
+  fields_of(e, e.body_len, fields);
   if (e.saved.size() != e.old_end - e.from ||
-      check_of(fields, e.saved.data(), static_cast<uint32_t>(e.saved.size())) != f[5])
+      check_of(fields, e.saved.data(), static_cast<uint32_t>(e.saved.size())) != f[6])
     return false;
   *out = std::move(e);
   return true;
+}
+
+bool journal_clear_room(FileHandle file, uint64_t length, uint32_t old_end, uint32_t mark) {
+  if (length < static_cast<uint64_t>(old_end) + kJournalTrailerBytes)
+    return write_zeros(file, old_end, length);
+  return write_zeros(file, old_end, length - kJournalTrailerBytes) &&
+         journal_end(file, length, mark);
 }
 
 bool journal_apply(FileHandle file, uint64_t length, const JournalEntry& e) {
   if (!e.saved.empty() &&
       !file_write_at(file, e.from, e.saved.data(), static_cast<uint32_t>(e.saved.size())))
     return false;
-  // What the edit moved past the old content (the end mark among it) goes;
-  // the journal itself holds no 0xCC and is cut off or left as tail.
-  if (!write_zeros(file, e.old_end, e.body_at) || !journal_void(file, length)) return false;
-  if (!file_set_length(file, e.old_length)) {
-    // Another process's view keeps the file long: the rest is zeros.
-    write_zeros(file, e.body_at, length);
-  }
+  // What the edit moved past the old content (the end mark among it) goes
+  // with the journal; from here on the old content stands, whenever a kill
+  // comes.
+  if (!journal_clear_room(file, length, e.old_end, e.old_mark)) return false;
+  // Another process's view keeps the file long (Windows): it stays so.
+  if (length > e.old_length && file_set_length(file, e.old_length) &&
+      !journal_clear_room(file, e.old_length, e.old_end, e.old_mark))
+    return false;
   return file_flush(file);
 }
 

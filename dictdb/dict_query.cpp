@@ -168,12 +168,11 @@ struct InsertWrite {
   const char* value;
   uint32_t vl;
   uint32_t place;
-  // Everything after the place moves up, the tail included.
-  static int64_t run(void* context, uint8_t* base, uint32_t old_length) {
+  // The content after the place moves up into the room.
+  static int64_t run(void* context, uint8_t* base, uint32_t old_end) {
     const auto* w = static_cast<const InsertWrite*>(context);
     const uint32_t n = dict_record_size(w->kl, w->vl);
-    return dict_write_record(base, w->key, w->kl, w->value, w->vl, w->place, old_length + n,
-                             old_length);
+    return dict_write_record(base, w->key, w->kl, w->value, w->vl, w->place, old_end + n, old_end);
   }
 };
 
@@ -182,10 +181,10 @@ struct InsertWrite {
 int64_t insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,
                   uint32_t place) {
   const uint32_t n = dict_record_size(kl, vl);
-  if (place >= d->size || static_cast<uint64_t>(d->capacity) + n > 0xFFFFFFFFull) return -1;
+  if (place >= d->size || static_cast<uint64_t>(d->size) + n > 0xFFFFFFFFull) return -1;
   InsertWrite w{key, kl, value, vl, place};
   int64_t r = -1;
-  switch (dict_edit(d, DictEditPlan{place, d->capacity + n, n}, &InsertWrite::run, &w, &r)) {
+  switch (dict_edit(d, DictEditPlan{place, d->size + n}, &InsertWrite::run, &w, &r)) {
     case DictEditOutcome::done: return r;
     case DictEditOutcome::stale: return kInsertStale;
     case DictEditOutcome::failed: return -1;
@@ -230,10 +229,9 @@ int64_t insert_once(DictFile* d, const char* key, uint32_t kl, const char* value
 
 struct DeleteWrite {
   uint32_t place;
-  // The bytes after it move down, the tail included; one byte of room.
-  static int64_t run(void* context, uint8_t* base, uint32_t old_length) {
-    return dict_remove_record(base, static_cast<const DeleteWrite*>(context)->place,
-                              old_length - 1);
+  // The content after it moves down; the bytes it leaves become zeros.
+  static int64_t run(void* context, uint8_t* base, uint32_t old_end) {
+    return dict_remove_record(base, static_cast<const DeleteWrite*>(context)->place, old_end - 1);
   }
 };
 
@@ -262,7 +260,7 @@ int dict_delete(DictFile* d, const uint8_t* record) {
   int64_t r = 0;
   // A record address of a view that another edit has made old names no
   // record of the file now: such a deletion is refused.
-  if (dict_edit(d, DictEditPlan{place, d->capacity, 1}, &DeleteWrite::run, &w, &r) !=
+  if (dict_edit(d, DictEditPlan{place, d->size - rec.size}, &DeleteWrite::run, &w, &r) !=
       DictEditOutcome::done)
     return 0;
   return static_cast<int>(r);

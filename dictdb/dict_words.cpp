@@ -226,7 +226,7 @@ DictEditOutcome merge_into(DictFile* d, const WordList& list, uint64_t extra, ui
   while (from < used && buffer[from] == d->base[first + from]) ++from;
   CopyRegion copy{buffer.get(), first, from, used + total};
   int64_t r = 0;
-  return dict_edit(d, DictEditPlan{first + from, first + used + total, total}, &CopyRegion::run,
+  return dict_edit(d, DictEditPlan{first + from, first + used + total}, &CopyRegion::run,
                    &copy, &r);
 }
 

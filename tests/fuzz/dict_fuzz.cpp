@@ -94,6 +94,12 @@ std::string read_file() {
   return out;
 }
 
+// A file's bytes through its last 0xCC.
+std::string content_of(const std::string& bytes) {
+  const size_t end = bytes.rfind('\xCC');
+  return end == std::string::npos ? bytes : bytes.substr(0, end + 1);
+}
+
 struct Rec {
   std::string key;
   std::string value;
@@ -236,6 +242,7 @@ void fuzz_reads(const DictFile& mapped, const std::string& prefix) {
   std::memcpy(copy.get(), mapped.base, size);
   DictFile heap = mapped;
   heap.base = copy.get();
+  heap.capacity = size;
 
   walk_primitives(copy.get(), size);
 
@@ -298,6 +305,7 @@ void fuzz_insert(const std::string& input, const std::string& key) {
   const bool is_plain = plain_records(o.d.base, o.d.size, &before);
   const std::string value = key.empty() ? "v" : key;
 
+  const uint32_t o_size = o.d.size;
   const int64_t r = dict_insert(&o.d, key.c_str(), value.c_str());
   const std::string after = read_file();
   if (r <= 0) {
@@ -307,15 +315,19 @@ void fuzz_insert(const std::string& input, const std::string& key) {
     std::string rec(1, '\x01');
     rec += std::to_string(key.size()) + '\0' + key + '\0' + std::to_string(value.size()) + '\0' +
            value + '\0';
-    CHECK(static_cast<uint64_t>(r) == rec.size() && after.size() == input.size() + rec.size());
+    // The content, through its last 0xCC; the room after it ends in the
+    // idle trailer.
+    const std::string was = input.substr(0, o_size);
+    const std::string now = content_of(after);
+    CHECK(static_cast<uint64_t>(r) == rec.size() && now.size() == was.size() + rec.size());
+    CHECK(after.size() >= now.size() + 4 && after.compare(after.size() - 4, 4, "IDLE") == 0);
     size_t lcp = 0;
-    while (lcp < input.size() && after[lcp] == input[lcp]) ++lcp;
+    while (lcp < was.size() && now[lcp] == was[lcp]) ++lcp;
     size_t lcs = 0;
-    while (lcs < input.size() && after[after.size() - 1 - lcs] == input[input.size() - 1 - lcs])
-      ++lcs;
+    while (lcs < was.size() && now[now.size() - 1 - lcs] == was[was.size() - 1 - lcs]) ++lcs;
     bool placed = false;
-    for (size_t p = input.size() - lcs; p <= lcp && !placed; ++p)
-      placed = after.compare(p, rec.size(), rec) == 0;
+    for (size_t p = was.size() - lcs; p <= lcp && !placed; ++p)
+      placed = now.compare(p, rec.size(), rec) == 0;
     CHECK(placed);
   }
   if (!storable(key)) CHECK(r == -1);
@@ -364,11 +376,12 @@ void fuzz_delete(const std::string& input) {
   if (at == kNoOffset || !dict_parse_record(o.d.base, o.d.size, at, &r)) return;
   const uint32_t n = r.size;
 
+  const uint32_t end = o.d.size;
   CHECK(dict_delete(&o.d, o.d.base + at) == 1);
-  // The bytes after the record move down; the freed ones and the one the
-  // file grew by are zero.
-  std::string want = input.substr(0, at) + input.substr(at + n) + std::string(n + 1, '\0');
-  CHECK(read_file() == want);
+  // The content after the record moves down; the bytes it left hold no
+  // end mark.
+  const std::string want = input.substr(0, at) + input.substr(at + n, end - at - n);
+  CHECK(content_of(read_file()) == want);
   if (is_plain) CHECK(records_after_edit() == std::vector<Rec>(before.begin() + 1, before.end()));
 }
 

@@ -76,7 +76,10 @@ uint64_t begin_journal(const std::string& path, uint32_t from) {
   const uint64_t work = old + journal_encoded_size(reinterpret_cast<const uint8_t*>(before.data()) + from,
                                                    old - from) + kJournalTrailerBytes;
   EXPECT_TRUE(file_set_length(f, work));
-  EXPECT_TRUE(journal_write(f, work, reinterpret_cast<const uint8_t*>(before.data()), from, old, old, old));
+  JournalEntry e;
+  e.from = from;
+  e.old_end = e.old_length = e.body_at = old;
+  EXPECT_TRUE(journal_write(f, work, reinterpret_cast<const uint8_t*>(before.data()), e));
   file_close(f);
   return work;
 }
@@ -112,7 +115,7 @@ TEST(DictJournal, AKilledEditIsUndoneByTheNextOpener) {
   EXPECT_FALSE(journal_pending(path.c_str()));
 }
 
-// A journal whose trailer is void, or whose saved bytes do not check (cut
+// A journal whose trailer is idle, or whose saved bytes do not check (cut
 // short while it was written), belongs to an edit that never began or that
 // ended: the file's content stays as it is.
 TEST(DictJournal, VoidOrUncheckedJournalsLeaveTheContentAlone) {
@@ -123,10 +126,10 @@ TEST(DictJournal, VoidOrUncheckedJournalsLeaveTheContentAlone) {
     const char* name;
     uint64_t (*spoil)(const std::string& path, uint64_t work, uint32_t body_at);
   } cases[] = {
-      {"void trailer",
+      {"idle trailer",
        [](const std::string& p, uint64_t work, uint32_t) {
          const FileHandle f = file_open_existing(p.c_str(), true);
-         journal_void(f, work);
+         journal_end(f, work, 2);
          file_close(f);
          return work;
        }},
@@ -181,6 +184,78 @@ TEST(DictJournal, ARunningEditsJournalIsNotApplied) {
   dict_unmap(&other);  // on Windows a view keeps the file from being cut back
   EXPECT_EQ(1, dict_recover(path.c_str(), nullptr)) << "its process gone, the journal is put back";
   EXPECT_EQ(words_dict({"apple", "pear"}), read_bytes(path));
+}
+
+// Other programs keep the learnt dictionary mapped while one of them
+// learns, and on Windows no file that is mapped can be made shorter. The
+// file's length follows the most content it has held, not the number of
+// edits; a reader that keeps its view all along finds every word learnt
+// once it refreshes, whether an edit made the file longer or not.
+TEST(DictJournal, LengthStaysBoundedWhileAnotherViewIsHeld) {
+  TempDir dir;
+  const std::string path = dir.file("learnt.db");
+  std::vector<std::string> base;
+  for (int i = 0; i < 300; ++i) base.push_back("base" + std::to_string(100000 + i * 13));
+  write_bytes(path, words_dict(base));
+  DictFile reader, writer;
+  dict_init(&reader, nullptr);
+  dict_init(&writer, nullptr);
+  ASSERT_TRUE(dict_open_read(&reader, path.c_str()));
+  ASSERT_TRUE(dict_open_read(&writer, path.c_str()));
+  std::mt19937 rng(5);
+  std::vector<std::string> learnt;
+  uint32_t most_content = writer.size;
+  std::set<uint64_t> lengths;
+  int refreshed_at_same_length = 0;
+  for (int i = 0; i < 1500; ++i) {
+    SCOPED_TRACE(i);
+    const bool forget = i % 7 == 6 && !learnt.empty();
+    std::string word;
+    if (forget) {
+      // Forgetting a word: the content shrinks, the file may not.
+      const size_t k = rng() % learnt.size();
+      word = learnt[k];
+      learnt.erase(learnt.begin() + static_cast<std::ptrdiff_t>(k));
+      struct Find final : RecordSink {
+        const uint8_t* at = nullptr;
+        void clear() override {}
+        int add(const DictRecord& r) override {
+          at = r.at;
+          return 0;
+        }
+      } find;
+      dict_enumerate(&writer, word.c_str(), &find, prefix_match_case);
+      ASSERT_EQ(1, dict_delete(&writer, find.at));
+    } else {
+      word = "w" + std::to_string(rng() % 1000000) + "x" + std::to_string(i);
+      ASSERT_GT(dict_insert(&writer, word.c_str(), word.c_str()), 0);
+      learnt.push_back(word);
+    }
+    if (writer.size > most_content) most_content = writer.size;
+    uint64_t length = 0;
+    ASSERT_EQ(FileStatus::ok, file_probe(path.c_str(), &length));
+    ASSERT_LE(length, 3ull * most_content + 2 * kJournalTrailerBytes);
+    lengths.insert(length);
+
+    const uint32_t reader_length = reader.capacity;
+    ASSERT_TRUE(dict_is_stale(&reader)) << "an edit that kept the length must show too";
+    ASSERT_EQ(1, dict_refresh(&reader));
+    refreshed_at_same_length += reader.capacity == reader_length;
+    KeySink sink;
+    dict_enumerate(&reader, word.c_str(), &sink, prefix_match_case);
+    ASSERT_EQ(forget ? 0u : 1u, sink.keys.size()) << word;
+  }
+  RecordProperty("file_lengths", static_cast<int>(lengths.size()));
+  EXPECT_LT(lengths.size(), 20u) << "the file grows now and then, not with every edit";
+  EXPECT_GT(refreshed_at_same_length, 1000);
+  std::vector<std::string> keys;
+  ASSERT_TRUE(valid_keys(path, &keys));
+  std::vector<std::string> want = base;
+  want.insert(want.end(), learnt.begin(), learnt.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(want, keys);
+  dict_unmap(&reader);
+  dict_unmap(&writer);
 }
 
 #ifndef _WIN32
@@ -257,7 +332,9 @@ TEST(DictJournal, KilledLearningNeverCorruptsOrLosesAWord) {
 // input gives them turns, while others read it all the time, as typing in
 // other programs does. Every record a reader is handed is one that was
 // put in (key and value as written, no torn bytes), and the file ends with
-// exactly the union of what was learnt.
+// exactly the union of what was learnt. The first learner and the last
+// reader share no edit count, as the dictionary tool does not: the file's
+// own mark must tell them.
 TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
   TempDir dir;
   const std::string path = dir.file("tmp.db");
@@ -272,7 +349,7 @@ TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
   };
   struct Shared {
     std::atomic<int> turn;
-    std::atomic<int> learners_done;
+    std::atomic<int> learners_gone;  // set once every learner has ended, well or not
     uint32_t edits;  // what the hook library keeps in its shared data
     std::atomic<int> sound_reads;
   };
@@ -286,7 +363,7 @@ TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
     if (child == 0) {
       DictFile d;
       dict_init(&d, nullptr);
-      d.edits = &shared->edits;
+      d.edits = l == 0 ? nullptr : &shared->edits;
       if (!dict_open_read(&d, path.c_str())) _exit(3);
       for (int i = 0; i < kWordsEach; ++i) {
         for (int spins = 0; shared->turn.load() % kLearners != l; ++spins) {
@@ -300,7 +377,6 @@ TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
         if (r <= 0) _exit(4);
         usleep(2000);  // a gap between words, as between typed words
       }
-      shared->learners_done.fetch_add(1);
       _exit(0);
     }
     kids.push_back(child);
@@ -324,11 +400,11 @@ TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
         for (int i = 0; i < kWordsEach; ++i) known.insert(word(l, i));
       DictFile d;
       dict_init(&d, nullptr);
-      d.edits = &shared->edits;
+      d.edits = r == kReaders - 1 ? nullptr : &shared->edits;
       if (!dict_open_read(&d, path.c_str())) _exit(3);
       int sound = 0, bad = 0;
       for (bool last = false; !last;) {
-        last = shared->learners_done.load() == kLearners;  // a last read once all is learnt
+        last = shared->learners_gone.load() != 0;  // a last read once all is learnt
         dict_refresh(&d);
         CopySink sink;
         const uint32_t before = dict_edits(&d);
@@ -348,6 +424,7 @@ TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
     waitpid(k, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a learner failed: " << status;
   }
+  shared->learners_gone.store(1);
   for (pid_t k : readers) {
     int status = 0;
     waitpid(k, &status, 0);

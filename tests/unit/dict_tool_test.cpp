@@ -14,6 +14,7 @@
 namespace wordlark {
 namespace {
 
+using test::content_of;
 using test::dict_of;
 using test::kEnd;
 using test::kMarker;
@@ -226,7 +227,7 @@ TEST_F(DictTool, AddInsertsSortedOrLeavesFileAlone) {
     const Result r = run({"add", db, c.key, c.value});
     EXPECT_EQ(c.code, r.code) << r.err;
     EXPECT_EQ(c.code == 1, !r.err.empty()) << r.err;
-    EXPECT_EQ(c.after, read_bytes(db));
+    EXPECT_EQ(c.after, c.code == 0 ? content_of(read_bytes(db)) : read_bytes(db));
   }
 }
 

@@ -13,6 +13,7 @@
 namespace wordlark {
 namespace {
 
+using test::content_of;
 using test::CollectSink;
 using test::dict_of;
 using test::kEnd;
@@ -72,7 +73,7 @@ TEST(SplitWords, FindsMaximalRunsUpToTheLimit) {
 TEST(DictInsertWords, AddsNewWordsSortedOnceAndCountsThem) {
   WordsFixture f(kMarker + kEnd);
   EXPECT_EQ(3u, f.insert("the, cat the dog"));
-  EXPECT_EQ(words_dict({"cat", "dog", "the"}), read_bytes(f.path));
+  EXPECT_EQ(words_dict({"cat", "dog", "the"}), content_of(read_bytes(f.path)));
   const std::string after = read_bytes(f.path);
   EXPECT_EQ(0u, f.insert("the, cat the dog"));
   EXPECT_EQ(after, read_bytes(f.path)) << "nothing new: the file is not touched";

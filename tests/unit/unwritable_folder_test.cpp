@@ -33,6 +33,7 @@
 namespace wordlark {
 namespace {
 
+using test::content_of;
 using test::dict_of;
 using test::read_bytes;
 using test::TempDir;
@@ -144,7 +145,7 @@ TEST(UnwritableFolder, EveryEditSucceedsAndLeavesNothingBeside) {
          if (!dict_open_read(&d, path.c_str())) return 2;
          return dict_delete(&d, record_of(&d, "apple")) == 1 ? 0 : 3;
        },
-       words_dict({"pear"}) + std::string(18, '\0')},
+       words_dict({"pear"})},
       {"words of a text",
        [](const std::string& path) {
          DictFile d;
@@ -160,7 +161,7 @@ TEST(UnwritableFolder, EveryEditSucceedsAndLeavesNothingBeside) {
     UnwritableFolder folder({{"tmp.db", words_dict({"apple", "pear"})}});
     const std::string path = folder.file("tmp.db");
     EXPECT_EQ(0, as_unprivileged([&] { return c.edit(path); }));
-    EXPECT_EQ(c.want, read_bytes(path));
+    EXPECT_EQ(c.want, content_of(read_bytes(path)));
     EXPECT_EQ((std::vector<std::string>{"tmp.db"}), folder.names());
   }
 }
@@ -205,15 +206,15 @@ enum class KillAt { before_moving, half_way, after_moving };
 struct KillingInsert {
   KillAt at;
   uint32_t place;
-  static int64_t run(void* context, uint8_t* base, uint32_t old_length) {
+  static int64_t run(void* context, uint8_t* base, uint32_t old_end) {
     const auto* k = static_cast<const KillingInsert*>(context);
     const char key[] = "melon";
     if (k->at == KillAt::half_way) {
       // The record written over the next ones, and an end mark in the room.
-      dict_write_record(base, key, 5, key, 5, k->place, old_length + 17, k->place);
-      base[old_length] = 0xCC;
+      dict_write_record(base, key, 5, key, 5, k->place, old_end + 17, k->place);
+      base[old_end] = 0xCC;
     } else if (k->at == KillAt::after_moving) {
-      dict_write_record(base, key, 5, key, 5, k->place, old_length + 17, old_length);
+      dict_write_record(base, key, 5, key, 5, k->place, old_end + 17, old_end);
     }
     raise(SIGKILL);
     return 0;
@@ -243,7 +244,7 @@ TEST(UnwritableFolder, AKilledEditIsUndoneForEveryNextOpener) {
       if (!dict_open_read(&d, path.c_str())) return 2;
       KillingInsert k{at, static_cast<uint32_t>(before.find("kiwi") - 3)};
       int64_t r = 0;
-      dict_edit(&d, DictEditPlan{k.place, d.capacity + 17, 17}, &KillingInsert::run, &k, &r);
+      dict_edit(&d, DictEditPlan{k.place, d.size + 17}, &KillingInsert::run, &k, &r);
       return 3;
     });
     ASSERT_EQ(128 + SIGKILL, killed);
@@ -280,7 +281,7 @@ TEST(UnwritableFolder, AKilledEditIsUndoneForEveryNextOpener) {
                 if (!dict_open_read(&d, path.c_str())) return 2;
                 return dict_insert(&d, "melon", "melon") == 17 ? 0 : 3;
               }));
-    EXPECT_EQ(words_dict({"apple", "kiwi", "melon", "pear"}), read_bytes(path));
+    EXPECT_EQ(words_dict({"apple", "kiwi", "melon", "pear"}), content_of(read_bytes(path)));
   }
   munmap(edits, sizeof(uint32_t));
 }
