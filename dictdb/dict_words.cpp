@@ -12,33 +12,42 @@ namespace wordlark {
 namespace {
 
 // The merge's binary search finds record boundaries by their 0x01 markers,
-// so it may only run over a region that is well-formed throughout: every
-// record parses, no text holds 0x01 or 0xCC, no value is empty, and the
-// walk ends at the region's last byte, the end mark.
-// *in_order: besides, the records stand back to back in strictly ascending
-// order of key, so that a plain merge gives the same bytes.
-bool region_well_formed(const uint8_t* region, uint32_t used, bool* in_order) {
+// so it may only run over records that are well-formed throughout: every
+// record parses, no text holds 0x01 or 0xCC, no value is empty. Returns
+// the length of the stretch at the region's start that is so, up to the
+// first record that is not (or a 0xCC before the end mark); the region's
+// last byte, the end mark, when the whole region is.
+// *in_order: besides, the records of that stretch stand back to back in
+// strictly ascending order of key, so that a plain merge gives the same
+// bytes.
+uint32_t well_formed_prefix(const uint8_t* region, uint32_t used, bool* in_order) {
   *in_order = false;
-  if (used == 0 || region[used - 1] != kEndMark) return false;
-  uint32_t offset = 0;
+  if (used == 0 || region[used - 1] != kEndMark) return 0;
+  uint32_t offset = 0, at = 0;
   DictRecord rec, prev{};
   bool ordered = true;
   for (;;) {
-    const uint32_t at = dict_record_at(region, used, offset);
+    at = dict_record_at(region, used, offset);
     if (at == kNoOffset) break;
     if (!dict_parse_record(region, used, at, &rec) || rec.value_len == 0 ||
         !dict_text_storable(rec.key, rec.key_len) || !dict_text_storable(rec.value, rec.value_len))
-      return false;
+      break;
     if (at != offset || (prev.at && compare_texts(prev.key, prev.key_len, rec.key, rec.key_len) >= 0))
       ordered = false;
     prev = rec;
     offset = at + rec.size;
   }
-  *in_order = ordered && offset == used - 1;
-  // The walk stopped at a 0xCC; it must be the end mark.
-  for (uint32_t i = offset; i + 1 < used; ++i)
-    if (region[i] == kEndMark) return false;
-  return true;
+  uint32_t end = at == kNoOffset ? used - 1 : at;
+  // A walk stopped by a 0xCC: where it is not the end mark, the stretch ends there.
+  if (at == kNoOffset) {
+    for (uint32_t i = offset; i + 1 < used; ++i)
+      if (region[i] == kEndMark) {
+        end = i;
+        break;
+      }
+  }
+  *in_order = ordered && offset == end;
+  return end;
 }
 
 // The sorted union of an ordered region and sorted distinct words, in one
@@ -208,18 +217,27 @@ DictEditOutcome merge_into(DictFile* d, const WordList& list, uint64_t extra, ui
   if (!buffer) return DictEditOutcome::failed;
   std::memcpy(buffer.get(), d->base + first, used);
   bool in_order = false;
-  if (!region_well_formed(buffer.get(), used, &in_order)) return DictEditOutcome::failed;
+  // A record that is not whole (an older writer's, a hand edit's) keeps
+  // the words from nothing: they go in before it, where every walk finds
+  // them, and it stays with what follows it as it was.
+  const uint32_t sound = well_formed_prefix(buffer.get(), used, &in_order);
+  if (sound == 0 && used > 0 && buffer[used - 1] != kEndMark) return DictEditOutcome::failed;
+  const uint8_t* rest = d->base + first + sound;
+  const uint32_t rest_len = used - sound;  // the end mark, or the damage and all after it
+  buffer[sound] = kEndMark;
   uint32_t total = 0;
   if (in_order) {
     std::unique_ptr<uint8_t[]> merged(new (std::nothrow) uint8_t[buffer_size]);
     if (!merged) return DictEditOutcome::failed;
-    total = merge_in_order(buffer.get(), used, list, merged.get(),
+    total = merge_in_order(buffer.get(), sound + 1, list, merged.get(),
                            static_cast<uint32_t>(buffer_size), added);
     buffer.swap(merged);
   } else {
-    total = dict_merge_words(buffer.get(), static_cast<uint32_t>(buffer_size), used, list, added);
+    total = dict_merge_words(buffer.get(), static_cast<uint32_t>(buffer_size), sound + 1, list,
+                             added);
   }
   if (total == 0) return DictEditOutcome::failed;
+  std::memcpy(buffer.get() + sound + total, rest, rest_len);
   // Only the bytes from the first difference on change, and only they
   // need saving in the journal.
   uint32_t from = 0;

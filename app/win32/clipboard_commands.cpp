@@ -47,10 +47,19 @@ INT_PTR CALLBACK paragraph_dialog(HWND dlg, UINT msg, WPARAM wparam, LPARAM) {
       return FALSE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
-        case IDOK:
+        case IDOK: {
           GetDlgItemTextA(dlg, IDC_KEYWORD, g_keyword, static_cast<int>(kKeywordChars + 1));
+          // A keyword the dictionary cannot hold: say why, and let the
+          // user type another.
+          const std::string why = keyword_refusal(g_keyword);
+          if (!why.empty()) {
+            MessageBoxA(dlg, why.c_str(), "Wordlark", MB_OK | MB_ICONWARNING);
+            SetFocus(GetDlgItem(dlg, IDC_KEYWORD));
+            return TRUE;
+          }
           EndDialog(dlg, IDOK);
           return TRUE;
+        }
         case IDCANCEL:
           g_keyword[0] = '\0';
           EndDialog(dlg, IDCANCEL);
@@ -75,20 +84,30 @@ uint32_t* temp_edits() {
 
 }  // namespace
 
-uint32_t words_from_clipboard() {
-  std::string text;
-  if (!clipboard_text(&text)) return 0;
-  return import_words(tmp_db(), text, temp_edits());
+std::string words_from_clipboard() {
+  std::string text, problem;
+  const uint32_t added = clipboard_text(&text) ? import_words(tmp_db(), text, temp_edits(), &problem) : 0;
+  return words_import_message(added, tmp_db(), problem);
 }
 
 void paragraph_from_clipboard(HWND owner) {
   std::string text;
   if (!clipboard_text(&text)) return;
+  const std::string refused = paragraph_refusal(text);
+  if (!refused.empty()) {
+    MessageBoxA(owner, refused.c_str(), "Wordlark", MB_OK | MB_ICONWARNING);
+    return;
+  }
   g_preview = &text;
   g_keyword[0] = '\0';
   DialogBoxParamA(app().instance, MAKEINTRESOURCEA(IDD_PARAGRAPH), owner, paragraph_dialog, 0);
   g_preview = nullptr;
-  if (g_keyword[0]) store_paragraph(tmp_db(), g_keyword, text, temp_edits());
+  if (g_keyword[0]) {
+    const std::string keyword = g_keyword;
+    const std::string told =
+        stored_paragraph_message(store_paragraph(tmp_db(), keyword, text, temp_edits()), keyword, tmp_db());
+    if (!told.empty()) MessageBoxA(owner, told.c_str(), "Wordlark", MB_OK | MB_ICONWARNING);
+  }
   g_keyword[0] = '\0';
 }
 

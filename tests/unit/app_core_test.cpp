@@ -61,6 +61,55 @@ TEST_F(ImportFixture, WordsFromClipboardTextAreAddedSortedOnce) {
   EXPECT_EQ(0u, import_words(tmp.c_str(), ""));
 }
 
+// A learnt dictionary that an older writer or a hand edit damaged: the
+// words still go in (before the damage), and the message names the file,
+// the place and what is wrong, and how to mend it.
+TEST_F(ImportFixture, ADamagedDictionaryTakesWordsAndIsReportedByName) {
+  write_bytes(tmp, test::dict_of({{"b", "b"}, {"c", ""}, {"d", "d"}}));
+  std::string problem;
+  EXPECT_EQ(2u, import_words(tmp.c_str(), "new words", nullptr, &problem));
+  EXPECT_EQ("offset 42: empty value", problem);
+  const std::string message = words_import_message(2, tmp.c_str(), problem);
+  EXPECT_EQ(0u, message.find("2 words from clipboard inserted!\n\nThe dictionary " + tmp +
+                             " is damaged (offset 42: empty value)"))
+      << message;
+  EXPECT_NE(std::string::npos, message.find("wordlark-dict repair " + tmp)) << message;
+
+  EXPECT_EQ(0u, import_words(dir.file("missing.db").c_str(), "words", nullptr, &problem));
+  EXPECT_NE(std::string::npos, words_import_message(0, "x.db", problem).find("x.db cannot be opened"));
+  write_bytes(tmp, words_dict({}));
+  EXPECT_EQ(1u, import_words(tmp.c_str(), "fine", nullptr, &problem));
+  EXPECT_EQ("1 words from clipboard inserted!", words_import_message(1, tmp.c_str(), problem));
+}
+
+// Texts the dictionary cannot hold, and keywords already there, are not
+// refused without a word.
+TEST(ParagraphMessages, SayWhyNothingWasStored) {
+  EXPECT_EQ("", keyword_refusal("letter"));
+  EXPECT_NE(std::string::npos, keyword_refusal("caf\xCC").find("byte 0xCC")) << "\xCC is \"I grave\"";
+  EXPECT_NE(std::string::npos, keyword_refusal("a\x01").find("0x01"));
+  EXPECT_EQ("", keyword_refusal(std::string(62, 'k') + "\xCC")) << "cut off at 62 characters";
+  EXPECT_EQ("", paragraph_refusal("Dear Sir,\r\n"));
+  EXPECT_NE(std::string::npos, paragraph_refusal("na\xCCve").find("nothing was stored"));
+  struct Case {
+    int64_t result;
+    const char* keyword;
+    const char* says;  // empty: nothing to say
+  } cases[] = {
+      {17, "letter", ""},
+      {0, "letter", "already stored under the keyword \"letter\""},
+      {-1, "caf\xCC", "byte 0xCC"},
+      {-1, "", "No keyword"},
+      {-1, "letter", "could not be stored in the dictionary d.db"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    const std::string told = stored_paragraph_message(c.result, c.keyword, "d.db");
+    if (!*c.says) EXPECT_EQ("", told);
+    else EXPECT_NE(std::string::npos, told.find(c.says)) << told;
+  }
+}
+
 #ifndef _WIN32
 // Hooked programs gather candidates from the temporary dictionary while the
 // application imports clipboard words and stores a paragraph into it. The

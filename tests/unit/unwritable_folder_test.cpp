@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "dictdb/dict_words.h"
 #include "keyhook/recent_list.h"
 #include "temp_dir.h"
+#include "tools/wordlark_dict/dict_tool.h"
 
 #include <grp.h>
 #include <signal.h>
@@ -284,6 +286,27 @@ TEST(UnwritableFolder, AKilledEditIsUndoneForEveryNextOpener) {
     EXPECT_EQ(words_dict({"apple", "kiwi", "melon", "pear"}), content_of(read_bytes(path)));
   }
   munmap(edits, sizeof(uint32_t));
+}
+
+// A damaged dictionary in a folder its user cannot write is mended all the
+// same: the copy of the original goes to the user's data folder instead.
+TEST(UnwritableFolder, RepairCopiesTheOriginalToTheDataFolder) {
+  const std::string damaged = dict_of({{"b", "b"}, {"a", ""}, {"c", "c"}});
+  UnwritableFolder folder({{"tmp.db", damaged}});
+  TempDir data;
+  chmod(data.path().c_str(), 0777);
+  const std::string path = folder.file("tmp.db");
+  EXPECT_EQ(0, as_unprivileged([&] {
+              setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+              std::string program = "wordlark-dict", command = "repair", file = path;
+              char* argv[] = {&program[0], &command[0], &file[0], nullptr};
+              std::istringstream in;
+              std::ostringstream out, err;
+              return dict_tool_main(3, argv, in, out, err);
+            }));
+  EXPECT_EQ(damaged, read_bytes(data.file("wordlark/tmp.db.damaged")));
+  EXPECT_EQ(words_dict({"b", "c"}), content_of(read_bytes(path)));
+  EXPECT_EQ((std::vector<std::string>{"tmp.db"}), folder.names());
 }
 
 }  // namespace
