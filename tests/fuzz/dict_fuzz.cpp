@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "dictdb/dict_check.h"
 #include "dictdb/dict_file.h"
 #include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
@@ -423,6 +424,22 @@ void fuzz_insert_words(const std::string& input, std::string text) {
   if (added) CHECK(records_after_edit() == want);
 }
 
+// Repair leaves a file that checks clean, or the file as it was.
+void fuzz_repair(const std::string& input) {
+  Opened o(input);
+  if (!o.ok) return;
+  const int r = dict_repair(&o.d, nullptr);
+  const std::string after = read_file();
+  if (r <= 0) {
+    CHECK(after == input);
+    return;
+  }
+  Opened mended(after);
+  CHECK(mended.ok);
+  uint32_t records = 0;
+  CHECK(dict_check_view(mended.d.base, mended.d.capacity, &records).empty());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -465,5 +482,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_insert_sorted(input, key);
   fuzz_delete(input);
   fuzz_insert_words(input, text);
+  fuzz_repair(input);
   return 0;
 }
