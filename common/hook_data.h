@@ -12,6 +12,11 @@
 namespace wordlark {
 
 constexpr int kTipCount = 9;
+constexpr int kExcludedProgramsChars = 512;
+// The excluded programs of an ime.ini that names none: password managers.
+inline constexpr char kDefaultExcludedPrograms[] =
+    "KeePass.exe;KeePassXC.exe;1Password.exe;Bitwarden.exe;Dashlane.exe;LastPass.exe;"
+    "RoboForm.exe;pwsafe.exe;Enpass.exe;NordPass.exe;Keeper.exe";
 constexpr int kPageSize = 9;
 
 // Side codes of the placement records.
@@ -50,6 +55,9 @@ struct HookData {
   // bytes: every process's reads of the file check it (after the settings,
   // so that nothing before it moves).
   uint32_t temp_edits;
+  // Executable names, separated by ';', of the programs where nothing is
+  // held, shown or learnt (ime.ini's [Exclude] programs).
+  char excluded_programs[kExcludedProgramsChars];
 };
 
 static_assert(sizeof(CandPlacement) == 20);
@@ -67,7 +75,8 @@ static_assert(offsetof(HookData, title_rect) == 240);
 static_assert(offsetof(HookData, word_class_table) == 256);
 static_assert(offsetof(HookData, config) == 1284);
 static_assert(offsetof(HookData, temp_edits) == 1284 + sizeof(Config));
-static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 4);
+static_assert(offsetof(HookData, excluded_programs) == 1284 + sizeof(Config) + 4);
+static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 4 + kExcludedProgramsChars);
 
 // Handed to wlkh_init_hook by value: 13 32-bit values.
 struct InitHookParams {

@@ -32,6 +32,9 @@ WLKH_API int32_t WLKH_CALL wlkh_destroy_hook();
 // The temporary dictionary's edit count in the shared data, for the
 // application's own edits of that file.
 WLKH_API uint32_t* WLKH_CALL wlkh_temp_edits();
+// The list of programs where nothing is held, shown or learnt in the shared
+// data (kExcludedProgramsChars bytes), for the application to fill.
+WLKH_API char* WLKH_CALL wlkh_excluded_programs();
 WLKH_API int32_t WLKH_CALL CHARTYPE_init_default();
 WLKH_API int32_t WLKH_CALL CHARTYPE_is_word(int32_t c);
 WLKH_API int32_t WLKH_CALL CHARTYPE_is_noword(int32_t c);
@@ -47,4 +50,5 @@ using SetTitleRectFn = void(WLKH_CALL*)(int32_t, int32_t, int32_t, int32_t);
 using InitHookFn = int32_t(WLKH_CALL*)(InitHookParams);
 using DestroyHookFn = int32_t(WLKH_CALL*)();
 using TempEditsFn = uint32_t*(WLKH_CALL*)();
+using ExcludedProgramsFn = char*(WLKH_CALL*)();
 }  // namespace wordlark
