@@ -6,6 +6,7 @@
 
 #include "app/settings/ini_portable.h"
 #include "dictdb/dict_set.h"
+#include "platform/file_map.h"
 #ifdef _WIN32
 #include "app/settings/ini_win32.h"
 #endif
@@ -47,16 +48,12 @@ std::string as_written(const std::string& value) {
 }
 
 bool ensure_file(const char* path) {
-  if (std::FILE* f = std::fopen(path, "rb")) {
-    std::fclose(f);
-    return true;
-  }
-  // Append mode: creates the file and never truncates one already there.
-  if (std::FILE* f = std::fopen(path, "ab")) {
-    std::fclose(f);
-    return true;
-  }
-  return false;
+  if (file_probe(path, nullptr) == FileStatus::ok) return true;
+  // Created only when it is not there: one already there is never emptied.
+  FileStatus why = FileStatus::ok;
+  const FileHandle f = file_create(path, true, &why);
+  file_close(f);
+  return f != kNoFile || why == FileStatus::exists;
 }
 
 }  // namespace

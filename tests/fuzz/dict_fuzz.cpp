@@ -14,18 +14,18 @@
 // storable texts and a non-empty value, keys strictly ascending, the end
 // mark right after the last) are checked against a model: what each edit
 // must leave in the file.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#define FUZZ_TARGET "dict_fuzz"
+#include "fuzz_support.h"
 
 #include "dictdb/dict_check.h"
 #include "dictdb/dict_file.h"
@@ -46,54 +46,12 @@ using namespace wordlark;
     if (!(cond)) fail(#cond, __LINE__); \
   } while (0)
 
-std::string g_dir;
+// The dictionary file of the input being run.
 std::string g_path;
 
-// libFuzzer leaves by _Exit, past any atexit handler: the directory lives
-// only while one input runs.
-void make_dir() {
-  std::error_code ec;
-  const std::string base = std::filesystem::is_directory("/dev/shm", ec)
-                               ? "/dev/shm"
-                               : std::filesystem::temp_directory_path().string();
-  g_dir = base + "/wordlark-fuzz-" + std::to_string(getpid());
-  g_path = g_dir + "/d.db";
-}
+void write_file(const std::string& bytes) { CHECK(fuzz::write_file(g_path, bytes)); }
 
-struct ScratchDir {
-  ScratchDir() {
-    std::error_code ec;
-    std::filesystem::create_directories(g_dir, ec);
-    CHECK(!ec);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(g_dir, ec);
-  }
-};
-
-void write_file(const std::string& bytes) {
-  const int fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  CHECK(fd >= 0);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    CHECK(n > 0);
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-}
-
-std::string read_file() {
-  std::string out;
-  const int fd = ::open(g_path.c_str(), O_RDONLY);
-  CHECK(fd >= 0);
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof(buf))) > 0) out.append(buf, static_cast<size_t>(n));
-  ::close(fd);
-  return out;
-}
+std::string read_file() { return fuzz::read_file(g_path); }
 
 // A file's bytes through its last 0xCC.
 std::string content_of(const std::string& bytes) {
@@ -442,15 +400,11 @@ void fuzz_repair(const std::string& input) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  make_dir();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 20)) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const ScratchDir scratch;
+  const fuzz::ScratchDir scratch(FUZZ_TARGET);
+  g_path = scratch.file("d.db");
 
   // The controls: the bytes after the last 0xCC.
   const size_t last_cc = input.rfind('\xCC');
