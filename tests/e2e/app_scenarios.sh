@@ -339,6 +339,31 @@ app_import_words() {
   [ "$keys" = "$want" ] || { fail "expected learnt.db to hold $want; it holds $keys"; return 1; }
 }
 
+# Ctrl+I into a learnt.db that an older writer damaged (a record with an
+# empty value): the new word goes in before the damage, and the box names
+# the file, the place and the fault, and the command that mends it.
+app_import_damaged() {
+  prepare_app import_damaged || return 1
+  python3 -c 'import sys
+def rec(k, v): return b"\x01%d\x00%s\x00%d\x00%s\x00" % (len(k), k, len(v), v)
+sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\xcc")' >"$work/learnt.db"
+  start_app || return 1
+  start_target notepad || return 1
+  printf 'zorblax' >"$work/clip.txt"
+  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
+  key ctrl+i
+  wait_window --title Information 100 || return 1
+  local text
+  text=$(box_text Information | tr '\n' ' ')
+  case $text in
+    "1 words from clipboard inserted!"*"learnt.db is damaged (offset 37: empty value)"*"wordlark-dict repair"*) ;;
+    *) fail "expected the box to report 1 word and the damage of learnt.db; it says $(show "$text")"; return 1 ;;
+  esac
+  screenshot app-import-damaged
+  click_button Information || return 1
+  db_keys "$work/learnt.db" | grep -qx zorblax || { fail "zorblax did not go into learnt.db"; return 1; }
+}
+
 # Words imported into learnt.db are offered at once in the program where
 # Ctrl+I was pressed.
 app_import_then_complete() {
@@ -560,10 +585,12 @@ s_app_start_twice() { app_scenario app_start_twice; }
 s_app_popups() { app_scenario app_popups; }
 s_app_import_words() { app_scenario app_import_words; }
 s_app_import_then_complete() { app_scenario app_import_then_complete; }
+s_app_import_damaged() { app_scenario app_import_damaged; }
 s_app_paragraph() { app_scenario app_paragraph; }
 s_app_toggles() { app_scenario app_toggles; }
 s_app_exit() { app_scenario app_exit; }
 s_app_first_start() { app_scenario app_first_start; }
 
-scenarios+=(app_start_twice app_popups app_import_words app_import_then_complete app_paragraph
+scenarios+=(app_start_twice app_popups app_import_words app_import_then_complete app_import_damaged
+  app_paragraph
   app_toggles app_exit app_first_start)
