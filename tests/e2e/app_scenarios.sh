@@ -313,6 +313,19 @@ app_popups() {
   [ "$n" -gt 0 ] || { fail "the candidates stayed after Enter"; return 1; }
 }
 
+# Starts Wordlark and notepad, puts $1 on the clipboard and presses Ctrl+I;
+# box_said is then what the box Information says.
+box_said=""
+import_in_notepad() {
+  start_app || return 1
+  start_target notepad || return 1
+  printf '%s' "$1" >"$work/clip.txt"
+  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
+  key ctrl+i
+  wait_window --title Information 100 || return 1
+  box_said=$(box_text Information)
+}
+
 # Ctrl+I adds the clipboard's new words to learnt.db and says how many.
 app_import_words() {
   prepare_app import_words || return 1
@@ -320,15 +333,9 @@ app_import_words() {
   db_keys "$work/learnt.db" | grep -qx wonder || { fail "could not add wonder to learnt.db"; return 1; }
   local before
   before=$(db_keys "$work/learnt.db")
-  start_app || return 1
-  start_target notepad || return 1
   # "wonder" is there already, zorblax comes twice.
-  printf 'zorblax quintar, zorblax\r\nwonder' >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
-  key ctrl+i
-  wait_window --title Information 100 || return 1
-  local text
-  text=$(box_text Information)
+  import_in_notepad $'zorblax quintar, zorblax\r\nwonder' || return 1
+  local text=$box_said
   [ "$text" = "2 words from clipboard inserted!" ] ||
     { fail "expected the box Information to say '2 words from clipboard inserted!'; it says $(show "$text")"; return 1; }
   screenshot app-import-words
@@ -347,14 +354,8 @@ app_import_damaged() {
   python3 -c 'import sys
 def rec(k, v): return b"\x01%d\x00%s\x00%d\x00%s\x00" % (len(k), k, len(v), v)
 sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\xcc")' >"$work/learnt.db"
-  start_app || return 1
-  start_target notepad || return 1
-  printf 'zorblax' >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
-  key ctrl+i
-  wait_window --title Information 100 || return 1
-  local text
-  text=$(box_text Information | tr '\n' ' ')
+  import_in_notepad zorblax || return 1
+  local text=${box_said//$'\n'/ }
   case $text in
     "1 words from clipboard inserted!"*"learnt.db is damaged (offset 37: empty value)"*"wordlark-dict repair"*) ;;
     *) fail "expected the box to report 1 word and the damage of learnt.db; it says $(show "$text")"; return 1 ;;
