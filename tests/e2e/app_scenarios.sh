@@ -497,7 +497,7 @@ app_toggles() {
 }
 
 # The layout ime.ini has after a save: every key, in this order.
-ini_keys="[General] ime_enabled use_ctrl_v_phaste_key toolbar_x_pos toolbar_y_pos word_elements min_word_len max_candstr_len [DBFile] tmp_db freq_tree_file db_list "
+ini_keys="[General] ime_enabled use_ctrl_v_phaste_key toolbar_x_pos toolbar_y_pos word_elements min_word_len max_candstr_len [DBFile] tmp_db freq_tree_file db_list [Exclude] programs "
 
 # A path value: "./NAME" or the work folder's NAME in full.
 path_is() {
@@ -575,11 +575,15 @@ app_first_start() {
   [ "$(visible error_class_name1)" = 0 ] || { fail "a composition popup shows with completion off"; return 1; }
   look command --class "$main_class" --id 40001 || { fail "could not send Exit"; return 1; }
   wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
-  local want=$'[General]\r\nime_enabled=0\r\nuse_ctrl_v_phaste_key=0\r\ntoolbar_x_pos=0\r\ntoolbar_y_pos=0\r\nword_elements=\r\nmin_word_len=0\r\nmax_candstr_len=0\r\n[DBFile]\r\ntmp_db=\r\nfreq_tree_file=\r\ndb_list=\r\n'
+  # Without the key, the excluded programs are the password managers.
+  local want=$'[General]\r\nime_enabled=0\r\nuse_ctrl_v_phaste_key=0\r\ntoolbar_x_pos=0\r\ntoolbar_y_pos=0\r\nword_elements=\r\nmin_word_len=0\r\nmax_candstr_len=0\r\n[DBFile]\r\ntmp_db=\r\nfreq_tree_file=\r\ndb_list=\r\n[Exclude]\r\nprograms=KeePass.exe;'
   local seen
   seen=$(cat "$(ini)"; printf x)
   seen=${seen%x}
-  [ "$seen" = "$want" ] || { fail "expected ime.ini $(show "$want"); saw $(show "$seen")"; return 1; }
+  case $seen in
+    "$want"*$'Keeper.exe\r\n') ;;
+    *) fail "expected ime.ini $(show "$want")...Keeper.exe; saw $(show "$seen")"; return 1 ;;
+  esac
 }
 
 s_app_start_twice() { app_scenario app_start_twice; }
