@@ -12,6 +12,11 @@
 namespace wordlark {
 
 constexpr int kTipCount = 9;
+constexpr int kExcludedProgramsChars = 512;
+// The excluded programs of an ime.ini that names none: password managers.
+inline constexpr char kDefaultExcludedPrograms[] =
+    "KeePass.exe;KeePassXC.exe;1Password.exe;Bitwarden.exe;Dashlane.exe;LastPass.exe;"
+    "RoboForm.exe;pwsafe.exe;Enpass.exe;NordPass.exe;Keeper.exe";
 constexpr int kPageSize = 9;
 
 // Side codes of the placement records.
@@ -57,6 +62,9 @@ struct HookData {
   uint32_t popup_epoch;
   // Moves when the display's size may have changed.
   uint32_t display_serial;
+  // Executable names, separated by ';', of the programs where nothing is
+  // held, shown or learnt (ime.ini's [Exclude] programs).
+  char excluded_programs[kExcludedProgramsChars];
 };
 
 static_assert(sizeof(CandPlacement) == 20);
@@ -77,7 +85,8 @@ static_assert(offsetof(HookData, temp_edits) == 1284 + sizeof(Config));
 static_assert(offsetof(HookData, mouse_hook_handle) == 1284 + sizeof(Config) + 4);
 static_assert(offsetof(HookData, popup_epoch) == 1284 + sizeof(Config) + 8);
 static_assert(offsetof(HookData, display_serial) == 1284 + sizeof(Config) + 12);
-static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 16);
+static_assert(offsetof(HookData, excluded_programs) == 1284 + sizeof(Config) + 16);
+static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 16 + kExcludedProgramsChars);
 
 // Handed to wlkh_init_hook by value: 13 32-bit values.
 struct InitHookParams {

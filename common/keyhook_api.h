@@ -31,6 +31,12 @@ WLKH_API void WLKH_CALL wlkh_popups_hidden();
 WLKH_API void WLKH_CALL wlkh_display_changed();
 WLKH_API int32_t WLKH_CALL wlkh_init_hook(wordlark::InitHookParams params);
 WLKH_API int32_t WLKH_CALL wlkh_destroy_hook();
+// The temporary dictionary's edit count in the shared data, for the
+// application's own edits of that file.
+WLKH_API uint32_t* WLKH_CALL wlkh_temp_edits();
+// The list of programs where nothing is held, shown or learnt in the shared
+// data (kExcludedProgramsChars bytes), for the application to fill.
+WLKH_API char* WLKH_CALL wlkh_excluded_programs();
 WLKH_API int32_t WLKH_CALL CHARTYPE_init_default();
 WLKH_API int32_t WLKH_CALL CHARTYPE_is_word(int32_t c);
 WLKH_API int32_t WLKH_CALL CHARTYPE_is_noword(int32_t c);
@@ -46,4 +52,6 @@ using SetTitleRectFn = void(WLKH_CALL*)(int32_t, int32_t, int32_t, int32_t);
 using NotifyFn = void(WLKH_CALL*)();
 using InitHookFn = int32_t(WLKH_CALL*)(InitHookParams);
 using DestroyHookFn = int32_t(WLKH_CALL*)();
+using TempEditsFn = uint32_t*(WLKH_CALL*)();
+using ExcludedProgramsFn = char*(WLKH_CALL*)();
 }  // namespace wordlark

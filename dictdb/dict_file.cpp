@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dictdb/dict_edit.h"
 #include "dictdb/dict_journal.h"
 #include "dictdb/record_parse.h"
 
@@ -26,8 +27,29 @@ uint32_t decimal_digits(uint32_t n) {
   return digits;
 }
 
+namespace {
+
+// The mark as the view shows it now. Another process may be writing the
+// trailer meanwhile: a torn copy reads as no mark, which differs from any
+// mark the view was made with.
+uint32_t view_mark(const DictFile* d) {
+  if (d->private_copy) return d->mark;
+  if (!d->base || d->capacity < kJournalTrailerBytes) return 0;
+  uint8_t tail[kJournalTrailerBytes];
+  const volatile uint8_t* from = d->base + d->capacity - kJournalTrailerBytes;
+  for (uint32_t i = 0; i < kJournalTrailerBytes; ++i) tail[i] = from[i];
+  __atomic_thread_fence(__ATOMIC_ACQUIRE);
+  return journal_mark_of(tail, kJournalTrailerBytes);
+}
+
+}  // namespace
+
 uint32_t dict_edits(const DictFile* d) {
-  return d && d->edits ? __atomic_load_n(d->edits, __ATOMIC_ACQUIRE) : 0;
+  if (!d) return 0;
+  const uint32_t count = d->edits ? __atomic_load_n(d->edits, __ATOMIC_ACQUIRE) : 0;
+  const uint32_t mark = view_mark(d);
+  // Odd while either says an edit runs; moved by either's edits.
+  return ((count & ~1u) + (mark & ~1u)) | (count & 1) | (mark & 1);
 }
 
 void dict_edit_begins(DictFile* d) {
@@ -44,19 +66,78 @@ int dict_init(DictFile* d, RecordSink* default_sink) {
   return 1;
 }
 
+namespace {
+
+// A reader waits this long for an edit that runs to end.
+constexpr uint32_t kReadLockWaitMs = 2000;
+
+// The read-only open. The file is held locked (shared) while it is mapped,
+// so that no edit cuts its length under the new view. A journal found then
+// is a killed edit's: it is put back into the file by whoever may write it,
+// and into a private copy of the view by whoever may not, so that a reader
+// never sees a half-done edit.
+int open_read(DictFile* d, const char* path, size_t path_len, bool may_write_back) {
+  d->extra_room = 0;
+  d->file_handle = file_open_existing(path, false);
+  if (d->file_handle == kNoFile) return 0;
+  if (!file_lock(d->file_handle, false, kReadLockWaitMs)) {
+    close_file(d);
+    return 0;
+  }
+  uint64_t length = 0;
+  if (!file_length(d->file_handle, &length) || length == 0 || length > 0xFFFFFFFFull) {
+    file_unlock(d->file_handle);
+    close_file(d);
+    d->name[0] = '\0';
+    return 0;
+  }
+  JournalEntry entry;
+  const bool pending = journal_read(d->file_handle, length, &entry);
+  if (pending && may_write_back) {
+    file_unlock(d->file_handle);
+    close_file(d);
+    dict_recover(path, d->edits);
+    return open_read(d, path, path_len, false);
+  }
+  d->size = static_cast<uint32_t>(length);
+  d->capacity = d->size;
+  d->private_copy = pending;
+  d->mark = journal_file_mark(d->file_handle, length);
+  if (pending) {
+    d->base = static_cast<uint8_t*>(file_map_private(d->file_handle, d->capacity));
+    if (d->base) journal_apply_view(d->base, d->capacity, entry);
+  } else {
+    d->mapping_handle = mapping_create(d->file_handle, d->capacity, false);
+    if (d->mapping_handle != kNoMapping) {
+      d->base = static_cast<uint8_t*>(mapping_view(d->mapping_handle, d->capacity, false));
+      mapping_close(d->mapping_handle);
+      d->mapping_handle = kNoMapping;
+    }
+  }
+  if (d->base)
+    while (d->size > 0 && d->base[d->size - 1] != kEndMark) --d->size;
+  file_unlock(d->file_handle);
+  close_file(d);
+  if (!d->base) {
+    d->capacity = 0;
+    d->name[0] = '\0';
+    return 0;
+  }
+  std::memcpy(d->name, path, path_len + 1);
+  return 1;
+}
+
+}  // namespace
+
 int dict_open(DictFile* d, const char* path, uint32_t extra_room) {
   if (!d || file_handle_held(d) || !path || !*path) return 0;
   size_t path_len = std::strlen(path);
   if (path_len >= sizeof(d->name)) return 0;
-  // An edit killed half way is undone before anyone reads the file, and
-  // its count, left odd, is made even again.
-  if (journal_recover(path) == 1 && d->edits &&
-      (__atomic_load_n(d->edits, __ATOMIC_ACQUIRE) & 1))
-    __atomic_fetch_add(d->edits, 1, __ATOMIC_SEQ_CST);
+  if (extra_room == 0) return open_read(d, path, path_len, true);
 
   d->extra_room = extra_room;
-  const bool writable = extra_room > 0;
-  d->file_handle = file_open_existing(path, writable);
+  d->private_copy = false;
+  d->file_handle = file_open_existing(path, true);
   if (d->file_handle == kNoFile) return 0;
 
   uint64_t length = 0;
@@ -71,13 +152,13 @@ int dict_open(DictFile* d, const char* path, uint32_t extra_room) {
   d->size = static_cast<uint32_t>(length);
   d->capacity = static_cast<uint32_t>(length + extra_room);
 
-  d->mapping_handle = mapping_create(d->file_handle, d->capacity, writable);
+  d->mapping_handle = mapping_create(d->file_handle, d->capacity, true);
   if (d->mapping_handle == kNoMapping) {
     close_file(d);
     d->name[0] = '\0';
     return 0;
   }
-  d->base = static_cast<uint8_t*>(mapping_view(d->mapping_handle, d->capacity, writable));
+  d->base = static_cast<uint8_t*>(mapping_view(d->mapping_handle, d->capacity, true));
   mapping_close(d->mapping_handle);
   d->mapping_handle = kNoMapping;
   close_file(d);
@@ -85,10 +166,6 @@ int dict_open(DictFile* d, const char* path, uint32_t extra_room) {
     d->capacity = 0;
     d->name[0] = '\0';
     return 0;
-  }
-
-  if (!writable) {
-    while (d->size > 0 && d->base[d->size - 1] != kEndMark) --d->size;
   }
   std::memcpy(d->name, path, path_len + 1);
   return 1;
@@ -126,7 +203,14 @@ int dict_remap(DictFile* d, uint32_t extra_room) {
 bool dict_is_stale(const DictFile* d) {
   if (!d || !d->base || !dict_is_open(d) || d->extra_room != 0) return false;
   uint64_t length = 0;
-  return file_probe(d->name, &length) == FileStatus::ok && length != d->capacity;
+  if (file_probe(d->name, &length) != FileStatus::ok) return false;
+  if (length != d->capacity) return true;
+  if (!d->private_copy) return view_mark(d) != d->mark;
+  // A private copy does not see the file change: the file is asked.
+  const FileHandle f = file_open_shared(d->name, false);
+  const uint32_t mark = journal_file_mark(f, length);
+  file_close(f);
+  return f != kNoFile && mark != d->mark;
 }
 
 int dict_refresh(DictFile* d) {

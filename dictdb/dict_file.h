@@ -2,7 +2,8 @@
 //
 // File layout: header text (no 0x00), the region marker 0xCC 'w' '=', then
 // records, then the end mark 0xCC (the last 0xCC of the file), then a tail
-// without 0xCC. A record is
+// without 0xCC: the room that edits keep their journal in, and its trailer
+// (dict_journal.h). A record is
 //   0x01 <key length digits> 0x00 <key> 0x00 <value length digits> 0x00 <value> 0x00
 // in ascending byte order of key.
 //
@@ -58,11 +59,15 @@ struct DictFile {
   RecordSink* default_sink;      // not owned; may be null
   // Shared by every process that edits or reads the file; may be null.
   uint32_t* edits;
+  uint32_t mark;      // the file's mark when the view was made (dict_journal.h)
+  bool private_copy;  // the view is this process's copy with a killed edit put back
 };
 
-// The edit count of a dictionary (DictFile::edits): raised before an edit
-// moves bytes (odd) and again after it (even). A read of the file is sound
-// when the count was even before it and the same after it.
+// The edit count of a dictionary: the shared count (DictFile::edits),
+// raised before an edit moves bytes (odd) and again after it (even), joined
+// with the mark in the file's own trailer, which every writer moves, the
+// ones that share no count included. A read of the file is sound when the
+// count was even before it and the same after it.
 uint32_t dict_edits(const DictFile* d);
 void dict_edit_begins(DictFile* d);
 void dict_edit_ends(DictFile* d);
@@ -80,12 +85,14 @@ int dict_is_open(const DictFile* d);
 // Unmaps and opens the same path again with new room (0: read-only).
 int dict_remap(DictFile* d, uint32_t extra_room);
 
-// Another process's edit lengthens the file (every edit does) and moves its
-// bytes under this view, which keeps its old size: such a view is mapped
-// again, read-only. 1 when it was; 0 when the view is current or the file
-// cannot be looked at. Record addresses of the old view must not be used.
+// Another process's edit moves the file's bytes under this view, which
+// keeps its old content's end (and, when the edit needed more room, its old
+// length): such a view is mapped again, read-only. 1 when it was; 0 when
+// the view is current or the file cannot be looked at. Record addresses of
+// the old view must not be used.
 int dict_refresh(DictFile* d);
-// Whether dict_refresh would map the view again (the file's length moved).
+// Whether dict_refresh would map the view again (the file's length or its
+// mark moved).
 bool dict_is_stale(const DictFile* d);
 
 // ---- record primitives over a view of `size` bytes ----

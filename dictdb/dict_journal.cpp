@@ -1,141 +1,243 @@
 #include "dictdb/dict_journal.h"
 
 #include <cstring>
+#include <new>
 
 namespace wordlark {
 namespace {
 
-constexpr uint8_t kMagic[4] = {'W', 'L', 'J', '1'};
+constexpr uint8_t kMagic[4] = {'W', 'L', 'J', '2'};
 constexpr uint8_t kDone[4] = {'D', 'O', 'N', 'E'};
-constexpr uint32_t kHeaderBytes = 16;
+constexpr uint8_t kIdleMagic[4] = {'W', 'L', 'J', '0'};
+constexpr uint8_t kIdle[4] = {'I', 'D', 'L', 'E'};
+constexpr uint8_t kEscape = 0xCB;
+constexpr uint8_t kEnd = 0xCC;
+constexpr int kFields = 7;  // the last one is the check
+static_assert(sizeof kMagic + kFields * 8 + sizeof kDone == kJournalTrailerBytes);
 
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+void put_hex(uint8_t* p, uint32_t v) {
+  static const char digits[] = "0123456789abcdef";
+  for (int i = 7; i >= 0; --i, v >>= 4) p[i] = static_cast<uint8_t>(digits[v & 15]);
 }
 
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-bool journal_path(const char* dict_path, char (&out)[sizeof(DictJournal::path)]) {
-  if (!dict_path) return false;
-  const size_t n = std::strlen(dict_path);
-  if (n == 0 || n + sizeof(kJournalSuffix) > sizeof(out)) return false;
-  std::memcpy(out, dict_path, n);
-  std::memcpy(out + n, kJournalSuffix, sizeof(kJournalSuffix));
+bool get_hex(const uint8_t* p, uint32_t* v) {
+  uint32_t r = 0;
+  for (int i = 0; i < 8; ++i) {
+    const uint8_t c = p[i];
+    uint32_t d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else return false;
+    r = r << 4 | d;
+  }
+  *v = r;
   return true;
 }
 
-// Voids the journal while it is still held, so that nobody who opens it
-// after the holder lets go mistakes it for a killed edit's.
-void void_and_remove(FileHandle file, const char* path) {
-  static const uint8_t zero[4] = {};
-  file_write_at(file, 0, zero, sizeof zero);
-  file_close(file);
-  file_remove(path);
+using Fields = uint32_t[kFields - 1];
+
+void fields_of(const JournalEntry& e, uint32_t body_len, Fields& f) {
+  f[0] = e.from;
+  f[1] = e.old_end;
+  f[2] = e.old_length;
+  f[3] = e.old_mark;
+  f[4] = e.body_at;
+  f[5] = body_len;
 }
 
-// What a whole, not void journal of `size` bytes at `p` says.
-struct Saved {
-  uint32_t old_length, from, count;
-  const uint8_t* bytes;
-};
+// FNV-1a over the numbers and the saved bytes: a journal cut short by a
+// kill while it was written does not check, and counts as never begun.
+uint32_t check_of(const Fields& f, const uint8_t* saved, uint32_t n) {
+  uint32_t h = 2166136261u;
+  auto mix = [&h](uint8_t b) { h = (h ^ b) * 16777619u; };
+  for (uint32_t v : f)
+    for (int i = 0; i < 4; ++i) mix(static_cast<uint8_t>(v >> (8 * i)));
+  for (uint32_t i = 0; i < n; ++i) mix(saved[i]);
+  return h;
+}
 
-bool read_journal(const uint8_t* p, uint64_t size, Saved* out) {
-  if (size < kHeaderBytes + sizeof kDone || std::memcmp(p, kMagic, sizeof kMagic) != 0) return false;
-  Saved s{get32(p + 4), get32(p + 8), get32(p + 12), p + kHeaderBytes};
-  if (s.from > s.old_length || s.count != s.old_length - s.from) return false;
-  if (size != kHeaderBytes + static_cast<uint64_t>(s.count) + sizeof kDone) return false;
-  if (std::memcmp(p + kHeaderBytes + s.count, kDone, sizeof kDone) != 0) return false;
-  *out = s;
+bool write_zeros(FileHandle file, uint64_t from, uint64_t to) {
+  static const uint8_t zeros[4096] = {};
+  for (uint64_t at = from; at < to;) {
+    const uint32_t chunk = static_cast<uint32_t>(to - at < sizeof zeros ? to - at : sizeof zeros);
+    if (!file_write_at(file, at, zeros, chunk)) return false;
+    at += chunk;
+  }
   return true;
+}
+
+bool is_journal(const uint8_t* t) {
+  return std::memcmp(t, kMagic, sizeof kMagic) == 0 &&
+         std::memcmp(t + kJournalTrailerBytes - sizeof kDone, kDone, sizeof kDone) == 0;
 }
 
 }  // namespace
 
-bool journal_begin(DictJournal* j, const char* dict_path, const uint8_t* base,
-                   uint32_t old_length, uint32_t from) {
-  if (!j || !base || from > old_length || !journal_path(dict_path, j->path)) return false;
-  // A journal already there is a killed edit's that could not be applied:
-  // it must not be lost, and this edit must wait for it.
-  j->file = file_create_locked(j->path);
-  if (j->file == kNoFile) return false;
-  uint8_t header[kHeaderBytes];
-  std::memcpy(header, kMagic, sizeof kMagic);
-  put32(header + 4, old_length);
-  put32(header + 8, from);
-  put32(header + 12, old_length - from);
-  // Written whole before the first byte of the file moves. What a killed
-  // process wrote stays in the system's file cache, so it needs no flush;
-  // a power cut is beyond this journal, as the dictionary's own pages are
-  // not forced to the disk either.
-  const bool ok = file_write(j->file, header, sizeof header) &&
-                  file_write(j->file, base + from, old_length - from) &&
-                  file_write(j->file, kDone, sizeof kDone);
-  if (!ok) {
-    void_and_remove(j->file, j->path);
-    j->file = kNoFile;
+uint32_t journal_encoded_size(const uint8_t* bytes, uint32_t n) {
+  uint32_t size = n;
+  for (uint32_t i = 0; i < n; ++i) size += bytes[i] == kEscape || bytes[i] == kEnd;
+  return size;
+}
+
+bool journal_write(FileHandle file, uint64_t length, const uint8_t* old, const JournalEntry& e) {
+  if (e.from > e.old_end || length < kJournalTrailerBytes) return false;
+  const uint32_t n = e.old_end - e.from;
+  const uint32_t body_len = journal_encoded_size(old + e.from, n);
+  if (static_cast<uint64_t>(e.body_at) + body_len + kJournalTrailerBytes > length) return false;
+  // Written in pieces through a small buffer: the journal of a large
+  // import is as large as the dictionary.
+  uint8_t buf[8192];
+  uint32_t used = 0;
+  uint64_t at = e.body_at;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t b = old[e.from + i];
+    if (b == kEscape || b == kEnd) {
+      buf[used++] = kEscape;
+      buf[used++] = b == kEscape ? 1 : 2;
+    } else {
+      buf[used++] = b;
+    }
+    if (used + 2 > sizeof buf) {
+      if (!file_write_at(file, at, buf, used)) return false;
+      at += used;
+      used = 0;
+    }
+  }
+  if (used && !file_write_at(file, at, buf, used)) return false;
+  Fields fields;
+  fields_of(e, body_len, fields);
+  uint8_t trailer[kJournalTrailerBytes];
+  std::memcpy(trailer, kMagic, sizeof kMagic);
+  for (int i = 0; i < kFields - 1; ++i) put_hex(trailer + 4 + 8 * i, fields[i]);
+  put_hex(trailer + 4 + 8 * (kFields - 1), check_of(fields, old + e.from, n));
+  std::memcpy(trailer + kJournalTrailerBytes - sizeof kDone, kDone, sizeof kDone);
+  // The trailer last: until it is whole the journal does not count.
+  return file_write_at(file, length - kJournalTrailerBytes, trailer, sizeof trailer);
+}
+
+bool journal_end(FileHandle file, uint64_t length, uint32_t mark) {
+  if (length < kJournalTrailerBytes) return false;
+  uint8_t trailer[kJournalTrailerBytes] = {};
+  if (mark != 0) {
+    std::memcpy(trailer, kIdleMagic, sizeof kIdleMagic);
+    put_hex(trailer + sizeof kIdleMagic, mark);
+    std::memcpy(trailer + kJournalTrailerBytes - sizeof kIdle, kIdle, sizeof kIdle);
+  }
+  return file_write_at(file, length - kJournalTrailerBytes, trailer, sizeof trailer);
+}
+
+uint32_t journal_mark_of(const uint8_t* tail, uint32_t n) {
+  if (!tail || n < kJournalTrailerBytes) return 0;
+  const uint8_t* t = tail + n - kJournalTrailerBytes;
+  uint32_t mark = 0;
+  if (is_journal(t)) {
+    // The old mark, the fourth number.
+    return get_hex(t + 4 + 8 * 3, &mark) ? mark | 1 : 0;
+  }
+  if (std::memcmp(t, kIdleMagic, sizeof kIdleMagic) != 0 ||
+      std::memcmp(t + kJournalTrailerBytes - sizeof kIdle, kIdle, sizeof kIdle) != 0 ||
+      !get_hex(t + sizeof kIdleMagic, &mark))
+    return 0;
+  for (uint32_t i = sizeof kIdleMagic + 8; i < kJournalTrailerBytes - sizeof kIdle; ++i)
+    if (t[i] != 0) return 0;
+  return mark & 1 ? 0 : mark;
+}
+
+uint32_t journal_file_mark(FileHandle file, uint64_t length) {
+  uint8_t t[kJournalTrailerBytes];
+  if (length < kJournalTrailerBytes || !file_read_at(file, length - kJournalTrailerBytes, t, sizeof t))
+    return 0;
+  return journal_mark_of(t, sizeof t);
+}
+
+uint32_t journal_next_mark(uint32_t mark, uint64_t length) {
+  // A file without a mark starts from one that depends on who edits it and
+  // how long it is, so that a mark lost to a kill is unlikely to come back
+  // while readers remember it.
+  uint32_t next = mark != 0 ? mark + 2
+                            : (process_id() * 2654435761u) ^ static_cast<uint32_t>(length * 40503u);
+  next &= ~1u;
+  return next != 0 ? next : 2;
+}
+
+bool journal_read(FileHandle file, uint64_t length, JournalEntry* out) {
+  if (length < kJournalTrailerBytes || length > 0xFFFFFFFFull) return false;
+  uint8_t t[kJournalTrailerBytes];
+  if (!file_read_at(file, length - kJournalTrailerBytes, t, sizeof t) || !is_journal(t)) return false;
+  uint32_t f[kFields];
+  for (int i = 0; i < kFields; ++i)
+    if (!get_hex(t + 4 + 8 * i, &f[i])) return false;
+  JournalEntry e;
+  e.from = f[0];
+  e.old_end = f[1];
+  e.old_length = f[2];
+  e.old_mark = f[3];
+  e.body_at = f[4];
+  e.body_len = f[5];
+  const uint64_t trailer_at = length - kJournalTrailerBytes;
+  if (e.from > e.old_end || e.old_end > e.old_length || e.old_end > e.body_at ||
+      static_cast<uint64_t>(e.body_at) + e.body_len > trailer_at ||
+      e.body_len < e.old_end - e.from || (e.old_mark & 1) != 0)
+    return false;
+  try {
+    std::vector<uint8_t> body(e.body_len);
+    if (e.body_len && !file_read_at(file, e.body_at, body.data(), e.body_len)) return false;
+    e.saved.reserve(e.old_end - e.from);
+    for (uint32_t i = 0; i < e.body_len; ++i) {
+      uint8_t b = body[i];
+      if (b == kEnd) return false;
+      if (b == kEscape) {
+        if (++i >= e.body_len || (body[i] != 1 && body[i] != 2)) return false;
+        b = body[i] == 1 ? kEscape : kEnd;
+      }
+      e.saved.push_back(b);
+    }
+  } catch (const std::bad_alloc&) {
     return false;
   }
+  Fields fields;
+  fields_of(e, e.body_len, fields);
+  if (e.saved.size() != e.old_end - e.from ||
+      check_of(fields, e.saved.data(), static_cast<uint32_t>(e.saved.size())) != f[6])
+    return false;
+  *out = std::move(e);
   return true;
 }
 
-void journal_end(DictJournal* j) {
-  if (!j || j->file == kNoFile) return;
-  void_and_remove(j->file, j->path);
-  j->file = kNoFile;
+bool journal_clear_room(FileHandle file, uint64_t length, uint32_t old_end, uint32_t mark) {
+  if (length < static_cast<uint64_t>(old_end) + kJournalTrailerBytes)
+    return write_zeros(file, old_end, length);
+  return write_zeros(file, old_end, length - kJournalTrailerBytes) &&
+         journal_end(file, length, mark);
 }
 
-int journal_recover(const char* dict_path) {
-  char path[sizeof(DictJournal::path)];
-  if (!journal_path(dict_path, path)) return 0;
-  uint64_t size = 0;
-  if (file_probe(path, &size) != FileStatus::ok) return 0;
-  // Held for writing: on Windows no second opener gets it so; the lock
-  // keeps others off on POSIX. Either way a running edit's journal is
-  // out of reach.
-  const FileHandle jf = file_open_existing(path, true);
-  if (jf == kNoFile) return -1;
-  if (!file_try_lock(jf) || !file_length(jf, &size)) {
-    file_close(jf);
-    return -1;
-  }
-  if (size == 0 || size > 0xFFFFFFFFull) {
-    void_and_remove(jf, path);
-    return 0;
-  }
-  const uint32_t n = static_cast<uint32_t>(size);
-  const MappingHandle m = mapping_create(jf, n, false);
-  const uint8_t* view = static_cast<const uint8_t*>(mapping_view(m, n, false));
-  mapping_close(m);
-  Saved s;
-  if (!view || !read_journal(view, size, &s)) {
-    // Void, or cut short while it was written: the edit never began.
-    if (view) view_unmap(const_cast<uint8_t*>(view), n);
-    void_and_remove(jf, path);
-    return 0;
-  }
-  int result = -1;
-  const FileHandle df = file_open_existing(dict_path, true);
+bool journal_apply(FileHandle file, uint64_t length, const JournalEntry& e) {
+  if (!e.saved.empty() &&
+      !file_write_at(file, e.from, e.saved.data(), static_cast<uint32_t>(e.saved.size())))
+    return false;
+  // What the edit moved past the old content (the end mark among it) goes
+  // with the journal; from here on the old content stands, whenever a kill
+  // comes.
+  if (!journal_clear_room(file, length, e.old_end, e.old_mark)) return false;
+  // Another process's view keeps the file long (Windows): it stays so.
+  if (length > e.old_length && file_set_length(file, e.old_length) &&
+      !journal_clear_room(file, e.old_length, e.old_end, e.old_mark))
+    return false;
+  return file_flush(file);
+}
+
+void journal_apply_view(uint8_t* view, uint32_t length, const JournalEntry& e) {
+  std::memcpy(view + e.from, e.saved.data(), e.saved.size());
+  std::memset(view + e.old_end, 0, length - e.old_end);
+}
+
+bool journal_pending(const char* dict_path) {
+  const FileHandle f = file_open_shared(dict_path, false);
   uint64_t length = 0;
-  if (df != kNoFile && file_length(df, &length)) {
-    bool ok = file_write_at(df, s.from, s.bytes, s.count);
-    static const uint8_t zeros[4096] = {};
-    for (uint64_t at = s.old_length; ok && at < length;) {
-      const uint32_t chunk = static_cast<uint32_t>(length - at < sizeof zeros ? length - at : sizeof zeros);
-      ok = file_write_at(df, at, zeros, chunk);
-      at += chunk;
-    }
-    if (ok && file_flush(df)) result = 1;
-  }
-  if (df != kNoFile) file_close(df);
-  view_unmap(const_cast<uint8_t*>(view), n);
-  if (result == 1)
-    void_and_remove(jf, path);
-  else
-    file_close(jf);  // kept for the next opener
-  return result;
+  JournalEntry e;
+  const bool pending = f != kNoFile && file_length(f, &length) && journal_read(f, length, &e);
+  file_close(f);
+  return pending;
 }
 
 }  // namespace wordlark

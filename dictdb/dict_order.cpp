@@ -171,6 +171,10 @@ int64_t dict_insert_sorted(DictFile* d, DictShape* shape, const char* key, const
   if (place < shape->end_mark && compare_texts(r.key, r.key_len, key, kl) == 0) return 0;
   const uint32_t old_size = d->size;
   const int64_t n = detail::insert_at(d, key, kl, value, vl, place);
+  if (n == detail::kInsertStale) {
+    *shape = DictShape{};
+    return dict_is_open(d) ? dict_insert(d, key, value) : -1;
+  }
   // A key put at its place keeps the keys ascending: the shape holds for
   // the new view when the file is as the edit left it.
   if (n > 0 && d->base && d->size == old_size + n && d->base[d->size - 1] == kEndMark) {

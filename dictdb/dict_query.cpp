@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "dictdb/dict_journal.h"
+#include "dictdb/dict_edit.h"
 #include "dictdb/record_parse.h"
 
 namespace wordlark {
@@ -175,30 +175,43 @@ bool insert_texts_valid(const DictFile* d, const char* key, const char* value, u
   return dict_text_storable(key, *kl) && dict_text_storable(value, *vl);
 }
 
+namespace {
+
+struct InsertWrite {
+  const char* key;
+  uint32_t kl;
+  const char* value;
+  uint32_t vl;
+  uint32_t place;
+  // The content after the place moves up into the room.
+  static int64_t run(void* context, uint8_t* base, uint32_t old_end) {
+    const auto* w = static_cast<const InsertWrite*>(context);
+    const uint32_t n = dict_record_size(w->kl, w->vl);
+    return dict_write_record(base, w->key, w->kl, w->value, w->vl, w->place, old_end + n, old_end);
+  }
+};
+
+}  // namespace
+
 int64_t insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,
                   uint32_t place) {
   const uint32_t n = dict_record_size(kl, vl);
-  if (!dict_remap(d, n)) return -1;
-  // The writable view holds the file's old length in size, the room after.
-  DictJournal journal;
-  if (!journal_begin(&journal, d->name, d->base, d->size, place)) {
-    dict_remap(d, 0);
-    return -1;
+  if (place >= d->size || static_cast<uint64_t>(d->size) + n > 0xFFFFFFFFull) return -1;
+  InsertWrite w{key, kl, value, vl, place};
+  int64_t r = -1;
+  switch (dict_edit(d, DictEditPlan{place, d->size + n}, &InsertWrite::run, &w, &r)) {
+    case DictEditOutcome::done: return r;
+    case DictEditOutcome::stale: return kInsertStale;
+    case DictEditOutcome::failed: return -1;
   }
-  dict_edit_begins(d);
-  const int64_t r = dict_write_record(d->base, key, kl, value, vl, place, d->capacity, d->size);
-  dict_edit_ends(d);
-  journal_end(&journal);
-  if (!dict_remap(d, 0)) return -1;
-  return r;
+  return -1;
 }
 
 }  // namespace detail
 
-int64_t dict_insert(DictFile* d, const char* key, const char* value) {
-  uint32_t kl = 0, vl = 0;
-  if (!detail::insert_texts_valid(d, key, value, &kl, &vl)) return -1;
+namespace {
 
+int64_t insert_once(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl) {
   uint32_t offset = dict_first_record_offset(d->base, d->size);
   if (offset == kNoOffset) return -1;
   uint32_t place = 0;
@@ -229,24 +242,43 @@ int64_t dict_insert(DictFile* d, const char* key, const char* value) {
   return detail::insert_at(d, key, kl, value, vl, place);
 }
 
+struct DeleteWrite {
+  uint32_t place;
+  // The content after it moves down; the bytes it leaves become zeros.
+  static int64_t run(void* context, uint8_t* base, uint32_t old_end) {
+    return dict_remove_record(base, static_cast<const DeleteWrite*>(context)->place, old_end - 1);
+  }
+};
+
+}  // namespace
+
+int64_t dict_insert(DictFile* d, const char* key, const char* value) {
+  uint32_t kl = 0, vl = 0;
+  if (!detail::insert_texts_valid(d, key, value, &kl, &vl)) return -1;
+  // Another process's edit since this view was made: the place is found
+  // again in the new view.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int64_t r = insert_once(d, key, kl, value, vl);
+    if (r != detail::kInsertStale) return r;
+    if (!dict_is_open(d)) return -1;
+  }
+  return -1;
+}
+
 int dict_delete(DictFile* d, const uint8_t* record) {
   if (!d || !record || !dict_is_open(d) || !d->base) return 0;
   if (record <= d->base || record >= d->base + d->capacity) return 0;
   const uint32_t place = static_cast<uint32_t>(record - d->base);
   DictRecord rec;
-  if (!dict_parse_record(d->base, d->size, place, &rec)) return 0;
-  if (!dict_remap(d, 1)) return 0;
-  DictJournal journal;
-  if (!journal_begin(&journal, d->name, d->base, d->size, place)) {
-    dict_remap(d, 0);
+  if (!dict_parse_record(d->base, d->size, place, &rec) || place + rec.size >= d->size) return 0;
+  DeleteWrite w{place};
+  int64_t r = 0;
+  // A record address of a view that another edit has made old names no
+  // record of the file now: such a deletion is refused.
+  if (dict_edit(d, DictEditPlan{place, d->size - rec.size}, &DeleteWrite::run, &w, &r) !=
+      DictEditOutcome::done)
     return 0;
-  }
-  dict_edit_begins(d);
-  const int r = dict_remove_record(d->base, place, d->size - 1);
-  dict_edit_ends(d);
-  journal_end(&journal);
-  if (!dict_remap(d, 0)) return 0;
-  return r;
+  return static_cast<int>(r);
 }
 
 }  // namespace wordlark

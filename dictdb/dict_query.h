@@ -34,7 +34,9 @@ namespace detail {
 bool insert_texts_valid(const DictFile* d, const char* key, const char* value, uint32_t* kl,
                         uint32_t* vl);
 // dict_insert's edit at a place already found: the key's sorted place, a
-// record boundary or the end mark.
+// record boundary or the end mark. kInsertStale: the file had changed since
+// the view was made, which is now mapped again; the place must be found anew.
+constexpr int64_t kInsertStale = -2;
 int64_t insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,
                   uint32_t place);
 }  // namespace detail

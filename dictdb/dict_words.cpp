@@ -5,40 +5,49 @@
 #include <memory>
 #include <new>
 
-#include "dictdb/dict_journal.h"
+#include "dictdb/dict_edit.h"
 #include "dictdb/dict_query.h"
 
 namespace wordlark {
 namespace {
 
 // The merge's binary search finds record boundaries by their 0x01 markers,
-// so it may only run over a region that is well-formed throughout: every
-// record parses, no text holds 0x01 or 0xCC, no value is empty, and the
-// walk ends at the region's last byte, the end mark.
-// *in_order: besides, the records stand back to back in strictly ascending
-// order of key, so that a plain merge gives the same bytes.
-bool region_well_formed(const uint8_t* region, uint32_t used, bool* in_order) {
+// so it may only run over records that are well-formed throughout: every
+// record parses, no text holds 0x01 or 0xCC, no value is empty. Returns
+// the length of the stretch at the region's start that is so, up to the
+// first record that is not (or a 0xCC before the end mark); the region's
+// last byte, the end mark, when the whole region is.
+// *in_order: besides, the records of that stretch stand back to back in
+// strictly ascending order of key, so that a plain merge gives the same
+// bytes.
+uint32_t well_formed_prefix(const uint8_t* region, uint32_t used, bool* in_order) {
   *in_order = false;
-  if (used == 0 || region[used - 1] != kEndMark) return false;
-  uint32_t offset = 0;
+  if (used == 0 || region[used - 1] != kEndMark) return 0;
+  uint32_t offset = 0, at = 0;
   DictRecord rec, prev{};
   bool ordered = true;
   for (;;) {
-    const uint32_t at = dict_record_at(region, used, offset);
+    at = dict_record_at(region, used, offset);
     if (at == kNoOffset) break;
     if (!dict_parse_record(region, used, at, &rec) || rec.value_len == 0 ||
         !dict_text_storable(rec.key, rec.key_len) || !dict_text_storable(rec.value, rec.value_len))
-      return false;
+      break;
     if (at != offset || (prev.at && compare_texts(prev.key, prev.key_len, rec.key, rec.key_len) >= 0))
       ordered = false;
     prev = rec;
     offset = at + rec.size;
   }
-  *in_order = ordered && offset == used - 1;
-  // The walk stopped at a 0xCC; it must be the end mark.
-  for (uint32_t i = offset; i + 1 < used; ++i)
-    if (region[i] == kEndMark) return false;
-  return true;
+  uint32_t end = at == kNoOffset ? used - 1 : at;
+  // A walk stopped by a 0xCC: where it is not the end mark, the stretch ends there.
+  if (at == kNoOffset) {
+    for (uint32_t i = offset; i + 1 < used; ++i)
+      if (region[i] == kEndMark) {
+        end = i;
+        break;
+      }
+  }
+  *in_order = ordered && offset == end;
+  return end;
 }
 
 // The sorted union of an ordered region and sorted distinct words, in one
@@ -183,12 +192,68 @@ uint32_t dict_merge_words(uint8_t* buffer, uint32_t buffer_size, uint32_t used,
   return total;
 }
 
+namespace {
+
+struct CopyRegion {
+  const uint8_t* merged;
+  uint32_t first, from, length;
+  static int64_t run(void* context, uint8_t* base, uint32_t) {
+    const auto* c = static_cast<const CopyRegion*>(context);
+    std::memcpy(base + c->first + c->from, c->merged + c->from, c->length - c->from);
+    return 1;
+  }
+};
+
+// One merge of the sorted, distinct words into the dictionary as its view
+// holds it. stale: the file had changed under the view; merge again.
+DictEditOutcome merge_into(DictFile* d, const WordList& list, uint64_t extra, uint32_t* added) {
+  *added = 0;
+  const uint32_t first = dict_first_record_offset(d->base, d->size);
+  if (first == kNoOffset || first > d->size) return DictEditOutcome::failed;
+  const uint32_t used = d->size - first;
+  const uint64_t buffer_size = used + extra;
+  if (buffer_size > 0xFFFFFFFFull) return DictEditOutcome::failed;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
+  if (!buffer) return DictEditOutcome::failed;
+  std::memcpy(buffer.get(), d->base + first, used);
+  bool in_order = false;
+  // A record that is not whole (an older writer's, a hand edit's) keeps
+  // the words from nothing: they go in before it, where every walk finds
+  // them, and it stays with what follows it as it was.
+  const uint32_t sound = well_formed_prefix(buffer.get(), used, &in_order);
+  if (sound == 0 && used > 0 && buffer[used - 1] != kEndMark) return DictEditOutcome::failed;
+  const uint8_t* rest = d->base + first + sound;
+  const uint32_t rest_len = used - sound;  // the end mark, or the damage and all after it
+  buffer[sound] = kEndMark;
+  uint32_t total = 0;
+  if (in_order) {
+    std::unique_ptr<uint8_t[]> merged(new (std::nothrow) uint8_t[buffer_size]);
+    if (!merged) return DictEditOutcome::failed;
+    total = merge_in_order(buffer.get(), sound + 1, list, merged.get(),
+                           static_cast<uint32_t>(buffer_size), added);
+    buffer.swap(merged);
+  } else {
+    total = dict_merge_words(buffer.get(), static_cast<uint32_t>(buffer_size), sound + 1, list,
+                             added);
+  }
+  if (total == 0) return DictEditOutcome::failed;
+  std::memcpy(buffer.get() + sound + total, rest, rest_len);
+  // Only the bytes from the first difference on change, and only they
+  // need saving in the journal.
+  uint32_t from = 0;
+  while (from < used && buffer[from] == d->base[first + from]) ++from;
+  CopyRegion copy{buffer.get(), first, from, used + total};
+  int64_t r = 0;
+  return dict_edit(d, DictEditPlan{first + from, first + used + total}, &CopyRegion::run,
+                   &copy, &r);
+}
+
+}  // namespace
+
 uint32_t dict_insert_words(DictFile* d, char* text, uint32_t text_len, WordCharPredicate is_word) {
   if (!d || !d->base || !dict_is_open(d) || !text || text_len == 0 || !is_word) return 0;
   if (text[text_len - 1] != '\0') return 0;
-  const uint32_t first = dict_first_record_offset(d->base, d->size);
-  if (first == kNoOffset || first > d->size) return 0;
-  const uint32_t used = d->size - first;
+  if (dict_first_record_offset(d->base, d->size) == kNoOffset) return 0;
 
   // No text has more words than 1 + its runs of non-word characters (the
   // terminating zero is one).
@@ -199,16 +264,11 @@ uint32_t dict_insert_words(DictFile* d, char* text, uint32_t text_len, WordCharP
     if (!word_char && !in_gap) ++limit;
     in_gap = !word_char;
   }
-  const uint64_t buffer_size = used + 2ull * text_len + 129ull * limit;
-  if (buffer_size > 0xFFFFFFFFull || limit > 0x7FFFFFFF) return 0;
+  // Every word's record needs at most twice its length and 129 bytes.
+  const uint64_t extra = 2ull * text_len + 129ull * limit;
+  if (extra > 0xFFFFFFFFull || limit > 0x7FFFFFFF) return 0;
 
   try {
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
-    if (!buffer) return 0;
-    std::memcpy(buffer.get(), d->base + first, used);
-    bool in_order = false;
-    if (!region_well_formed(buffer.get(), used, &in_order)) return 0;
-
     WordList list;
     if (!split_words(text, static_cast<int32_t>(limit), is_word, &list)) return 0;
     for (const WordItem& w : list.items) text[(w.start - text) + w.length] = '\0';
@@ -228,31 +288,17 @@ uint32_t dict_insert_words(DictFile* d, char* text, uint32_t text_len, WordCharP
                                  }),
                      list.items.end());
 
-    uint32_t added = 0;
-    uint32_t total = 0;
-    if (in_order) {
-      std::unique_ptr<uint8_t[]> merged(new (std::nothrow) uint8_t[buffer_size]);
-      if (!merged) return 0;
-      total = merge_in_order(buffer.get(), used, list, merged.get(),
-                             static_cast<uint32_t>(buffer_size), &added);
-      buffer.swap(merged);
-    } else {
-      total = dict_merge_words(buffer.get(), static_cast<uint32_t>(buffer_size), used, list, &added);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      uint32_t added = 0;
+      switch (merge_into(d, list, extra, &added)) {
+        case DictEditOutcome::done: return added;
+        case DictEditOutcome::failed: return 0;
+        case DictEditOutcome::stale:
+          if (!dict_is_open(d)) return 0;
+          break;
+      }
     }
-    if (total == 0) return 0;
-    if (!dict_remap(d, total)) return 0;
-    DictJournal journal;
-    if (static_cast<uint64_t>(first) + used + total > d->capacity ||
-        !journal_begin(&journal, d->name, d->base, d->size, first)) {
-      dict_remap(d, 0);
-      return 0;
-    }
-    dict_edit_begins(d);
-    std::memcpy(d->base + first, buffer.get(), used + total);
-    dict_edit_ends(d);
-    journal_end(&journal);
-    if (!dict_remap(d, 0)) return 0;
-    return added;
+    return 0;
   } catch (const std::bad_alloc&) {
     return 0;
   }

@@ -1,6 +1,9 @@
-; The Wordlark installer: the folder made by scripts/make-dist, installed into
-; a folder the user chooses, with a Start-menu folder and an uninstaller
-; registered in Add/Remove Programs. Built by scripts/make-package:
+; The Wordlark installer: the folder made by scripts/make-dist, installed for
+; the user who runs it, without an administrator, into a folder of theirs
+; (by default %LOCALAPPDATA%\Programs\Wordlark), with a Start-menu folder and
+; an uninstaller registered in their Add/Remove Programs. The learnt words,
+; the recent words and ime.ini, which every program the user types in
+; writes, so stay in a folder the user owns. Built by scripts/make-package:
 ;
 ;   makensis -DDIST_DIR=DIR -DVERSION=X.Y.Z -DOUT_FILE=FILE -DFILE_LIST=NSH
 ;            [-DICON=ICO] wordlark.nsi
@@ -31,14 +34,13 @@ SetCompressor /SOLID lzma
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Wordlark"
 !define PRODUCT_KEY "Software\Wordlark"
 !define MAIN_CLASS "wordlark_mainwindow_class"
-!define USERS_SID "*S-1-5-32-545"
 
 Name "${PRODUCT}"
 OutFile "${OUT_FILE}"
-InstallDir "$PROGRAMFILES\Wordlark"
-InstallDirRegKey HKLM "${PRODUCT_KEY}" "InstallDir"
-; Program Files and HKLM need an administrator.
-RequestExecutionLevel admin
+InstallDir "$LOCALAPPDATA\Programs\Wordlark"
+InstallDirRegKey HKCU "${PRODUCT_KEY}" "InstallDir"
+; The user's own folders and registry: no administrator prompt.
+RequestExecutionLevel user
 BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
 ShowUninstDetails show
@@ -55,7 +57,7 @@ VIAddVersionKey "LegalCopyright" "The Wordlark developers"
   !define MUI_UNICON "${ICON}"
 !endif
 !define MUI_ABORTWARNING
-!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, word completion for every Windows program.$\r$\n$\r$\nIf ${PRODUCT} is running, it is closed first. Your learnt words, recent words and settings from an earlier installation are kept.$\r$\n$\r$\nClick Next to continue."
+!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, word completion for every Windows program.$\r$\n$\r$\nIt is installed for you alone, in a folder of yours, and needs no administrator. If ${PRODUCT} is running, it is closed first. Your learnt words, recent words and settings from an earlier installation are kept.$\r$\n$\r$\nClick Next to continue."
 !if /FileExists "${DIST_DIR}/wordlark.chm"
   !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\wordlark.chm"
   !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the help"
@@ -114,14 +116,6 @@ VIAddVersionKey "LegalCopyright" "The Wordlark developers"
 !insertmacro CLOSE_WORDLARK ""
 !insertmacro CLOSE_WORDLARK "un."
 
-; The hook library writes the learnt words and the recent words from inside
-; every program the user types in, and the program writes ime.ini: under
-; Program Files that needs write access for ordinary users to these files.
-!macro LET_USERS_WRITE FILE
-  nsExec::ExecToLog '"$SYSDIR\icacls.exe" "${FILE}" /grant ${USERS_SID}:(M)'
-  Pop $0
-!macroend
-
 ; Settings of an earlier installation whose db_list names the shipped
 ; english.db, without the common-word tiers: the tiers go right before it,
 ; in the same form of path, so that common words come first.
@@ -160,18 +154,15 @@ Section "${PRODUCT}" SecProgram
   SetOverwrite on
   Call AddCommonTiers
   ${IfNot} ${FileExists} "$INSTDIR\recent.dat"
-    ; An empty file reads as no recent words; it exists so that it can be
-    ; made writable below.
+    ; An empty file reads as no recent words; with it, every data file is
+    ; there from the start, with the rights of the folder the user owns.
     FileOpen $0 "$INSTDIR\recent.dat" w
     FileClose $0
   ${EndIf}
-  !insertmacro LET_USERS_WRITE "$INSTDIR\ime.ini"
-  !insertmacro LET_USERS_WRITE "$INSTDIR\learnt.db"
-  !insertmacro LET_USERS_WRITE "$INSTDIR\recent.dat"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
-  SetShellVarContext all
+  SetShellVarContext current
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\wordlark.exe" "" \
       "$INSTDIR\wordlark.exe" 0 SW_SHOWNORMAL "" "Word completion for every program"
@@ -180,18 +171,18 @@ Section "${PRODUCT}" SecProgram
   !endif
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\uninstall.exe"
 
-  WriteRegStr HKLM "${PRODUCT_KEY}" "InstallDir" "$INSTDIR"
-  WriteRegStr HKLM "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr HKLM "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINST_KEY}" "Publisher" "The Wordlark developers"
-  WriteRegStr HKLM "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\wordlark.exe"
-  WriteRegStr HKLM "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegDWORD HKLM "${UNINST_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINST_KEY}" "NoRepair" 1
+  WriteRegStr HKCU "${PRODUCT_KEY}" "InstallDir" "$INSTDIR"
+  WriteRegStr HKCU "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINST_KEY}" "Publisher" "The Wordlark developers"
+  WriteRegStr HKCU "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\wordlark.exe"
+  WriteRegStr HKCU "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINST_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINST_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  WriteRegDWORD HKLM "${UNINST_KEY}" "EstimatedSize" $0
+  WriteRegDWORD HKCU "${UNINST_KEY}" "EstimatedSize" $0
 SectionEnd
 
 Section "un.${PRODUCT}" UnSecProgram
@@ -202,14 +193,14 @@ Section "un.${PRODUCT}" UnSecProgram
   !insertmacro WORDLARK_DELETE_PROGRAM
   Delete "$INSTDIR\uninstall.exe"
 
-  SetShellVarContext all
+  SetShellVarContext current
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} Help.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
 
-  DeleteRegKey HKLM "${UNINST_KEY}"
-  DeleteRegKey HKLM "${PRODUCT_KEY}"
+  DeleteRegKey HKCU "${UNINST_KEY}"
+  DeleteRegKey HKCU "${PRODUCT_KEY}"
 SectionEnd
 
 Section /o "un.Your words and settings" UnSecData
@@ -232,7 +223,12 @@ SectionEnd
   !insertmacro MUI_DESCRIPTION_TEXT ${UnSecData} "Your learnt dictionary (learnt.db), your recent words (recent.dat) and your settings (ime.ini). Leave unticked to keep them for a later installation."
 !insertmacro MUI_UNFUNCTION_DESCRIPTION_END
 
+Function .onInit
+  SetShellVarContext current
+FunctionEnd
+
 Function un.onInit
+  SetShellVarContext current
   ; /REMOVEDATA removes the user's data too, for a silent uninstall.
   ${GetParameters} $0
   ClearErrors

@@ -62,6 +62,9 @@ class Desktop {
   virtual bool foreground_class(char* buf, int size) = 0;
   // Whether the control with the keyboard focus takes a password.
   virtual bool focus_is_password() = 0;
+  // The executable name of the process that owns the foreground window
+  // (never this process's own name where that is not the owner), into name.
+  virtual bool foreground_program(char* name, int size) = 0;
 
   virtual bool get_keyboard_state(uint8_t state[256]) = 0;
   virtual bool set_keyboard_state(const uint8_t state[256]) = 0;

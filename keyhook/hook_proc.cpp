@@ -7,6 +7,7 @@
 #include "dictdb/dict_query.h"
 #include "keyhook/case_fit.h"
 #include "keyhook/char_class.h"
+#include "keyhook/excluded_programs.h"
 #include "keyhook/key_classify.h"
 #include "keyhook/key_event.h"
 #include "keyhook/key_state.h"
@@ -218,8 +219,9 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   if (!d.foreground_class(cls, sizeof cls)) return pass_key(p, s);
   cls[sizeof cls - 1] = '\0';
   if (std::strcmp(cls, kConsoleClass) == 0) return pass_key(p, s);
-  // Passwords are never held back, shown or learnt.
-  if (d.focus_is_password()) return pass_key(p, s);
+  // Passwords are never held back, shown or learnt, nor is anything in
+  // the programs the user excluded.
+  if (d.focus_is_password() || foreground_excluded(d, shared)) return pass_key(p, s);
   // While the application does not answer, nothing can be shown, so
   // nothing is held back; letters held already go out ahead of this key.
   if (!d.application_answers()) {

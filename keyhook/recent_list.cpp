@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "platform/file_map.h"
+#include "keyhook/recent_file.h"
 
 namespace wordlark {
 namespace {
@@ -87,68 +87,42 @@ int recent_add(RecentList* list, const char* word) {
 
 RecentList* recent_load(const char* path) {
   if (!path || !*path) return nullptr;
+  std::string bytes;
+  try {
+    if (!recent_file_read(path, &bytes) || bytes.empty() || bytes.size() > UINT32_MAX) return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  const uint32_t lead = find_lead(p, size);
+  if (lead == size) return nullptr;
   RecentList* list = recent_create();
   if (!list) return nullptr;
-
-  const FileHandle file = file_open_existing(path, false);
-  uint64_t length = 0;
-  if (file == kNoFile || !file_length(file, &length) || length == 0 || length > UINT32_MAX) {
-    file_close(file);
-    recent_destroy(list);
-    return nullptr;
-  }
-  const uint32_t size = static_cast<uint32_t>(length);
-  const MappingHandle mapping = mapping_create(file, size, false);
-  void* view = mapping_view(mapping, size, false);
-  mapping_close(mapping);
-  file_close(file);
-  if (!view) {
-    recent_destroy(list);
-    return nullptr;
-  }
-
-  const auto* p = static_cast<const uint8_t*>(view);
-  const uint32_t lead = find_lead(p, size);
-  if (lead == size) {
-    view_unmap(view, size);
-    recent_destroy(list);
-    return nullptr;
-  }
   read_words(list, p, size, lead + 2);
-  view_unmap(view, size);
   return list;
 }
 
 int recent_save(const RecentList* list, const char* path) {
   if (!list || !path || !*path) return 0;
-  // Written beside the old file and put in its place only when complete:
-  // a crash or a full disk during the save leaves the old list, never an
-  // empty or cut one. The name is this process's own, since every hooked
-  // program saves the same list.
-  std::string temp;
   try {
-    temp = std::string(path) + "." + std::to_string(process_id()) + ".tmp";
+    std::string bytes(kLead, sizeof kLead);
+    for (const std::string& w : list->words) {
+      // A word that begins with the end mark would end the list when read
+      // back, losing every later (more recent) word; one holding a zero byte
+      // would come back as two. Such words stay out of the file.
+      if (!w.empty() && (static_cast<uint8_t>(w[0]) == kEndMark || w.find('\0') != std::string::npos))
+        continue;
+      bytes += w;
+      bytes += '\0';
+    }
+    bytes += static_cast<char>(kEndMark);
+    // In place: a crash or a full disk during the save leaves the old list,
+    // never an empty or cut one, and the folder need not be writable.
+    return recent_file_write(path, bytes) ? 1 : 0;
   } catch (const std::exception&) {
     return 0;  // nothing may escape into the hooked program
   }
-  const FileHandle file = file_create(temp.c_str(), false);
-  if (file == kNoFile) return 0;
-  static const uint8_t zero = 0;
-  bool ok = file_write(file, kLead, sizeof kLead);
-  for (const std::string& w : list->words) {
-    // A word that begins with the end mark would end the list when read
-    // back, losing every later (more recent) word; one holding a zero byte
-    // would come back as two. Such words stay out of the file.
-    if (!w.empty() && (static_cast<uint8_t>(w[0]) == kEndMark || w.find('\0') != std::string::npos))
-      continue;
-    if (!w.empty()) ok = ok && file_write(file, w.data(), static_cast<uint32_t>(w.size()));
-    ok = ok && file_write(file, &zero, 1);
-  }
-  ok = ok && file_write(file, &kEndMark, 1) && file_flush(file);
-  file_close(file);
-  if (ok && file_replace(temp.c_str(), path)) return 1;
-  file_remove(temp.c_str());
-  return 0;
 }
 
 }  // namespace wordlark

@@ -45,15 +45,26 @@ void file_close(FileHandle file);
 // Writes all bytes at a byte offset of the file; false when not all were.
 bool file_write_at(FileHandle file, uint64_t offset, const void* data, uint32_t length);
 
-// Keeps other openers' file_try_lock off the file until it is closed.
-// Files from file_create are shared with nobody on Windows already; POSIX
-// takes an advisory lock, which the system drops when the process ends.
-bool file_try_lock(FileHandle file);
+// Reads exactly `length` bytes at a byte offset; false when fewer were there.
+bool file_read_at(FileHandle file, uint64_t offset, void* data, uint32_t length);
 
-// Creates a new file (failing when the path exists) that is locked as by
-// file_try_lock from the moment its name appears, so that no other opener
-// ever holds it unlocked.
-FileHandle file_create_locked(const char* path);
+// Makes the file `length` bytes long. Growing gives the new bytes disk room
+// now (they read as zero), so that a full disk is this call failing rather
+// than a later write through a mapping. Shrinking fails on Windows while any
+// process has a view of the file.
+bool file_set_length(FileHandle file, uint64_t length);
+
+// The lock that every writer of a file takes for the whole of its change,
+// and that a reader takes shared while it maps the file. Waits up to
+// wait_ms for other holders. It covers no bytes of the file, so it never
+// stands in the way of reads or writes; the system drops it with the handle
+// and when the process ends.
+bool file_lock(FileHandle file, bool exclusive, uint32_t wait_ms);
+void file_unlock(FileHandle file);
+
+// Opens an existing file that other openers may read and write meanwhile
+// (for files changed in place under file_lock).
+FileHandle file_open_shared(const char* path, bool writable, FileStatus* status = nullptr);
 
 // Makes what was written to the file durable before it returns.
 bool file_flush(FileHandle file);
@@ -67,6 +78,9 @@ bool file_remove(const char* path);
 // This process's number, for names of files no other process picks.
 uint32_t process_id();
 
+// Lets other processes run for about `ms` milliseconds.
+void pause_ms(uint32_t ms);
+
 // Creates a mapping of `capacity` bytes of the file. A writable mapping
 // larger than the file lengthens it (the new bytes are zero).
 MappingHandle mapping_create(FileHandle file, uint32_t capacity, bool writable);
@@ -76,6 +90,10 @@ MappingHandle mapping_create(FileHandle file, uint32_t capacity, bool writable);
 void* mapping_view(MappingHandle mapping, uint32_t capacity, bool writable);
 
 void mapping_close(MappingHandle mapping);
+
+// Maps `capacity` bytes of a file opened read-only as a private copy: the
+// view may be written, and what is written stays in this process.
+void* file_map_private(FileHandle file, uint32_t capacity);
 
 // Unmaps a view made by mapping_view with the same capacity.
 void view_unmap(void* base, uint32_t capacity);

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -119,24 +118,52 @@ bool file_write_at(FileHandle file, uint64_t offset, const void* data, uint32_t 
   return true;
 }
 
-bool file_try_lock(FileHandle file) {
-  return file != kNoFile && flock(fd_from_handle(file), LOCK_EX | LOCK_NB) == 0;
+bool file_read_at(FileHandle file, uint64_t offset, void* data, uint32_t length) {
+  char* p = static_cast<char*>(data);
+  while (length > 0) {
+    ssize_t n = pread(fd_from_handle(file), p, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    offset += static_cast<uint64_t>(n);
+    length -= static_cast<uint32_t>(n);
+  }
+  return true;
 }
 
-FileHandle file_create_locked(const char* path) {
-  if (!path || !*path) return kNoFile;
-  // Made and locked under a name of this process's own, then linked to the
-  // path, which fails when the path exists.
-  const std::string temp = std::string(path) + "." + std::to_string(getpid()) + ".new";
-  const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return kNoFile;
-  const bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0 && link(temp.c_str(), path) == 0;
-  unlink(temp.c_str());
-  if (!ok) {
-    close(fd);
-    return kNoFile;
+bool file_set_length(FileHandle file, uint64_t length) {
+  uint64_t now = 0;
+  if (file == kNoFile || !file_length(file, &now)) return false;
+  const int fd = fd_from_handle(file);
+  if (length > now) {
+    const int r = posix_fallocate(fd, static_cast<off_t>(now), static_cast<off_t>(length - now));
+    if (r == 0) return true;
+    // A failed reservation may have lengthened the file in part.
+    const int ignored = ftruncate(fd, static_cast<off_t>(now));
+    (void)ignored;
+    return false;
   }
-  return handle_from_fd(fd);
+  return length == now || ftruncate(fd, static_cast<off_t>(length)) == 0;
+}
+
+bool file_lock(FileHandle file, bool exclusive, uint32_t wait_ms) {
+  if (file == kNoFile) return false;
+  const int op = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  for (uint32_t waited = 0;; ++waited) {
+    if (flock(fd_from_handle(file), op) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (waited >= wait_ms) return false;
+    usleep(1000);
+  }
+}
+
+void file_unlock(FileHandle file) {
+  if (file != kNoFile) flock(fd_from_handle(file), LOCK_UN);
+}
+
+FileHandle file_open_shared(const char* path, bool writable, FileStatus* status) {
+  // POSIX openers never keep each other out.
+  return file_open_existing(path, writable, status);
 }
 
 bool file_flush(FileHandle file) { return file != kNoFile && fsync(fd_from_handle(file)) == 0; }
@@ -148,6 +175,8 @@ bool file_replace(const char* from, const char* to) {
 bool file_remove(const char* path) { return path && unlink(path) == 0; }
 
 uint32_t process_id() { return static_cast<uint32_t>(getpid()); }
+
+void pause_ms(uint32_t ms) { usleep(ms * 1000); }
 
 MappingHandle mapping_create(FileHandle file, uint32_t capacity, bool writable) {
   if (file == kNoFile || capacity == 0) return kNoMapping;
@@ -181,6 +210,12 @@ void* mapping_view(MappingHandle mapping, uint32_t capacity, bool writable) {
 
 void mapping_close(MappingHandle mapping) {
   if (mapping != kNoMapping) close(fd_from_handle(mapping));
+}
+
+void* file_map_private(FileHandle file, uint32_t capacity) {
+  if (file == kNoFile || capacity == 0) return nullptr;
+  void* p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_from_handle(file), 0);
+  return p == MAP_FAILED ? nullptr : p;
 }
 
 void view_unmap(void* base, uint32_t capacity) {

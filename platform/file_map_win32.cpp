@@ -101,9 +101,73 @@ bool file_write_at(FileHandle file, uint64_t offset, const void* data, uint32_t 
   return WriteFile(to_handle(file), data, length, &written, &at) && written == length;
 }
 
-bool file_try_lock(FileHandle file) { return file != kNoFile; }
+bool file_read_at(FileHandle file, uint64_t offset, void* data, uint32_t length) {
+  if (file == kNoFile) return false;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  return ReadFile(to_handle(file), data, length, &got, &at) && got == length;
+}
 
-FileHandle file_create_locked(const char* path) { return file_create(path, true); }
+bool file_set_length(FileHandle file, uint64_t length) {
+  uint64_t now = 0;
+  if (file == kNoFile || !file_length(file, &now)) return false;
+  if (length == now) return true;
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(length);
+  if (SetFilePointerEx(to_handle(file), to, nullptr, FILE_BEGIN) && SetEndOfFile(to_handle(file)))
+    return true;
+  // A failed growth may have left the file longer in part.
+  if (length > now) {
+    to.QuadPart = static_cast<LONGLONG>(now);
+    if (SetFilePointerEx(to_handle(file), to, nullptr, FILE_BEGIN)) SetEndOfFile(to_handle(file));
+  }
+  return false;
+}
+
+namespace {
+// The locked byte lies far beyond any dictionary (whose sizes are 32-bit):
+// a lock there keeps no reader or writer off the file's bytes.
+constexpr DWORD kLockOffsetHigh = 0x40000000;
+}  // namespace
+
+bool file_lock(FileHandle file, bool exclusive, uint32_t wait_ms) {
+  if (file == kNoFile) return false;
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  for (uint32_t waited = 0;; ++waited) {
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    if (LockFileEx(to_handle(file), flags, 0, 1, 0, &at)) return true;
+    const DWORD err = GetLastError();
+    if (err != ERROR_LOCK_VIOLATION && err != ERROR_IO_PENDING) return false;
+    if (waited >= wait_ms) return false;
+    Sleep(1);
+  }
+}
+
+void file_unlock(FileHandle file) {
+  if (file == kNoFile) return;
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  UnlockFileEx(to_handle(file), 0, 1, 0, &at);
+}
+
+FileHandle file_open_shared(const char* path, bool writable, FileStatus* status) {
+  if (!path || !*path) {
+    set_status(status, FileStatus::not_found);
+    return kNoFile;
+  }
+  HANDLE h = CreateFileA(path, writable ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    set_status(status, status_from_error(GetLastError()));
+    return kNoFile;
+  }
+  set_status(status, FileStatus::ok);
+  return from_handle(h);
+}
 
 bool file_flush(FileHandle file) {
   return file != kNoFile && FlushFileBuffers(to_handle(file)) != FALSE;
@@ -117,6 +181,8 @@ bool file_replace(const char* from, const char* to) {
 bool file_remove(const char* path) { return path && DeleteFileA(path) != FALSE; }
 
 uint32_t process_id() { return GetCurrentProcessId(); }
+
+void pause_ms(uint32_t ms) { Sleep(ms); }
 
 MappingHandle mapping_create(FileHandle file, uint32_t capacity, bool writable) {
   if (file == kNoFile || capacity == 0) return kNoMapping;
@@ -133,6 +199,15 @@ void* mapping_view(MappingHandle mapping, uint32_t capacity, bool writable) {
 
 void mapping_close(MappingHandle mapping) {
   if (mapping != kNoMapping) CloseHandle(to_handle(mapping));
+}
+
+void* file_map_private(FileHandle file, uint32_t capacity) {
+  if (file == kNoFile || capacity == 0) return nullptr;
+  HANDLE m = CreateFileMappingA(to_handle(file), nullptr, PAGE_WRITECOPY, 0, capacity, nullptr);
+  if (!m) return nullptr;
+  void* view = MapViewOfFile(m, FILE_MAP_COPY, 0, 0, capacity);
+  CloseHandle(m);
+  return view;
 }
 
 void view_unmap(void* base, uint32_t /*capacity*/) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "dictdb/dict_check.h"
 #include "dictdb/dict_file.h"
 #include "dictdb/dict_query.h"
 #include "dictdb/dict_words.h"
@@ -15,8 +16,9 @@ CharIsWordFn g_is_word = nullptr;
 struct ImportDict {
   DictFile d;
   bool open = false;
-  explicit ImportDict(const char* path) {
+  ImportDict(const char* path, uint32_t* edits) {
     dict_init(&d, nullptr);
+    d.edits = edits;
     open = path && *path && dict_open_read(&d, path);
   }
   ~ImportDict() {
@@ -31,14 +33,71 @@ void set_clip_word_table(CharIsWordFn is_word) { g_is_word = is_word; }
 
 int is_clip_word_char(int c) { return c >= 0 && c < 128 && g_is_word && g_is_word(c) ? 1 : 0; }
 
-uint32_t import_words(const char* tmp_db, const std::string& text) {
+uint32_t import_words(const char* tmp_db, const std::string& text, uint32_t* edits,
+                      std::string* problem) {
+  if (problem) problem->clear();
   if (text.empty()) return 0;
-  ImportDict dict(tmp_db);
-  if (!dict.open) return 0;
+  ImportDict dict(tmp_db, edits);
+  if (!dict.open) {
+    if (problem) *problem = "it cannot be opened";
+    return 0;
+  }
   std::vector<char> copy(text.begin(), text.end());
   copy.push_back('\0');
-  return dict_insert_words(&dict.d, copy.data(), static_cast<uint32_t>(copy.size()),
-                           is_clip_word_char);
+  const uint32_t added = dict_insert_words(&dict.d, copy.data(), static_cast<uint32_t>(copy.size()),
+                                           is_clip_word_char);
+  if (problem) *problem = dict_first_problem(&dict.d);
+  return added;
+}
+
+std::string words_import_message(uint32_t added, const char* tmp_db, const std::string& problem) {
+  std::string text = std::to_string(added) + " words from clipboard inserted!";
+  if (problem.empty()) return text;
+  const std::string path = tmp_db ? tmp_db : "";
+  if (problem == "it cannot be opened")
+    return text + "\n\nThe dictionary " + path + " cannot be opened.";
+  return text + "\n\nThe dictionary " + path + " is damaged (" + problem +
+         "): words after that place cannot be found. \"wordlark-dict repair " + path +
+         "\" mends it.";
+}
+
+namespace {
+
+// The byte of a text that a dictionary cannot hold, named for the user.
+const char* refused_byte(const std::string& text) {
+  if (text.find('\xCC') != std::string::npos)
+    return "the character \xCC (byte 0xCC), which ends a dictionary's records";
+  if (text.find('\x01') != std::string::npos)
+    return "the control character 0x01, which begins a dictionary's records";
+  return nullptr;
+}
+
+}  // namespace
+
+std::string keyword_refusal(const std::string& keyword) {
+  const char* byte = refused_byte(keyword.substr(0, kKeywordChars));
+  return byte ? std::string("The keyword holds ") + byte + ". Please choose another keyword."
+              : std::string();
+}
+
+std::string paragraph_refusal(const std::string& text) {
+  const char* byte = refused_byte(text);
+  return byte ? std::string("The clipboard text holds ") + byte +
+                    ". A dictionary cannot store it: nothing was stored."
+              : std::string();
+}
+
+std::string stored_paragraph_message(int64_t result, const std::string& keyword,
+                                     const char* tmp_db) {
+  if (result > 0) return std::string();
+  const std::string key = keyword.substr(0, kKeywordChars);
+  if (result == 0)
+    return "A text is already stored under the keyword \"" + key + "\": nothing was stored.";
+  std::string why = keyword_refusal(key);
+  if (why.empty()) why = key.empty() ? "No keyword was given: nothing was stored." : "";
+  if (!why.empty()) return why;
+  return std::string("The text could not be stored in the dictionary ") + (tmp_db ? tmp_db : "") +
+         " (it cannot be opened or written, or it is damaged: \"wordlark-dict check\" tells).";
 }
 
 std::string paragraph_preview(const std::string& text) {
@@ -47,14 +106,15 @@ std::string paragraph_preview(const std::string& text) {
   return preview;
 }
 
-int64_t store_paragraph(const char* tmp_db, std::string keyword, const std::string& text) {
+int64_t store_paragraph(const char* tmp_db, std::string keyword, const std::string& text,
+                        uint32_t* edits) {
   if (keyword.size() > kKeywordChars) keyword.resize(kKeywordChars);
   if (keyword.empty() || text.empty()) return -1;
   // Such bytes would break the file's record boundaries.
   if (!dict_text_storable(keyword.data(), static_cast<uint32_t>(keyword.size())) ||
       !dict_text_storable(text.data(), static_cast<uint32_t>(text.size())))
     return -1;
-  ImportDict dict(tmp_db);
+  ImportDict dict(tmp_db, edits);
   if (!dict.open) return -1;
   return dict_insert(&dict.d, keyword.c_str(), text.c_str());
 }

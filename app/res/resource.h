@@ -26,5 +26,6 @@
 #define IDC_SYNTAX_TEXT 1039
 #define IDC_MAX_CAND_LEN 1040
 #define IDC_MIN_WORD_LEN 1041
+#define IDC_EXCLUDED_PROGRAMS 1042
 
 #include "common/command_ids.h"

@@ -3,17 +3,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_map.h"
+
 namespace wordlark {
-namespace {
+namespace ini_lines {
 
 struct Line {
   std::string text;  // without its line end
   std::string eol;   // "\r\n", "\n" or "" (the last line of a file may have none)
 };
+
+}  // namespace ini_lines
+
+namespace {
+
+using ini_lines::Line;
 
 bool is_space(char c) {
   // 0x1a: the end-of-file mark of old editors, white space to the system too.
@@ -36,12 +43,22 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A missing file reads as an empty one.
-std::vector<Line> read_lines(const std::string& path) {
+// The whole file through the file seam; a missing or unreadable file reads
+// as an empty one.
+std::string read_all(const std::string& path) {
+  std::string all;
+  const FileHandle f = file_open_existing(path.c_str(), false);
+  uint64_t length = 0;
+  if (f != kNoFile && file_length(f, &length) && length > 0 && length < 0x7FFFFFFF) {
+    all.resize(static_cast<size_t>(length));
+    if (!file_read_at(f, 0, &all[0], static_cast<uint32_t>(length))) all.clear();
+  }
+  file_close(f);
+  return all;
+}
+
+std::vector<Line> split_lines(const std::string& all) {
   std::vector<Line> lines;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return lines;
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t pos = 0;
   while (pos < all.size()) {
     size_t nl = all.find('\n', pos);
@@ -134,10 +151,9 @@ std::string_view trim_default(const char* def) {
   return d;
 }
 
-std::string value_or_default(const std::string& path, const char* section, const char* key,
-                             const char* def) {
+std::string value_or_default(const std::vector<Line>& lines, const char* section,
+                             const char* key, const char* def) {
   if (section && key) {
-    std::vector<Line> lines = read_lines(path);
     Place p = locate(lines, section, key);
     if (p.key_found) return std::string(unquote(p.value));
   }
@@ -145,6 +161,22 @@ std::string value_or_default(const std::string& path, const char* section, const
 }
 
 }  // namespace
+
+struct PortableIni::Parsed {
+  std::string text;
+  std::vector<Line> lines;
+};
+
+const PortableIni::Parsed& PortableIni::read() const {
+  std::string all = read_all(path_);
+  if (!parsed_ || parsed_->text != all) {
+    auto parsed = std::make_shared<Parsed>();
+    parsed->lines = split_lines(all);
+    parsed->text = std::move(all);
+    parsed_ = std::move(parsed);
+  }
+  return *parsed_;
+}
 
 int parse_profile_int(const char* text) {
   if (!text) return 0;
@@ -172,8 +204,8 @@ int parse_profile_int(const char* text) {
 
 int PortableIni::get_int(const char* section, const char* key, int default_value) const {
   if (!section || !key) return default_value;
-  std::vector<Line> lines = read_lines(path_);
-  Place p = locate(lines, section, key);
+  const Parsed& parsed = read();
+  Place p = locate(parsed.lines, section, key);
   if (!p.key_found) return default_value;
   // The system reads the number through a 30-character buffer.
   std::string value(unquote(p.value).substr(0, 29));
@@ -184,7 +216,7 @@ int PortableIni::get_int(const char* section, const char* key, int default_value
 void PortableIni::get_string(const char* section, const char* key, const char* default_value,
                              char* buf, uint32_t size) const {
   if (!buf || size == 0) return;
-  std::string value = value_or_default(path_, section, key, default_value);
+  std::string value = value_or_default(read().lines, section, key, default_value);
   size_t n = value.size() < size - 1 ? value.size() : size - 1;
   std::memcpy(buf, value.data(), n);
   buf[n] = '\0';
@@ -193,7 +225,7 @@ void PortableIni::get_string(const char* section, const char* key, const char* d
 void PortableIni::write_string(const char* section, const char* key, const char* value) {
   if (!section || !key) return;
   if (!value) value = "";
-  std::vector<Line> lines = read_lines(path_);
+  std::vector<Line> lines = read().lines;
   Place p = locate(lines, section, key);
   if (p.key_found) {
     // Keeps the line as it was up to where the old value began.
@@ -220,26 +252,25 @@ void PortableIni::write_string(const char* section, const char* key, const char*
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
   }
 
+  std::string all;
+  for (const Line& l : lines) all += l.text + l.eol;
+  // The new text goes whole beside the file, then takes its place in one
+  // step (the seam's replace also replaces on Windows).
   const std::string tmp = path_ + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    for (const Line& l : lines) {
-      out.write(l.text.data(), static_cast<std::streamsize>(l.text.size()));
-      out.write(l.eol.data(), static_cast<std::streamsize>(l.eol.size()));
-    }
-    out.close();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return;
-    }
+  const FileHandle out = file_create(tmp.c_str(), false);
+  const bool written = out != kNoFile && all.size() < 0x7FFFFFFF &&
+                       file_write(out, all.data(), static_cast<uint32_t>(all.size()));
+  file_close(out);
+  if (!written || !file_replace(tmp.c_str(), path_.c_str())) {
+    file_remove(tmp.c_str());
+    return;
   }
-  if (std::rename(tmp.c_str(), path_.c_str()) != 0) {
-    // The C library of Windows does not rename over an existing file. Should
-    // the second rename fail too, the temporary file is all that holds the
-    // settings, so it stays.
-    if (std::remove(path_.c_str()) == 0) std::rename(tmp.c_str(), path_.c_str());
-    else std::remove(tmp.c_str());
-  }
+  // What was written is what the next read finds, unless someone else
+  // writes meanwhile: then its text differs and it is parsed anew.
+  auto parsed = std::make_shared<Parsed>();
+  parsed->text = std::move(all);
+  parsed->lines = std::move(lines);
+  parsed_ = std::move(parsed);
 }
 
 std::unique_ptr<IniFile> open_portable_ini(const char* path) {

@@ -23,7 +23,13 @@ class PortableIni final : public IniFile {
   const std::string& path() const { return path_; }
 
  private:
+  struct Parsed;  // the file's text and its lines, as last read
+  // Reads the file again every time, as the system does, but parses it only
+  // when its text changed.
+  const Parsed& read() const;
+
   std::string path_;
+  mutable std::shared_ptr<const Parsed> parsed_;
 };
 
 std::unique_ptr<IniFile> open_portable_ini(const char* path);

@@ -6,6 +6,7 @@
 
 #include "app/settings/ini_portable.h"
 #include "dictdb/dict_set.h"
+#include "platform/file_map.h"
 #ifdef _WIN32
 #include "app/settings/ini_win32.h"
 #endif
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char kGeneral[] = "General";
 constexpr const char kDbFile[] = "DBFile";
+constexpr const char kExclude[] = "Exclude";
 constexpr const char kIniName[] = "ime.ini";
 
 template <size_t N>
@@ -46,16 +48,12 @@ std::string as_written(const std::string& value) {
 }
 
 bool ensure_file(const char* path) {
-  if (std::FILE* f = std::fopen(path, "rb")) {
-    std::fclose(f);
-    return true;
-  }
-  // Append mode: creates the file and never truncates one already there.
-  if (std::FILE* f = std::fopen(path, "ab")) {
-    std::fclose(f);
-    return true;
-  }
-  return false;
+  if (file_probe(path, nullptr) == FileStatus::ok) return true;
+  // Created only when it is not there: one already there is never emptied.
+  FileStatus why = FileStatus::ok;
+  const FileHandle f = file_create(path, true, &why);
+  file_close(f);
+  return f != kNoFile || why == FileStatus::exists;
 }
 
 }  // namespace
@@ -109,6 +107,7 @@ std::string SettingsStore::resolve_path(const char* value) const {
 
 void SettingsStore::load_ini() {
   std::memset(&config, 0, sizeof config);
+  std::memset(excluded_programs, 0, sizeof excluded_programs);
   if (ini_path[0] == '\0' || !ini_) return;
   IniFile& ini = *ini_;
   config.ime_enabled = ini.get_int(kGeneral, "ime_enabled", config.ime_enabled);
@@ -148,6 +147,10 @@ void SettingsStore::load_ini() {
     first = false;
   }
   put(config.db_list, list);
+
+  // No key at all: the password managers; an empty one: none.
+  ini.get_string(kExclude, "programs", kDefaultExcludedPrograms, excluded_programs,
+                 sizeof excluded_programs);
 }
 
 void SettingsStore::save_ini() {
@@ -173,9 +176,13 @@ void SettingsStore::save_ini() {
   ini.write_string(kDbFile, "tmp_db", as_written(text_of(config.tmp_db)).c_str());
   ini.write_string(kDbFile, "freq_tree_file", as_written(text_of(config.freq_tree_file)).c_str());
   ini.write_string(kDbFile, "db_list", as_written(text_of(config.db_list)).c_str());
+  ini.write_string(kExclude, "programs", as_written(text_of(excluded_programs)).c_str());
 }
 
-void SettingsStore::push_config() { library_.push(&config); }
+void SettingsStore::push_config() {
+  library_.push(&config);
+  library_.push_excluded_programs(excluded_programs);
+}
 
 void SettingsStore::pull_config() { library_.pull(&config); }
 

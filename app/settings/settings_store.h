@@ -6,6 +6,7 @@
 
 #include "app/settings/ini_file.h"
 #include "common/config.h"
+#include "common/hook_data.h"
 
 namespace wordlark {
 
@@ -16,6 +17,8 @@ class HookLibrary {
   virtual void push(const Config* config) = 0;  // wlkh_config_init_all
   virtual void pull(Config* config) = 0;        // wlkh_config_read_all
   virtual void destroy_all() = 0;               // wlkh_config_destroy_all
+  // Into the shared data's excluded programs (wlkh_excluded_programs).
+  virtual void push_excluded_programs(const char* list) = 0;
 };
 
 // The private-profile functions on Windows, PortableIni elsewhere.
@@ -53,6 +56,8 @@ class SettingsStore {
   char ini_path[kPathChars] = {};
   char program_dir[kPathChars] = {};
   Config config{};
+  // ime.ini's [Exclude] programs: where nothing is held, shown or learnt.
+  char excluded_programs[kExcludedProgramsChars] = {};
 
  private:
   HookLibrary& library_;

@@ -6,6 +6,7 @@
 #include "app/res/resource.h"
 #include "app/settings/settings_store.h"
 #include "app/win32/app.h"
+#include "common/keyhook_api.h"
 
 namespace wordlark {
 namespace {
@@ -46,10 +47,19 @@ INT_PTR CALLBACK paragraph_dialog(HWND dlg, UINT msg, WPARAM wparam, LPARAM) {
       return FALSE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
-        case IDOK:
+        case IDOK: {
           GetDlgItemTextA(dlg, IDC_KEYWORD, g_keyword, static_cast<int>(kKeywordChars + 1));
+          // A keyword the dictionary cannot hold: say why, and let the
+          // user type another.
+          const std::string why = keyword_refusal(g_keyword);
+          if (!why.empty()) {
+            MessageBoxA(dlg, why.c_str(), "Wordlark", MB_OK | MB_ICONWARNING);
+            SetFocus(GetDlgItem(dlg, IDC_KEYWORD));
+            return TRUE;
+          }
           EndDialog(dlg, IDOK);
           return TRUE;
+        }
         case IDCANCEL:
           g_keyword[0] = '\0';
           EndDialog(dlg, IDCANCEL);
@@ -65,22 +75,39 @@ INT_PTR CALLBACK paragraph_dialog(HWND dlg, UINT msg, WPARAM wparam, LPARAM) {
 
 const char* tmp_db() { return app().settings ? app().settings->config.tmp_db : ""; }
 
+// Hooked programs read the temporary dictionary while the application
+// edits it: they learn of the edit from this count.
+uint32_t* temp_edits() {
+  const TempEditsFn fn = hook_export<TempEditsFn>("wlkh_temp_edits");
+  return fn ? fn() : nullptr;
+}
+
 }  // namespace
 
-uint32_t words_from_clipboard() {
-  std::string text;
-  if (!clipboard_text(&text)) return 0;
-  return import_words(tmp_db(), text);
+std::string words_from_clipboard() {
+  std::string text, problem;
+  const uint32_t added = clipboard_text(&text) ? import_words(tmp_db(), text, temp_edits(), &problem) : 0;
+  return words_import_message(added, tmp_db(), problem);
 }
 
 void paragraph_from_clipboard(HWND owner) {
   std::string text;
   if (!clipboard_text(&text)) return;
+  const std::string refused = paragraph_refusal(text);
+  if (!refused.empty()) {
+    MessageBoxA(owner, refused.c_str(), "Wordlark", MB_OK | MB_ICONWARNING);
+    return;
+  }
   g_preview = &text;
   g_keyword[0] = '\0';
   DialogBoxParamA(app().instance, MAKEINTRESOURCEA(IDD_PARAGRAPH), owner, paragraph_dialog, 0);
   g_preview = nullptr;
-  if (g_keyword[0]) store_paragraph(tmp_db(), g_keyword, text);
+  if (g_keyword[0]) {
+    const std::string keyword = g_keyword;
+    const std::string told =
+        stored_paragraph_message(store_paragraph(tmp_db(), keyword, text, temp_edits()), keyword, tmp_db());
+    if (!told.empty()) MessageBoxA(owner, told.c_str(), "Wordlark", MB_OK | MB_ICONWARNING);
+  }
   g_keyword[0] = '\0';
 }
 

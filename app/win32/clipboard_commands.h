@@ -3,12 +3,13 @@
 
 #include <windows.h>
 
-#include <cstdint>
+#include <string>
 
 namespace wordlark {
 
-// Command 40005: the number of words added (0 when nothing was or anything failed).
-uint32_t words_from_clipboard();
+// Command 40005: what the message box says (how many words were added, and
+// what is wrong with the dictionary when anything is).
+std::string words_from_clipboard();
 // Command 40006: the clipboard text under a keyword typed into dialog 118.
 void paragraph_from_clipboard(HWND owner);
 

@@ -37,6 +37,15 @@ class LibrarySettings final : public HookLibrary {
   void destroy_all() override {
     if (auto f = hook_export<ConfigDestroyAllFn>("wlkh_config_destroy_all")) f();
   }
+  void push_excluded_programs(const char* list) override {
+    auto f = hook_export<ExcludedProgramsFn>("wlkh_excluded_programs");
+    char* shared = f ? f() : nullptr;
+    if (!shared || !list) return;
+    // Readers in other processes see the list change under them: it ends
+    // inside its field at every moment.
+    shared[kExcludedProgramsChars - 1] = '\0';
+    lstrcpynA(shared, list, kExcludedProgramsChars);
+  }
 };
 
 LibrarySettings g_library_settings;

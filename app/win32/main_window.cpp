@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
 
 #include "app/res/resource.h"
 #include "app/settings/settings_store.h"
@@ -146,13 +145,9 @@ void run_command(HWND window, UINT command) {
       break;
     }
     case ID_ENABLED: toggle(window, &Config::ime_enabled); break;
-    case ID_WORDS_FROM_CLIPBOARD: {
-      char text[128];
-      std::snprintf(text, sizeof text, "%d words from clipboard inserted!",
-                    static_cast<int>(words_from_clipboard()));
-      MessageBoxA(window, text, "Information", MB_OK);
+    case ID_WORDS_FROM_CLIPBOARD:
+      MessageBoxA(window, words_from_clipboard().c_str(), "Information", MB_OK);
       break;
-    }
     case ID_PARAGRAPH_FROM_CLIPBOARD:
       with_hook_suspended([&] { paragraph_from_clipboard(window); });
       break;

@@ -66,6 +66,8 @@ INT_PTR CALLBACK general_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam)
       settings().pull_config();
       check_pair(page, IDC_RADIO_SHIFT_INSERT, IDC_RADIO_CTRL_V,
                  settings().config.use_ctrl_v_phaste_key == 0);
+      SendDlgItemMessageA(page, IDC_EXCLUDED_PROGRAMS, EM_LIMITTEXT, kExcludedProgramsChars - 1, 0);
+      SetDlgItemTextA(page, IDC_EXCLUDED_PROGRAMS, settings().excluded_programs);
     });
     return FALSE;
   }
@@ -82,6 +84,8 @@ INT_PTR CALLBACK general_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam)
     case PSN_KILLACTIVE:
       settings().config.use_ctrl_v_phaste_key =
           IsDlgButtonChecked(page, IDC_RADIO_SHIFT_INSERT) == BST_CHECKED ? 0 : 1;
+      GetDlgItemTextA(page, IDC_EXCLUDED_PROGRAMS, settings().excluded_programs,
+                      kExcludedProgramsChars);
       store_and_save();
       return answer(page, 0);
   }

@@ -186,6 +186,7 @@ class TimedDesktop final : public Desktop {
   int remove_mouse_hook(uint32_t h) override { return d_.remove_mouse_hook(h); }
   bool foreground_class(char* b, int n) override { TIMED("foreground_class", d_.foreground_class(b, n)) }
   bool focus_is_password() override { TIMED("focus_is_password", d_.focus_is_password()) }
+  bool foreground_program(char* b, int n) override { TIMED("foreground_program", d_.foreground_program(b, n)) }
   bool get_keyboard_state(uint8_t s[256]) override { TIMED("get_keyboard_state", d_.get_keyboard_state(s)) }
   bool set_keyboard_state(const uint8_t s[256]) override { TIMED("set_keyboard_state", d_.set_keyboard_state(s)) }
   int to_ascii(uint32_t v, uint32_t sc, const uint8_t s[256], uint8_t o[2]) override { TIMED("to_ascii", d_.to_ascii(v, sc, s, o)) }

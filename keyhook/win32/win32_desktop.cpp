@@ -80,8 +80,39 @@ bool Win32Desktop::focus_is_password() {
   HWND focus = focus_window();
   if (!focus) return false;
   char cls[16];
-  if (GetClassNameA(focus, cls, sizeof cls) <= 0 || lstrcmpiA(cls, "Edit") != 0) return false;
-  return (GetWindowLongA(focus, GWL_STYLE) & ES_PASSWORD) != 0;
+  if (GetClassNameA(focus, cls, sizeof cls) <= 0) return false;
+  const bool edit = lstrcmpiA(cls, "Edit") == 0;
+  // RichEdit, RichEdit20A/W, RICHEDIT50W and the like.
+  const bool rich = CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, cls, 8, "RichEdit", 8) ==
+                    CSTR_EQUAL;
+  if (!edit && !rich) return false;
+  if (GetWindowLongA(focus, GWL_STYLE) & ES_PASSWORD) return true;
+  // A password character set by message leaves no style behind in a rich
+  // edit. The control is this thread's, but a hung one must not hang us.
+  DWORD_PTR shown = 0;
+  return SendMessageTimeoutA(focus, EM_GETPASSWORDCHAR, 0, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
+                             &shown) != 0 &&
+         shown != 0;
+}
+
+bool Win32Desktop::foreground_program(char* name, int size) {
+  if (!name || size <= 0) return false;
+  name[0] = '\0';
+  HWND fg = GetForegroundWindow();
+  DWORD pid = 0;
+  if (!fg || !GetWindowThreadProcessId(fg, &pid) || !pid) return false;
+  if (pid == GetCurrentProcessId()) {
+    const DWORD n = GetModuleFileNameA(nullptr, name, static_cast<DWORD>(size));
+    return n > 0 && n < static_cast<DWORD>(size);
+  }
+  // The foreground program is another process (the hook may run in
+  // Wordlark's own process for 64-bit programs): ask the system its name.
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return false;
+  DWORD n = static_cast<DWORD>(size);
+  const bool ok = QueryFullProcessImageNameA(process, 0, name, &n) != FALSE && n > 0;
+  CloseHandle(process);
+  return ok;
 }
 
 DWORD Win32Desktop::keyboard_thread() const {

@@ -24,6 +24,7 @@ class Win32Desktop final : public Desktop {
   bool foreground_class(char* buf, int size) override;
   void code_page_case(CaseMap* out) override;
   bool focus_is_password() override;
+  bool foreground_program(char* name, int size) override;
   bool get_keyboard_state(uint8_t state[256]) override;
   bool set_keyboard_state(const uint8_t state[256]) override;
   int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;

@@ -313,6 +313,19 @@ app_popups() {
   [ "$n" -gt 0 ] || { fail "the candidates stayed after Enter"; return 1; }
 }
 
+# Starts Wordlark and notepad, puts $1 on the clipboard and presses Ctrl+I;
+# box_said is then what the box Information says.
+box_said=""
+import_in_notepad() {
+  start_app || return 1
+  start_target notepad || return 1
+  printf '%s' "$1" >"$work/clip.txt"
+  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
+  key ctrl+i
+  wait_window --title Information 100 || return 1
+  box_said=$(box_text Information)
+}
+
 # Ctrl+I adds the clipboard's new words to learnt.db and says how many.
 app_import_words() {
   prepare_app import_words || return 1
@@ -320,15 +333,9 @@ app_import_words() {
   db_keys "$work/learnt.db" | grep -qx wonder || { fail "could not add wonder to learnt.db"; return 1; }
   local before
   before=$(db_keys "$work/learnt.db")
-  start_app || return 1
-  start_target notepad || return 1
   # "wonder" is there already, zorblax comes twice.
-  printf 'zorblax quintar, zorblax\r\nwonder' >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
-  key ctrl+i
-  wait_window --title Information 100 || return 1
-  local text
-  text=$(box_text Information)
+  import_in_notepad $'zorblax quintar, zorblax\r\nwonder' || return 1
+  local text=$box_said
   [ "$text" = "2 words from clipboard inserted!" ] ||
     { fail "expected the box Information to say '2 words from clipboard inserted!'; it says $(show "$text")"; return 1; }
   screenshot app-import-words
@@ -337,6 +344,25 @@ app_import_words() {
   keys=$(db_keys "$work/learnt.db" | tr '\n' ' ')
   want=$(printf '%s\n' "$before" quintar zorblax | LC_ALL=C sort | tr '\n' ' ')
   [ "$keys" = "$want" ] || { fail "expected learnt.db to hold $want; it holds $keys"; return 1; }
+}
+
+# Ctrl+I into a learnt.db that an older writer damaged (a record with an
+# empty value): the new word goes in before the damage, and the box names
+# the file, the place and the fault, and the command that mends it.
+app_import_damaged() {
+  prepare_app import_damaged || return 1
+  python3 -c 'import sys
+def rec(k, v): return b"\x01%d\x00%s\x00%d\x00%s\x00" % (len(k), k, len(v), v)
+sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\xcc")' >"$work/learnt.db"
+  import_in_notepad zorblax || return 1
+  local text=${box_said//$'\n'/ }
+  case $text in
+    "1 words from clipboard inserted!"*"learnt.db is damaged (offset 37: empty value)"*"wordlark-dict repair"*) ;;
+    *) fail "expected the box to report 1 word and the damage of learnt.db; it says $(show "$text")"; return 1 ;;
+  esac
+  screenshot app-import-damaged
+  click_button Information || return 1
+  db_keys "$work/learnt.db" | grep -qx zorblax || { fail "zorblax did not go into learnt.db"; return 1; }
 }
 
 # Words imported into learnt.db are offered at once in the program where
@@ -477,7 +503,7 @@ app_toggles() {
 }
 
 # The layout ime.ini has after a save: every key, in this order.
-ini_keys="[General] ime_enabled use_ctrl_v_phaste_key toolbar_x_pos toolbar_y_pos word_elements min_word_len max_candstr_len [DBFile] tmp_db freq_tree_file db_list "
+ini_keys="[General] ime_enabled use_ctrl_v_phaste_key toolbar_x_pos toolbar_y_pos word_elements min_word_len max_candstr_len [DBFile] tmp_db freq_tree_file db_list [Exclude] programs "
 
 # A path value: "./NAME" or the work folder's NAME in full.
 path_is() {
@@ -593,17 +619,22 @@ app_first_start() {
   [ "$(visible error_class_name1)" = 0 ] || { fail "a composition popup shows with completion off"; return 1; }
   look command --class "$main_class" --id 40001 || { fail "could not send Exit"; return 1; }
   wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
-  local want=$'[General]\r\nime_enabled=0\r\nuse_ctrl_v_phaste_key=0\r\ntoolbar_x_pos=0\r\ntoolbar_y_pos=0\r\nword_elements=\r\nmin_word_len=0\r\nmax_candstr_len=0\r\n[DBFile]\r\ntmp_db=\r\nfreq_tree_file=\r\ndb_list=\r\n'
+  # Without the key, the excluded programs are the password managers.
+  local want=$'[General]\r\nime_enabled=0\r\nuse_ctrl_v_phaste_key=0\r\ntoolbar_x_pos=0\r\ntoolbar_y_pos=0\r\nword_elements=\r\nmin_word_len=0\r\nmax_candstr_len=0\r\n[DBFile]\r\ntmp_db=\r\nfreq_tree_file=\r\ndb_list=\r\n[Exclude]\r\nprograms=KeePass.exe;'
   local seen
   seen=$(cat "$(ini)"; printf x)
   seen=${seen%x}
-  [ "$seen" = "$want" ] || { fail "expected ime.ini $(show "$want"); saw $(show "$seen")"; return 1; }
+  case $seen in
+    "$want"*$'Keeper.exe\r\n') ;;
+    *) fail "expected ime.ini $(show "$want")...Keeper.exe; saw $(show "$seen")"; return 1 ;;
+  esac
 }
 
 s_app_start_twice() { app_scenario app_start_twice; }
 s_app_popups() { app_scenario app_popups; }
 s_app_import_words() { app_scenario app_import_words; }
 s_app_import_then_complete() { app_scenario app_import_then_complete; }
+s_app_import_damaged() { app_scenario app_import_damaged; }
 s_app_paragraph() { app_scenario app_paragraph; }
 # Completion off and on again with Ctrl taps, and later from the menu:
 # the program typed in holds letters again afterwards.
@@ -653,5 +684,5 @@ s_app_exit() { app_scenario app_exit; }
 s_app_exit_time() { app_scenario app_exit_time; }
 s_app_first_start() { app_scenario app_first_start; }
 
-scenarios+=(app_exit_time app_start_twice app_popups app_import_words app_import_then_complete app_paragraph
-  app_toggles app_off_on app_exit app_first_start)
+scenarios+=(app_exit_time app_start_twice app_popups app_import_words app_import_then_complete app_import_damaged
+  app_paragraph app_toggles app_off_on app_exit app_first_start)

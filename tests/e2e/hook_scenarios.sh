@@ -337,6 +337,37 @@ s_password() {
   wait_db lacks secret
 }
 
+# Nor in a rich edit that shows '*' for each character, a password
+# character set by message and not by style.
+s_rich_password() {
+  prepare rich_password
+  start_host --min-len 3 || return 1
+  start_target target --rich-password || return 1
+  edit_class=RichEdit20A
+  type_text "secret"
+  expect_text "secret" 1 || return 1
+  type_text " "
+  expect_text "secret " 1 || return 1
+  no_log "COMP_PAINT" 0 || return 1
+  edit_class=Edit
+  text_now "" 1 || return 1
+  wait_db lacks secret
+}
+
+# Nor anything in a program on the excluded list, named by its executable
+# and in another case.
+s_excluded_program() {
+  prepare excluded_program secretive
+  start_host --min-len 3 --exclude "Vault.exe; WORDLARK_TARGET.EXE" || return 1
+  start_target target || return 1
+  type_text "secre"
+  expect_text "secre" || return 1
+  type_text "t "
+  expect_text "secret " || return 1
+  no_log "COMP_PAINT" 0 || return 1
+  wait_db lacks secret
+}
+
 # The application stops answering in the middle of a word: typing in
 # notepad goes on (the letters held until then arrive first), and once the
 # application runs again completion comes back.
@@ -605,5 +636,5 @@ complete_64() {
 s_complete_win64() { with_win64 complete_64; }
 
 scenarios+=(rows_and_capitals alt_tap_regathers platform_facts typing_integrity differential differential_win64 complete_win64 paste_and_learn late_paste clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
-  backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password empty_tmp_db
+  backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password rich_password excluded_program empty_tmp_db
   missing_tmp_db load_10k)

@@ -3,7 +3,9 @@
 
 inst_package=$root/build/package
 inst_dist=$root/build/dist
-inst_uninst_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Wordlark'
+# The installer installs for the user who runs it: their registry, their
+# Start menu, their folder.
+inst_uninst_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Wordlark'
 inst_menu="Microsoft/Windows/Start Menu/Programs/Wordlark"
 inst_app_pid=""
 
@@ -19,6 +21,17 @@ inst_package_file() {
 
 # The folder C:\$1 of the prefix, as a Unix path.
 inst_unix() { printf '%s/drive_c/%s' "$WINEPREFIX" "${1//\\//}"; }
+
+# A folder of the prefix's user by its environment variable (LOCALAPPDATA,
+# APPDATA), as a Unix path.
+inst_user_folder() {
+  local win
+  win=$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')
+  case $win in
+    [Cc]:\\*) inst_unix "${win#?:\\}" ;;
+    *) fail "%$1% is '$win', not a folder on C:"; return 1 ;;
+  esac
+}
 
 # Polls a command for up to $1 tenths of a second.
 inst_wait() {
@@ -45,14 +58,19 @@ inst_dist_names() { (cd "$inst_dist" && find . -mindepth 1 ! -name recent.dat -p
 
 inst_newer() { [ "$1" -nt "$2" ] && inst_registered; }
 
-# Installs silently into C:\$1 (none: the default folder), waiting until the
-# uninstaller there is new and registered.
+# Installs silently into C:\$1 (none: the default folder, the user's
+# LOCALAPPDATA\Programs\Wordlark), waiting until the uninstaller there is new
+# and registered.
 inst_install() {
   local setup line dir
   setup=$(inst_package_file 'wordlark-*-setup.exe') || return 1
   line="$(winpath "$setup") /S"
-  [ -n "${1:-}" ] && line+=" /D=C:\\$1"
-  dir=$(inst_unix "${1:-Program Files\\Wordlark}")
+  if [ -n "${1:-}" ]; then
+    line+=" /D=C:\\$1"
+    dir=$(inst_unix "$1")
+  else
+    dir=$(inst_user_folder LOCALAPPDATA)/Programs/Wordlark
+  fi
   touch "$work/before-install"
   # cmd hands the line over as it is: /D= takes the rest, spaces and all.
   wine cmd /c "$line" >>"$work/install.out" 2>&1
@@ -93,8 +111,10 @@ inst_install_use_uninstall() {
   want=$(printf '%s\n' $(inst_dist_names) recent.dat uninstall.exe | LC_ALL=C sort | tr '\n' ' ')
   [ "$names" = "$want" ] || { fail "installed files: expected '$want'; saw '$names'"; return 1; }
   inst_same_as_dist "$dir" || return 1
-  inst_has "$(inst_unix ProgramData)/$inst_menu/Wordlark.lnk" ||
-    { fail "no Start-menu shortcut; the menu folder has: $(ls "$(inst_unix ProgramData)/$inst_menu" 2>&1)"; return 1; }
+  local menu
+  menu=$(inst_user_folder APPDATA)/$inst_menu
+  inst_has "$menu/Wordlark.lnk" ||
+    { fail "no Start-menu shortcut in the user's menu; $menu has: $(ls "$menu" 2>&1)"; return 1; }
   local uninst
   uninst=$(wine reg query "$inst_uninst_key" /v UninstallString 2>/dev/null | tr -d '\r' | grep UninstallString)
   case $uninst in
@@ -138,16 +158,17 @@ inst_install_use_uninstall() {
   [ "$(cksum <"$dir/recent.dat")" = "$recent" ] || { fail "recent.dat changed in the uninstall"; return 1; }
   tr -d '\r' <"$dir/ime.ini" | grep -qx 'min_word_len=5' ||
     { fail "ime.ini lost its settings: $(tr '\r\n' '  ' <"$dir/ime.ini")"; return 1; }
-  inst_gone "$(inst_unix ProgramData)/$inst_menu" || { fail "the Start-menu folder survived"; return 1; }
+  inst_gone "$menu" || { fail "the Start-menu folder survived"; return 1; }
 }
 
-# An installation over an earlier one into the default folder keeps the
-# user's words and settings; /REMOVEDATA removes them and the folder.
+# An installation over an earlier one into the default folder, the user's
+# own, keeps the user's words and settings; /REMOVEDATA removes them and the
+# folder.
 inst_reinstall_remove_data() {
   local dir
-  dir=$(inst_unix 'Program Files/Wordlark')
+  dir=$(inst_user_folder LOCALAPPDATA)/Programs/Wordlark
   # An installation left by a failed scenario would be the default.
-  wine reg delete 'HKLM\Software\Wordlark' /f >/dev/null 2>&1
+  wine reg delete 'HKCU\Software\Wordlark' /f >/dev/null 2>&1
   inst_install || return 1
   inst_has "$dir/wordlark.exe" || { fail "nothing in the default folder $dir: $(ls "$(dirname "$dir")")"; return 1; }
   dict add "$dir/learnt.db" keepme "kept text" >/dev/null || { fail "dict add to the installed learnt.db"; return 1; }

@@ -14,19 +14,20 @@
 // storable texts and a non-empty value, keys strictly ascending, the end
 // mark right after the last) are checked against a model: what each edit
 // must leave in the file.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#define FUZZ_TARGET "dict_fuzz"
+#include "fuzz_support.h"
+
+#include "dictdb/dict_check.h"
 #include "dictdb/dict_file.h"
 #include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
@@ -45,53 +46,17 @@ using namespace wordlark;
     if (!(cond)) fail(#cond, __LINE__); \
   } while (0)
 
-std::string g_dir;
+// The dictionary file of the input being run.
 std::string g_path;
 
-// libFuzzer leaves by _Exit, past any atexit handler: the directory lives
-// only while one input runs.
-void make_dir() {
-  std::error_code ec;
-  const std::string base = std::filesystem::is_directory("/dev/shm", ec)
-                               ? "/dev/shm"
-                               : std::filesystem::temp_directory_path().string();
-  g_dir = base + "/wordlark-fuzz-" + std::to_string(getpid());
-  g_path = g_dir + "/d.db";
-}
+void write_file(const std::string& bytes) { CHECK(fuzz::write_file(g_path, bytes)); }
 
-struct ScratchDir {
-  ScratchDir() {
-    std::error_code ec;
-    std::filesystem::create_directories(g_dir, ec);
-    CHECK(!ec);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(g_dir, ec);
-  }
-};
+std::string read_file() { return fuzz::read_file(g_path); }
 
-void write_file(const std::string& bytes) {
-  const int fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  CHECK(fd >= 0);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    CHECK(n > 0);
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-}
-
-std::string read_file() {
-  std::string out;
-  const int fd = ::open(g_path.c_str(), O_RDONLY);
-  CHECK(fd >= 0);
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof(buf))) > 0) out.append(buf, static_cast<size_t>(n));
-  ::close(fd);
-  return out;
+// A file's bytes through its last 0xCC.
+std::string content_of(const std::string& bytes) {
+  const size_t end = bytes.rfind('\xCC');
+  return end == std::string::npos ? bytes : bytes.substr(0, end + 1);
 }
 
 struct Rec {
@@ -236,6 +201,7 @@ void fuzz_reads(const DictFile& mapped, const std::string& prefix) {
   std::memcpy(copy.get(), mapped.base, size);
   DictFile heap = mapped;
   heap.base = copy.get();
+  heap.capacity = size;
 
   walk_primitives(copy.get(), size);
 
@@ -298,6 +264,7 @@ void fuzz_insert(const std::string& input, const std::string& key) {
   const bool is_plain = plain_records(o.d.base, o.d.size, &before);
   const std::string value = key.empty() ? "v" : key;
 
+  const uint32_t o_size = o.d.size;
   const int64_t r = dict_insert(&o.d, key.c_str(), value.c_str());
   const std::string after = read_file();
   if (r <= 0) {
@@ -307,15 +274,19 @@ void fuzz_insert(const std::string& input, const std::string& key) {
     std::string rec(1, '\x01');
     rec += std::to_string(key.size()) + '\0' + key + '\0' + std::to_string(value.size()) + '\0' +
            value + '\0';
-    CHECK(static_cast<uint64_t>(r) == rec.size() && after.size() == input.size() + rec.size());
+    // The content, through its last 0xCC; the room after it ends in the
+    // idle trailer.
+    const std::string was = input.substr(0, o_size);
+    const std::string now = content_of(after);
+    CHECK(static_cast<uint64_t>(r) == rec.size() && now.size() == was.size() + rec.size());
+    CHECK(after.size() >= now.size() + 4 && after.compare(after.size() - 4, 4, "IDLE") == 0);
     size_t lcp = 0;
-    while (lcp < input.size() && after[lcp] == input[lcp]) ++lcp;
+    while (lcp < was.size() && now[lcp] == was[lcp]) ++lcp;
     size_t lcs = 0;
-    while (lcs < input.size() && after[after.size() - 1 - lcs] == input[input.size() - 1 - lcs])
-      ++lcs;
+    while (lcs < was.size() && now[now.size() - 1 - lcs] == was[was.size() - 1 - lcs]) ++lcs;
     bool placed = false;
-    for (size_t p = input.size() - lcs; p <= lcp && !placed; ++p)
-      placed = after.compare(p, rec.size(), rec) == 0;
+    for (size_t p = was.size() - lcs; p <= lcp && !placed; ++p)
+      placed = now.compare(p, rec.size(), rec) == 0;
     CHECK(placed);
   }
   if (!storable(key)) CHECK(r == -1);
@@ -364,11 +335,12 @@ void fuzz_delete(const std::string& input) {
   if (at == kNoOffset || !dict_parse_record(o.d.base, o.d.size, at, &r)) return;
   const uint32_t n = r.size;
 
+  const uint32_t end = o.d.size;
   CHECK(dict_delete(&o.d, o.d.base + at) == 1);
-  // The bytes after the record move down; the freed ones and the one the
-  // file grew by are zero.
-  std::string want = input.substr(0, at) + input.substr(at + n) + std::string(n + 1, '\0');
-  CHECK(read_file() == want);
+  // The content after the record moves down; the bytes it left hold no
+  // end mark.
+  const std::string want = input.substr(0, at) + input.substr(at + n, end - at - n);
+  CHECK(content_of(read_file()) == want);
   if (is_plain) CHECK(records_after_edit() == std::vector<Rec>(before.begin() + 1, before.end()));
 }
 
@@ -410,17 +382,29 @@ void fuzz_insert_words(const std::string& input, std::string text) {
   if (added) CHECK(records_after_edit() == want);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  make_dir();
-  return 0;
+// Repair leaves a file that checks clean, or the file as it was.
+void fuzz_repair(const std::string& input) {
+  Opened o(input);
+  if (!o.ok) return;
+  const int r = dict_repair(&o.d, nullptr);
+  const std::string after = read_file();
+  if (r <= 0) {
+    CHECK(after == input);
+    return;
+  }
+  Opened mended(after);
+  CHECK(mended.ok);
+  uint32_t records = 0;
+  CHECK(dict_check_view(mended.d.base, mended.d.capacity, &records).empty());
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 20)) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const ScratchDir scratch;
+  const fuzz::ScratchDir scratch(FUZZ_TARGET);
+  g_path = scratch.file("d.db");
 
   // The controls: the bytes after the last 0xCC.
   const size_t last_cc = input.rfind('\xCC');
@@ -452,5 +436,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_insert_sorted(input, key);
   fuzz_delete(input);
   fuzz_insert_words(input, text);
+  fuzz_repair(input);
   return 0;
 }

@@ -14,6 +14,10 @@
 #include <memory>
 #include <string>
 
+#if WORDLARK_MEMORY_FILES
+#include "platform/memory_files.h"
+#endif
+
 namespace wordlark::fuzz {
 
 [[noreturn]] inline void check_failed(const char* target, const char* what, int line) {
@@ -27,11 +31,16 @@ namespace wordlark::fuzz {
     if (!(cond)) ::wordlark::fuzz::check_failed(FUZZ_TARGET, #cond, __LINE__); \
   } while (0)
 
-// The directory lives only while one input runs: libFuzzer leaves by
-// _Exit, past any atexit handler. /dev/shm keeps the saves' flushes cheap.
+// Where a target's files live while one input runs: a directory that
+// lives only that long (libFuzzer leaves by _Exit, past any atexit
+// handler; /dev/shm keeps the saves' flushes cheap), or, in the fuzz build,
+// the file seam's memory.
 class ScratchDir {
  public:
   explicit ScratchDir(const char* target) {
+#if WORDLARK_MEMORY_FILES
+    path_ = std::string("/memory/") + target;
+#else
     std::error_code ec;
     const std::string base = std::filesystem::is_directory("/dev/shm", ec)
                                  ? "/dev/shm"
@@ -40,10 +49,15 @@ class ScratchDir {
     std::filesystem::remove_all(path_, ec);
     std::filesystem::create_directories(path_, ec);
     if (ec) check_failed(target, "scratch directory", __LINE__);
+#endif
   }
   ~ScratchDir() {
+#if WORDLARK_MEMORY_FILES
+    memory_files_clear();
+#else
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+#endif
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -55,6 +69,19 @@ class ScratchDir {
   std::string path_;
 };
 
+#if WORDLARK_MEMORY_FILES
+inline bool write_file(const std::string& path, const std::string& bytes) {
+  memory_file_put(path, bytes);
+  return true;
+}
+
+// The file's bytes; empty when there is none.
+inline std::string read_file(const std::string& path) {
+  std::string out;
+  memory_file_get(path, &out);
+  return out;
+}
+#else
 inline bool write_file(const std::string& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return false;
@@ -79,6 +106,7 @@ inline std::string read_file(const std::string& path) {
   ::close(fd);
   return out;
 }
+#endif
 
 // A heap block of exactly the input's bytes: AddressSanitizer sees a read
 // one past it (for an empty input, any read at all).

@@ -30,6 +30,9 @@ struct FakeLibrary final : HookLibrary {
   void push(const Config* c) override { shared = *c; }
   void pull(Config* c) override { *c = shared; }
   void destroy_all() override {}
+  void push_excluded_programs(const char* list) override {
+    FUZZ_CHECK(strnlen(list, kExcludedProgramsChars) < kExcludedProgramsChars);
+  }
 };
 
 template <size_t N>

@@ -521,6 +521,12 @@ bool SimDesktop::foreground_class(char* buf, int size) {
 
 bool SimDesktop::focus_is_password() { return password_focus; }
 
+bool SimDesktop::foreground_program(char* name, int size) {
+  if (foreground_program_name.empty() || !name || size <= 0) return false;
+  std::snprintf(name, static_cast<size_t>(size), "%s", foreground_program_name.c_str());
+  return true;
+}
+
 bool SimDesktop::get_keyboard_state(uint8_t state[256]) {
   if (fail_get_state) return false;
   std::memcpy(state, remote_thread ? physical_.data() : keys_.data(), 256);

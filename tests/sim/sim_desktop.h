@@ -176,6 +176,7 @@ class SimDesktop : public Desktop {
 
   std::optional<std::string> foreground = std::string("Notepad");  // none: fails
   bool password_focus = false;
+  std::string foreground_program_name = "notepad.exe";  // empty: cannot be found
 
   bool fail_get_state = false;
   bool fail_set_state = false;
@@ -268,6 +269,7 @@ class SimDesktop : public Desktop {
   bool mouse_hook_installed() const { return mouse_installed_; }
   bool foreground_class(char* buf, int size) override;
   bool focus_is_password() override;
+  bool foreground_program(char* name, int size) override;
   bool get_keyboard_state(uint8_t state[256]) override;
   bool set_keyboard_state(const uint8_t state[256]) override;
   int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "app/core/cand_title.h"
@@ -5,6 +8,13 @@
 #include "unit/dict_bytes.h"
 #include "unit/temp_dir.h"
 #include "dictdb/dict_query.h"
+
+#ifndef _WIN32
+#include <set>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace wordlark {
 namespace {
@@ -50,6 +60,140 @@ TEST_F(ImportFixture, WordsFromClipboardTextAreAddedSortedOnce) {
   EXPECT_EQ(0u, import_words(dir.file("missing.db").c_str(), "new words"));
   EXPECT_EQ(0u, import_words(tmp.c_str(), ""));
 }
+
+// A learnt dictionary that an older writer or a hand edit damaged: the
+// words still go in (before the damage), and the message names the file,
+// the place and what is wrong, and how to mend it.
+TEST_F(ImportFixture, ADamagedDictionaryTakesWordsAndIsReportedByName) {
+  write_bytes(tmp, test::dict_of({{"b", "b"}, {"c", ""}, {"d", "d"}}));
+  std::string problem;
+  EXPECT_EQ(2u, import_words(tmp.c_str(), "new words", nullptr, &problem));
+  EXPECT_EQ("offset 42: empty value", problem);
+  const std::string message = words_import_message(2, tmp.c_str(), problem);
+  EXPECT_EQ(0u, message.find("2 words from clipboard inserted!\n\nThe dictionary " + tmp +
+                             " is damaged (offset 42: empty value)"))
+      << message;
+  EXPECT_NE(std::string::npos, message.find("wordlark-dict repair " + tmp)) << message;
+
+  EXPECT_EQ(0u, import_words(dir.file("missing.db").c_str(), "words", nullptr, &problem));
+  EXPECT_NE(std::string::npos, words_import_message(0, "x.db", problem).find("x.db cannot be opened"));
+  write_bytes(tmp, words_dict({}));
+  EXPECT_EQ(1u, import_words(tmp.c_str(), "fine", nullptr, &problem));
+  EXPECT_EQ("1 words from clipboard inserted!", words_import_message(1, tmp.c_str(), problem));
+}
+
+// Texts the dictionary cannot hold, and keywords already there, are not
+// refused without a word.
+TEST(ParagraphMessages, SayWhyNothingWasStored) {
+  EXPECT_EQ("", keyword_refusal("letter"));
+  EXPECT_NE(std::string::npos, keyword_refusal("caf\xCC").find("byte 0xCC")) << "\xCC is \"I grave\"";
+  EXPECT_NE(std::string::npos, keyword_refusal("a\x01").find("0x01"));
+  EXPECT_EQ("", keyword_refusal(std::string(62, 'k') + "\xCC")) << "cut off at 62 characters";
+  EXPECT_EQ("", paragraph_refusal("Dear Sir,\r\n"));
+  EXPECT_NE(std::string::npos, paragraph_refusal("na\xCCve").find("nothing was stored"));
+  struct Case {
+    int64_t result;
+    const char* keyword;
+    const char* says;  // empty: nothing to say
+  } cases[] = {
+      {17, "letter", ""},
+      {0, "letter", "already stored under the keyword \"letter\""},
+      {-1, "caf\xCC", "byte 0xCC"},
+      {-1, "", "No keyword"},
+      {-1, "letter", "could not be stored in the dictionary d.db"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    const std::string told = stored_paragraph_message(c.result, c.keyword, "d.db");
+    if (!*c.says) EXPECT_EQ("", told);
+    else EXPECT_NE(std::string::npos, told.find(c.says)) << told;
+  }
+}
+
+#ifndef _WIN32
+// Hooked programs gather candidates from the temporary dictionary while the
+// application imports clipboard words and stores a paragraph into it. The
+// imports take part in the edit count the readers check, so every read
+// that the count calls sound hands out only records that were put in
+// (key and value as written, no torn bytes).
+TEST_F(ImportFixture, HookedReadersGatherSoundlyWhileTheApplicationImports) {
+  std::vector<std::string> base;
+  for (int i = 0; i < 1500; ++i) base.push_back("m" + std::to_string(100000 + i * 37));
+  std::sort(base.begin(), base.end());
+  write_bytes(tmp, words_dict(base));
+  constexpr int kImports = 60, kReaders = 2;
+  auto batch = [](int i) {
+    std::string text;
+    for (int w = 0; w < 20; ++w) text += "a" + std::to_string(i * 20 + w) + "x ";
+    return text;
+  };
+  const std::string paragraph = "stored text\nof two lines";
+  struct Shared {
+    uint32_t edits;  // what the hook library keeps in its shared data
+    std::atomic<int> done;
+  };
+  void* mem = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(MAP_FAILED, mem);
+  Shared* shared = new (mem) Shared{};
+  struct CopySink final : RecordSink {
+    Records got;
+    void clear() override {}
+    int add(const DictRecord& r) override {
+      got.emplace_back(std::string(r.key, r.key_len), std::string(r.value, r.value_len));
+      return 1;
+    }
+  };
+  std::vector<pid_t> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::set<std::pair<std::string, std::string>> known;
+      for (const auto& w : base) known.insert({w, w});
+      for (int i = 0; i < kImports; ++i)
+        for (int w = 0; w < 20; ++w) {
+          const std::string word = "a" + std::to_string(i * 20 + w) + "x";
+          known.insert({word, word});
+        }
+      known.insert({"ab", paragraph});
+      DictFile d;
+      dict_init(&d, nullptr);
+      d.edits = &shared->edits;
+      if (!dict_open_read(&d, tmp.c_str())) _exit(3);
+      int sound = 0, bad = 0;
+      for (bool last = false; !last;) {
+        last = shared->done.load() != 0;
+        dict_refresh(&d);
+        CopySink sink;
+        const uint32_t before = dict_edits(&d);
+        dict_enumerate(&d, sound % 2 ? "a" : "m1", &sink, prefix_match_case);
+        if (!dict_edits_quiet(before, dict_edits(&d))) continue;
+        ++sound;
+        for (const auto& kv : sink.got) bad += !known.count(kv);
+      }
+      _exit(bad > 0 ? 10 : sound > 0 ? 0 : 11);
+    }
+    readers.push_back(child);
+  }
+  uint32_t added = 0;
+  for (int i = 0; i < kImports; ++i) {
+    added += import_words(tmp.c_str(), batch(i), &shared->edits);
+    if (i == kImports / 2) {
+      EXPECT_GT(store_paragraph(tmp.c_str(), "ab", paragraph, &shared->edits), 0);
+    }
+  }
+  shared->done.store(1);
+  for (pid_t k : readers) {
+    int status = 0;
+    waitpid(k, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "10: a sound read was handed a record never put in; 11: no read was sound; " << status;
+  }
+  EXPECT_EQ(static_cast<uint32_t>(kImports * 20), added);
+  EXPECT_EQ(2u * (kImports + 1), shared->edits) << "every edit moved the count twice";
+  munmap(mem, sizeof(Shared));
+}
+#endif
 
 TEST(ParagraphPreview, CutsAtSixtyCharacters) {
   EXPECT_EQ(std::string(59, 'a'), paragraph_preview(std::string(59, 'a')));

@@ -32,6 +32,13 @@ inline std::string dict_of(const std::vector<std::pair<std::string, std::string>
   return s + kEnd;
 }
 
+// A dictionary file's content: its bytes through the last 0xCC, without the
+// room past it that edits keep for their journal.
+inline std::string content_of(const std::string& file_bytes) {
+  const size_t end = file_bytes.rfind('\xCC');
+  return end == std::string::npos ? file_bytes : file_bytes.substr(0, end + 1);
+}
+
 inline std::string words_dict(const std::vector<std::string>& words) {
   std::vector<std::pair<std::string, std::string>> r;
   for (const auto& w : words) r.emplace_back(w, w);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "dict_bytes.h"
+#include "dictdb/dict_edit.h"
 #include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
 #include "temp_dir.h"
@@ -31,6 +32,7 @@
 namespace wordlark {
 namespace {
 
+using test::dict_of;
 using test::read_bytes;
 using test::TempDir;
 using test::words_dict;
@@ -64,71 +66,196 @@ bool valid_keys(const std::string& path, std::vector<std::string>* keys) {
   return ok;
 }
 
-std::string journal_of(const std::string& path) { return path + kJournalSuffix; }
+// Writes a journal into the dictionary at path as an edit does before it
+// moves bytes: the old bytes from `from` on are saved past the content.
+uint64_t begin_journal(const std::string& path, uint32_t from) {
+  const std::string before = read_bytes(path);
+  const FileHandle f = file_open_existing(path.c_str(), true);
+  EXPECT_NE(kNoFile, f);
+  const uint32_t old = static_cast<uint32_t>(before.size());
+  const uint64_t work = old + journal_encoded_size(reinterpret_cast<const uint8_t*>(before.data()) + from,
+                                                   old - from) + kJournalTrailerBytes;
+  EXPECT_TRUE(file_set_length(f, work));
+  JournalEntry e;
+  e.from = from;
+  e.old_end = e.old_length = e.body_at = old;
+  EXPECT_TRUE(journal_write(f, work, reinterpret_cast<const uint8_t*>(before.data()), e));
+  file_close(f);
+  return work;
+}
+
+// Overwrites bytes of a file in place, as an edit in progress does.
+void overwrite(const std::string& path, uint64_t at, const std::string& bytes) {
+  const FileHandle f = file_open_existing(path.c_str(), true);
+  ASSERT_NE(kNoFile, f);
+  ASSERT_TRUE(file_write_at(f, at, bytes.data(), static_cast<uint32_t>(bytes.size())));
+  file_close(f);
+}
 
 // An edit killed after its journal was written and while it moved bytes:
-// the next open puts the file back as it was, to the byte, zeros after.
+// the next open puts the file back as it was, to the byte and the length.
+// The saved bytes hold 0xCB and 0xCC, which the journal must not.
 TEST(DictJournal, AKilledEditIsUndoneByTheNextOpener) {
   TempDir dir;
   const std::string path = dir.file("tmp.db");
-  const std::string before = words_dict({"apple", "kiwi", "pear"});
+  const std::string before = dict_of({{"apple", "apple"}, {"kiwi", "k\xCB" "i"}, {"pear", "pear"}});
   write_bytes(path, before);
-  {
-    DictJournal j;
-    const uint32_t from = static_cast<uint32_t>(before.find("kiwi") - 3);
-    ASSERT_TRUE(journal_begin(&j, path.c_str(), reinterpret_cast<const uint8_t*>(before.data()),
-                              static_cast<uint32_t>(before.size()), from));
-    // The move half done, and the file longer by the record's room.
-    std::string torn = before.substr(0, from) + std::string("\x01" "5\0melon\0", 9) +
-                       before.substr(from + 4) + std::string(7, 'z');
-    write_bytes(path, torn);
-    file_close(j.file);  // the process is gone: no journal_end
-  }
+  const uint32_t from = static_cast<uint32_t>(before.find("kiwi") - 3);
+  begin_journal(path, from);
+  EXPECT_EQ(std::string::npos, read_bytes(path).find('\xCC', before.size()))
+      << "the journal must hold no end mark";
+  // The move half done: a record written over the old ones, an end mark
+  // pushed into the room.
+  overwrite(path, from, std::string("\x01" "5\0melon\0" "1\0m\0\xCC", 14));
+  EXPECT_TRUE(journal_pending(path.c_str()));
   std::vector<std::string> keys;
   ASSERT_TRUE(valid_keys(path, &keys));
   EXPECT_EQ((std::vector<std::string>{"apple", "kiwi", "pear"}), keys);
-  const std::string after = read_bytes(path);
-  EXPECT_EQ(before, after.substr(0, before.size()));
-  EXPECT_EQ(std::string(after.size() - before.size(), '\0'), after.substr(before.size()));
-  EXPECT_FALSE(std::filesystem::exists(journal_of(path)));
+  EXPECT_EQ(before, read_bytes(path));
+  EXPECT_FALSE(journal_pending(path.c_str()));
 }
 
-// A journal cut short was written before the edit began, and a void one
-// after it ended: neither changes the file, and both go.
-TEST(DictJournal, CutOrVoidJournalsLeaveTheFileAlone) {
+// A journal whose trailer is idle, or whose saved bytes do not check (cut
+// short while it was written), belongs to an edit that never began or that
+// ended: the file's content stays as it is.
+TEST(DictJournal, VoidOrUncheckedJournalsLeaveTheContentAlone) {
   TempDir dir;
   const std::string path = dir.file("tmp.db");
   const std::string bytes = words_dict({"apple", "pear"});
-  const std::string whole = std::string("WLJ1") + std::string("\x05\0\0\0\x00\0\0\0\x05\0\0\0", 12) +
-                            "zzzzz" + "DONE";
-  for (const std::string& journal :
-       {whole.substr(0, whole.size() - 1), std::string(4, '\0') + whole.substr(4), std::string()}) {
+  struct Case {
+    const char* name;
+    uint64_t (*spoil)(const std::string& path, uint64_t work, uint32_t body_at);
+  } cases[] = {
+      {"idle trailer",
+       [](const std::string& p, uint64_t work, uint32_t) {
+         const FileHandle f = file_open_existing(p.c_str(), true);
+         journal_end(f, work, 2);
+         file_close(f);
+         return work;
+       }},
+      {"saved bytes changed",
+       [](const std::string& p, uint64_t work, uint32_t body_at) {
+         overwrite(p, body_at + 2, "Q");
+         return work;
+       }},
+      {"trailer cut short",
+       [](const std::string& p, uint64_t work, uint32_t) {
+         const FileHandle f = file_open_existing(p.c_str(), true);
+         file_set_length(f, work - 1);
+         file_close(f);
+         return work - 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     write_bytes(path, bytes);
-    write_bytes(journal_of(path), journal);
-    EXPECT_EQ(0, journal_recover(path.c_str()));
-    EXPECT_EQ(bytes, read_bytes(path));
-    EXPECT_FALSE(std::filesystem::exists(journal_of(path)));
+    const uint64_t work = c.spoil(path, begin_journal(path, 3), static_cast<uint32_t>(bytes.size()));
+    overwrite(path, 3, std::string("\x01" "1\0z\0" "1\0z\0", 9));
+    const std::string torn = read_bytes(path);
+    ASSERT_EQ(work, torn.size());
+    EXPECT_FALSE(journal_pending(path.c_str()));
+    DictFile d;
+    dict_init(&d, nullptr);
+    ASSERT_TRUE(dict_open_read(&d, path.c_str()));
+    dict_unmap(&d);
+    EXPECT_EQ(torn, read_bytes(path));
   }
 }
 
+// While an edit holds the file's lock, its journal is its own: nobody puts
+// it back, and no second edit begins; both leave the file as it is.
 TEST(DictJournal, ARunningEditsJournalIsNotApplied) {
   TempDir dir;
   const std::string path = dir.file("tmp.db");
-  const std::string bytes = words_dict({"apple", "pear"});
-  write_bytes(path, bytes);
-  DictJournal j;
-  ASSERT_TRUE(journal_begin(&j, path.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()),
-                            static_cast<uint32_t>(bytes.size()), 3));
-  write_bytes(path, bytes + "moved");
-  EXPECT_EQ(-1, journal_recover(path.c_str()));
-  EXPECT_EQ(bytes + "moved", read_bytes(path));
-  // A second edit waits for the first.
-  DictJournal second;
-  EXPECT_FALSE(journal_begin(&second, path.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()),
-                             static_cast<uint32_t>(bytes.size()), 3));
-  journal_end(&j);
-  EXPECT_FALSE(std::filesystem::exists(journal_of(path)));
-  EXPECT_EQ(0, journal_recover(path.c_str()));
+  write_bytes(path, words_dict({"apple", "pear"}));
+  DictFile other;
+  dict_init(&other, nullptr);
+  ASSERT_TRUE(dict_open_read(&other, path.c_str()));
+  begin_journal(path, 3);
+  overwrite(path, 3, "moved");
+  const std::string during = read_bytes(path);
+  const FileHandle editor = file_open_existing(path.c_str(), true);
+  ASSERT_TRUE(file_lock(editor, true, 0));
+  EXPECT_EQ(-1, dict_recover(path.c_str(), nullptr));
+  EXPECT_EQ(-1, dict_insert(&other, "kiwi", "kiwi")) << "a second edit waits for the first";
+  EXPECT_EQ(during, read_bytes(path));
+  file_unlock(editor);
+  file_close(editor);
+  dict_unmap(&other);  // on Windows a view keeps the file from being cut back
+  EXPECT_EQ(1, dict_recover(path.c_str(), nullptr)) << "its process gone, the journal is put back";
+  EXPECT_EQ(words_dict({"apple", "pear"}), read_bytes(path));
+}
+
+// Other programs keep the learnt dictionary mapped while one of them
+// learns, and on Windows no file that is mapped can be made shorter. The
+// file's length follows the most content it has held, not the number of
+// edits; a reader that keeps its view all along finds every word learnt
+// once it refreshes, whether an edit made the file longer or not.
+TEST(DictJournal, LengthStaysBoundedWhileAnotherViewIsHeld) {
+  TempDir dir;
+  const std::string path = dir.file("learnt.db");
+  std::vector<std::string> base;
+  for (int i = 0; i < 300; ++i) base.push_back("base" + std::to_string(100000 + i * 13));
+  write_bytes(path, words_dict(base));
+  DictFile reader, writer;
+  dict_init(&reader, nullptr);
+  dict_init(&writer, nullptr);
+  ASSERT_TRUE(dict_open_read(&reader, path.c_str()));
+  ASSERT_TRUE(dict_open_read(&writer, path.c_str()));
+  std::mt19937 rng(5);
+  std::vector<std::string> learnt;
+  uint32_t most_content = writer.size;
+  std::set<uint64_t> lengths;
+  int refreshed_at_same_length = 0;
+  for (int i = 0; i < 1500; ++i) {
+    SCOPED_TRACE(i);
+    const bool forget = i % 7 == 6 && !learnt.empty();
+    std::string word;
+    if (forget) {
+      // Forgetting a word: the content shrinks, the file may not.
+      const size_t k = rng() % learnt.size();
+      word = learnt[k];
+      learnt.erase(learnt.begin() + static_cast<std::ptrdiff_t>(k));
+      struct Find final : RecordSink {
+        const uint8_t* at = nullptr;
+        void clear() override {}
+        int add(const DictRecord& r) override {
+          at = r.at;
+          return 0;
+        }
+      } find;
+      dict_enumerate(&writer, word.c_str(), &find, prefix_match_case);
+      ASSERT_EQ(1, dict_delete(&writer, find.at));
+    } else {
+      word = "w" + std::to_string(rng() % 1000000) + "x" + std::to_string(i);
+      ASSERT_GT(dict_insert(&writer, word.c_str(), word.c_str()), 0);
+      learnt.push_back(word);
+    }
+    if (writer.size > most_content) most_content = writer.size;
+    uint64_t length = 0;
+    ASSERT_EQ(FileStatus::ok, file_probe(path.c_str(), &length));
+    ASSERT_LE(length, 3ull * most_content + 2 * kJournalTrailerBytes);
+    lengths.insert(length);
+
+    const uint32_t reader_length = reader.capacity;
+    ASSERT_TRUE(dict_is_stale(&reader)) << "an edit that kept the length must show too";
+    ASSERT_EQ(1, dict_refresh(&reader));
+    refreshed_at_same_length += reader.capacity == reader_length;
+    KeySink sink;
+    dict_enumerate(&reader, word.c_str(), &sink, prefix_match_case);
+    ASSERT_EQ(forget ? 0u : 1u, sink.keys.size()) << word;
+  }
+  RecordProperty("file_lengths", static_cast<int>(lengths.size()));
+  EXPECT_LT(lengths.size(), 20u) << "the file grows now and then, not with every edit";
+  EXPECT_GT(refreshed_at_same_length, 1000);
+  std::vector<std::string> keys;
+  ASSERT_TRUE(valid_keys(path, &keys));
+  std::vector<std::string> want = base;
+  want.insert(want.end(), learnt.begin(), learnt.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(want, keys);
+  dict_unmap(&reader);
+  dict_unmap(&writer);
 }
 
 #ifndef _WIN32
@@ -182,7 +309,7 @@ TEST(DictJournal, KilledLearningNeverCorruptsOrLosesAWord) {
       next = done + 1;
     }
     close(fds[0]);
-    if (std::filesystem::exists(journal_of(path))) ++killed_in_edit;
+    if (journal_pending(path.c_str())) ++killed_in_edit;
     std::vector<std::string> keys;
     ASSERT_TRUE(valid_keys(path, &keys)) << "trial " << trials;
     std::set<std::string> have(keys.begin(), keys.end());
@@ -205,7 +332,9 @@ TEST(DictJournal, KilledLearningNeverCorruptsOrLosesAWord) {
 // input gives them turns, while others read it all the time, as typing in
 // other programs does. Every record a reader is handed is one that was
 // put in (key and value as written, no torn bytes), and the file ends with
-// exactly the union of what was learnt.
+// exactly the union of what was learnt. The first learner and the last
+// reader share no edit count, as the dictionary tool does not: the file's
+// own mark must tell them.
 TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
   TempDir dir;
   const std::string path = dir.file("tmp.db");
@@ -220,7 +349,7 @@ TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
   };
   struct Shared {
     std::atomic<int> turn;
-    std::atomic<int> learners_done;
+    std::atomic<int> learners_gone;  // set once every learner has ended, well or not
     uint32_t edits;  // what the hook library keeps in its shared data
     std::atomic<int> sound_reads;
   };
@@ -234,7 +363,7 @@ TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
     if (child == 0) {
       DictFile d;
       dict_init(&d, nullptr);
-      d.edits = &shared->edits;
+      d.edits = l == 0 ? nullptr : &shared->edits;
       if (!dict_open_read(&d, path.c_str())) _exit(3);
       for (int i = 0; i < kWordsEach; ++i) {
         for (int spins = 0; shared->turn.load() % kLearners != l; ++spins) {
@@ -248,7 +377,6 @@ TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
         if (r <= 0) _exit(4);
         usleep(2000);  // a gap between words, as between typed words
       }
-      shared->learners_done.fetch_add(1);
       _exit(0);
     }
     kids.push_back(child);
@@ -272,11 +400,11 @@ TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
         for (int i = 0; i < kWordsEach; ++i) known.insert(word(l, i));
       DictFile d;
       dict_init(&d, nullptr);
-      d.edits = &shared->edits;
+      d.edits = r == kReaders - 1 ? nullptr : &shared->edits;
       if (!dict_open_read(&d, path.c_str())) _exit(3);
       int sound = 0, bad = 0;
       for (bool last = false; !last;) {
-        last = shared->learners_done.load() == kLearners;  // a last read once all is learnt
+        last = shared->learners_gone.load() != 0;  // a last read once all is learnt
         dict_refresh(&d);
         CopySink sink;
         const uint32_t before = dict_edits(&d);
@@ -296,6 +424,7 @@ TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
     waitpid(k, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a learner failed: " << status;
   }
+  shared->learners_gone.store(1);
   for (pid_t k : readers) {
     int status = 0;
     waitpid(k, &status, 0);

@@ -8,6 +8,7 @@
 namespace wordlark {
 namespace {
 
+using test::content_of;
 using test::CollectSink;
 using test::dict_of;
 using test::kEnd;
@@ -138,12 +139,12 @@ TEST(DictEnumerate, CustomPredicateIsCalledWithZeroTerminatedKeys) {
 TEST(DictInsert, PutsRecordsAtTheirSortedPlace) {
   DictFixture f(kMarker + kEnd);
   EXPECT_EQ(13, dict_insert(&f.d, "abc", "abc"));
-  EXPECT_EQ(dict_of({{"abc", "abc"}}), read_bytes(f.path)) << "the 17-byte dictionary";
+  EXPECT_EQ(dict_of({{"abc", "abc"}}), content_of(read_bytes(f.path))) << "the 17-byte dictionary";
   EXPECT_GT(dict_insert(&f.d, "Zed", "Zed"), 0);    // smaller than every key
   EXPECT_GT(dict_insert(&f.d, "zulu", "zulu"), 0);  // greater than every key
   EXPECT_GT(dict_insert(&f.d, "abd", "a longer value"), 0);
   EXPECT_EQ(dict_of({{"Zed", "Zed"}, {"abc", "abc"}, {"abd", "a longer value"}, {"zulu", "zulu"}}),
-            read_bytes(f.path));
+            content_of(read_bytes(f.path)));
   EXPECT_EQ(1, dict_is_open(&f.d)) << "read-only again after the edit";
   EXPECT_EQ(0u, f.d.extra_room);
 }
@@ -182,7 +183,7 @@ TEST(DictInsert, FailsWhereTheWalkCannotGoOn) {
   EXPECT_EQ(-1, dict_insert(&no_marker.d, "b", "b"));
 }
 
-TEST(DictDelete, RemovesARecordAndGrowsTheFileByOneZero) {
+TEST(DictDelete, RemovesARecord) {
   DictFixture f(dict_of({{"abc", "abc"}}));
   CollectSink sink;
   DictRecord first{};
@@ -198,7 +199,7 @@ TEST(DictDelete, RemovesARecordAndGrowsTheFileByOneZero) {
   dict_enumerate(&f.d, "abc", &grab, prefix_match_case);
   ASSERT_NE(nullptr, first.at);
   EXPECT_EQ(1, dict_delete(&f.d, first.at));
-  EXPECT_EQ(kMarker + kEnd + std::string(14, '\0'), read_bytes(f.path));
+  EXPECT_EQ(kMarker + kEnd, content_of(read_bytes(f.path)));
   EXPECT_EQ((Keys{}), f.keys());
 }
 

@@ -14,6 +14,7 @@
 namespace wordlark {
 namespace {
 
+using test::content_of;
 using test::dict_of;
 using test::kEnd;
 using test::kMarker;
@@ -226,7 +227,7 @@ TEST_F(DictTool, AddInsertsSortedOrLeavesFileAlone) {
     const Result r = run({"add", db, c.key, c.value});
     EXPECT_EQ(c.code, r.code) << r.err;
     EXPECT_EQ(c.code == 1, !r.err.empty()) << r.err;
-    EXPECT_EQ(c.after, read_bytes(db));
+    EXPECT_EQ(c.after, c.code == 0 ? content_of(read_bytes(db)) : read_bytes(db));
   }
 }
 
@@ -369,6 +370,61 @@ TEST_F(DictTool, CheckCountsRecordsPastFaults) {
   const Result r = run({"check", db});
   EXPECT_EQ(2, r.code);
   EXPECT_EQ("offset 12: empty value\noffset 12: keys not ascending\n3 records\n", r.out);
+}
+
+// ---- repair ----
+
+// Repair keeps every whole record with storable texts and a value, the
+// first of each key, sorted, behind the old header; a copy of the original
+// goes first beside it. The mended file then checks.
+TEST_F(DictTool, RepairKeepsEveryWholeRecordAndCopiesTheOriginalFirst) {
+  const std::string a = rec("a", "a");
+  const std::string b = rec("b", "b");
+  const std::string abc = rec("abc", "abc");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Words want;
+  } cases[] = {
+      {"unsorted", kHeader + kMarker + b + a + kEnd, {"a", "b"}},
+      {"duplicate: the first stays", kMarker + a + rec("a", "other") + kEnd, {"a"}},
+      {"empty value", kMarker + rec("a", "") + b + kEnd, {"b"}},
+      {"no end mark", kMarker + b + a, {"a", "b"}},
+      {"0xCC in key", kMarker + rec("a\xCC" "b", "v") + b + kEnd, {"b"}},
+      {"0x01 in value", kMarker + rec("k", "v\x01w") + b + kEnd, {"b"}},
+      {"early end mark", kMarker + a + kEnd + b + kEnd, {"a", "b"}},
+      {"stray bytes", kMarker + "zz" + a + kEnd, {"a"}},
+      {"cut record, then whole ones", kMarker + abc.substr(0, 12) + "x" + b + kEnd, {"b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(db + ".damaged");
+    write_bytes(db, c.bytes);
+    const Result r = run({"repair", db});
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("kept " + std::to_string(c.want.size()) + " records"))
+        << r.out;
+    EXPECT_EQ(c.bytes, read_bytes(db + ".damaged"));
+    EXPECT_EQ(0, run({"check", db}).code) << run({"check", db}).out;
+    EXPECT_EQ(lines(c.want), run({"list", db}).out);
+    const std::string header = c.bytes.substr(0, c.bytes.find(kMarker));
+    EXPECT_EQ(header, read_bytes(db).substr(0, header.size()));
+  }
+}
+
+TEST_F(DictTool, RepairLeavesSoundAndHopelessFilesAlone) {
+  write_bytes(db, words_file({"a", "b"}));
+  const Result sound = run({"repair", db});
+  EXPECT_EQ(3, sound.code);
+  EXPECT_EQ("2 records, nothing to mend\n", sound.out);
+  EXPECT_EQ(words_file({"a", "b"}), read_bytes(db));
+
+  write_bytes(db, "just some text\n");
+  const Result hopeless = run({"repair", db});
+  EXPECT_EQ(1, hopeless.code);
+  EXPECT_NE(std::string::npos, hopeless.err.find("no region marker")) << hopeless.err;
+  EXPECT_EQ("just some text\n", read_bytes(db));
+  EXPECT_FALSE(std::filesystem::exists(db + ".damaged"));
 }
 
 // ---- bad input and usage ----

@@ -13,6 +13,7 @@
 namespace wordlark {
 namespace {
 
+using test::content_of;
 using test::CollectSink;
 using test::dict_of;
 using test::kEnd;
@@ -72,7 +73,7 @@ TEST(SplitWords, FindsMaximalRunsUpToTheLimit) {
 TEST(DictInsertWords, AddsNewWordsSortedOnceAndCountsThem) {
   WordsFixture f(kMarker + kEnd);
   EXPECT_EQ(3u, f.insert("the, cat the dog"));
-  EXPECT_EQ(words_dict({"cat", "dog", "the"}), read_bytes(f.path));
+  EXPECT_EQ(words_dict({"cat", "dog", "the"}), content_of(read_bytes(f.path)));
   const std::string after = read_bytes(f.path);
   EXPECT_EQ(0u, f.insert("the, cat the dog"));
   EXPECT_EQ(after, read_bytes(f.path)) << "nothing new: the file is not touched";
@@ -134,16 +135,30 @@ TEST(DictInsertWords, MatchesASortedSetUnionOnRandomInput) {
   }
 }
 
-TEST(DictInsertWords, RefusesARegionItCannotSearchSafely) {
-  const std::string broken[] = {
-      dict_of({{"b", "b"}, {"c", ""}}),                       // empty value
-      kMarker + rec("a\xCC", "a") + kEnd,                     // 0xCC inside a key
-      kMarker + rec("a", "a") + std::string("\x01" "7", 2) + kEnd,  // broken record
+// A record that is not whole does not keep every word out: the words go in
+// before it, and it stays with everything after it as it was.
+TEST(DictInsertWords, ImportsBeforeTheFirstDamagedRecord) {
+  const std::string added = rec("new", "new") + rec("words", "words");
+  const std::string broken_record("\x01" "7", 2);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string want;
+  } cases[] = {
+      {"empty value", dict_of({{"b", "b"}, {"c", ""}}),
+       kMarker + rec("b", "b") + added + rec("c", "") + kEnd},
+      {"0xCC inside the first key", kMarker + rec("a\xCC", "a") + kEnd,
+       kMarker + added + rec("a\xCC", "a") + kEnd},
+      {"broken record", kMarker + rec("a", "a") + broken_record + kEnd,
+       kMarker + rec("a", "a") + added + broken_record + kEnd},
+      {"0xCC before the end mark", kMarker + rec("a", "a") + kEnd + rec("z", "z") + kEnd,
+       kMarker + rec("a", "a") + added + kEnd + rec("z", "z") + kEnd},
   };
-  for (const auto& bytes : broken) {
-    WordsFixture f(bytes);
-    EXPECT_EQ(0u, f.insert("new words"));
-    EXPECT_EQ(bytes, read_bytes(f.path));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordsFixture f(c.bytes);
+    EXPECT_EQ(2u, f.insert("new words"));
+    EXPECT_EQ(c.want, content_of(read_bytes(f.path)));
   }
 }
 

@@ -13,6 +13,7 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -125,20 +126,43 @@ TEST(RecentFile, SaveReplacesALongerFile) {
   EXPECT_EQ(std::string("f=ab\0\xCC", 6), read_bytes(path));
 }
 
+// A save that cannot be done says so and leaves the old file exactly as
+// it was, its length included; one that succeeds leaves the list alone in
+// its folder.
 TEST(RecentFile, AFailedSaveLeavesTheOldFileAndNoLeftover) {
   TempDir dir;
   const std::string path = dir.file("recent");
   RecentList old_list = list_of({"old"});
-  ASSERT_EQ(1, recent_save(&old_list, path.c_str()));
-  // The file the new list is written to cannot be made: the save says so.
-  const std::string temp = path + "." + std::to_string(process_id()) + ".tmp";
-  std::filesystem::create_directory(temp);
   RecentList new_list = list_of({"new"});
-  EXPECT_EQ(0, recent_save(&new_list, path.c_str()));
-  EXPECT_EQ(std::string("f=old\0\xCC", 7), read_bytes(path));
-  std::filesystem::remove(temp);
-  // A save that succeeds leaves the list alone in its folder.
+  ASSERT_EQ(1, recent_save(&old_list, path.c_str()));
+  const std::string old_bytes("f=old\0\xCC", 7);
+  {
+    // Another process's save holds the file throughout.
+    const FileHandle other = file_open_shared(path.c_str(), true);
+    ASSERT_TRUE(file_lock(other, true, 0));
+    EXPECT_EQ(0, recent_save(&new_list, path.c_str()));
+    EXPECT_EQ(old_bytes, read_bytes(path));
+    file_close(other);
+  }
+#ifndef _WIN32
+  {
+    // No room for the new list: the file may not grow at all.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{old_bytes.size(), old_bytes.size()};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+      _exit(recent_save(&new_list, path.c_str()) == 0 ? 0 : 11);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(old_bytes, read_bytes(path));
+  }
+#endif
   ASSERT_EQ(1, recent_save(&new_list, path.c_str()));
+  EXPECT_EQ(std::string("f=new\0\xCC", 7), read_bytes(path));
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     (void)entry;

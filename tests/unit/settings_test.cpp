@@ -221,6 +221,9 @@ struct FakeLibrary final : HookLibrary {
     config_read_all(shared, c);
   }
   void destroy_all() override { ++destroys; }
+  void push_excluded_programs(const char* list) override {
+    std::snprintf(shared.excluded_programs, sizeof shared.excluded_programs, "%s", list);
+  }
 };
 
 bool all_zero(const Config& c) {
@@ -275,13 +278,15 @@ TEST_P(Store, FirstStartCreatesAnEmptyFileAndASaveWritesEveryKeyInOrder) {
     EXPECT_EQ(
         "[General]\r\nime_enabled=0\r\nuse_ctrl_v_phaste_key=0\r\ntoolbar_x_pos=0\r\n"
         "toolbar_y_pos=0\r\nword_elements=\r\nmin_word_len=0\r\nmax_candstr_len=0\r\n"
-        "[DBFile]\r\ntmp_db=\r\nfreq_tree_file=\r\ndb_list=\r\n",
+        "[DBFile]\r\ntmp_db=\r\nfreq_tree_file=\r\ndb_list=\r\n"
+        "[Exclude]\r\nprograms=" + std::string(kDefaultExcludedPrograms) + "\r\n",
         text);
   }
   const char* order[] = {"[General]",     "ime_enabled=",  "use_ctrl_v_phaste_key=",
                          "toolbar_x_pos=", "toolbar_y_pos=", "word_elements=",
                          "min_word_len=",  "max_candstr_len=", "[DBFile]",
-                         "tmp_db=",        "freq_tree_file=",  "db_list="};
+                         "tmp_db=",        "freq_tree_file=",  "db_list=",
+                         "[Exclude]",      "programs="};
   size_t at = 0;
   for (const char* key : order) {
     size_t found = text.find(key, at);
@@ -334,6 +339,30 @@ TEST_P(Store, CaseSensitiveIsReadButNeverWritten) {
   lib.shared.config.case_sensitive = 0;
   store.finish();
   EXPECT_EQ(1, reopen(p)->get_int("General", "case_sensitive", 9));
+}
+
+// The excluded programs reach the library's shared data as ime.ini has
+// them; a file without the key gets the password managers, an empty key
+// means none, and a save writes the list back.
+TEST_P(Store, ExcludedProgramsAreReadHandedOverAndSaved) {
+  struct Case {
+    const char* ini;
+    std::string want;
+  } cases[] = {
+      {"[Exclude]\r\nprograms=Vault.exe; other.EXE\r\n", "Vault.exe; other.EXE"},
+      {"[Exclude]\r\nprograms=\r\n", ""},
+      {"[General]\r\nime_enabled=1\r\n", kDefaultExcludedPrograms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    Program p(c.ini);
+    FakeLibrary library;
+    SettingsStore store(library, GetParam().open);
+    ASSERT_TRUE(store.create(p.exe.c_str()));
+    EXPECT_EQ(c.want, library.shared.excluded_programs);
+    store.finish();
+    EXPECT_EQ(c.want, read_string(*reopen(p), "Exclude", "programs", "absent"));
+  }
 }
 
 TEST_P(Store, WordElementsAreSetByByteValueAndWrittenInAscendingOrder) {

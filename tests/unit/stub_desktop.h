@@ -23,6 +23,7 @@ class StubDesktop final : public Desktop {
     return false;
   }
   bool focus_is_password() override { return false; }
+  bool foreground_program(char*, int) override { return false; }
 
   bool get_keyboard_state(uint8_t state[256]) override {
     std::memcpy(state, keyboard, sizeof keyboard);

@@ -2,6 +2,7 @@
 // what the user would see arrive, what the dictionary and the recent list
 // hold, and what the popups show.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -651,15 +652,21 @@ TEST(TypingScenarios, WordlarksOwnShortcutsStopThere) {
   EXPECT_EQ("", w.desktop.editor_text);
 }
 
-TEST(TypingScenarios, ConsolesAndPasswordFieldsAreNeverTouched) {
-  for (int password = 0; password < 2; ++password) {
-    SCOPED_TRACE(password ? "password field" : "console window");
+TEST(TypingScenarios, ConsolesPasswordFieldsAndExcludedProgramsAreNeverTouched) {
+  for (const char* where : {"password field", "console window", "excluded program"}) {
+    SCOPED_TRACE(where);
     SimWorld w;
     ASSERT_TRUE(w.start());
-    if (password)
+    const std::string what = where;
+    if (what == "password field") {
       w.desktop.password_focus = true;
-    else
+    } else if (what == "console window") {
       w.desktop.foreground = std::string("ConsoleWindowClass");
+    } else {
+      std::snprintf(w.shared.excluded_programs, sizeof w.shared.excluded_programs, "%s",
+                    "vault.exe; KeePass.exe");
+      w.desktop.foreground_program_name = "C:\\Program Files\\KeePass\\KEEPASS.EXE";
+    }
     run_keys(w.desktop, "secret word{Enter}{Ctrl+1}{Ctrl}{Alt}");
     EXPECT_EQ("secret word\n", w.desktop.editor_text);
     EXPECT_EQ((Words{}), w.app.log) << "no popup, no command";

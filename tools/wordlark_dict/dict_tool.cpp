@@ -1,13 +1,16 @@
 #include "tools/wordlark_dict/dict_tool.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "dictdb/dict_check.h"
 #include "dictdb/dict_file.h"
 #include "dictdb/dict_query.h"
 #include "dictdb/dict_words.h"
@@ -35,6 +38,8 @@ void usage(std::ostream& err) {
       << "  delete PATH KEY             delete the record of KEY (exit 3: none)\n"
       << "  import-words PATH [TEXT|-]  add every word of a text; prints how many were new\n"
       << "  check PATH                  validate a dictionary (exit 2: problems found)\n"
+      << "  repair PATH                 mend a dictionary, keeping every whole record; a copy of\n"
+      << "                              the original goes first beside it (exit 3: nothing wrong)\n"
       << "create and build never replace an existing PATH.\n";
 }
 
@@ -214,125 +219,6 @@ class ExactKeySink : public RecordSink {
 
 int word_char(int c) { return c >= 0 && is_default_word_char(static_cast<unsigned char>(c)); }
 
-// ---- check ----
-
-struct Problem {
-  uint32_t offset;
-  std::string what;
-};
-
-// A length text at *pos: 1 to 10 digits worth at most 32 bits, then 0x00,
-// all below limit. Moves *pos past the 0x00.
-bool read_length(const uint8_t* base, uint32_t limit, uint32_t* pos, uint32_t* value) {
-  uint64_t v = 0;
-  uint32_t p = *pos;
-  const uint32_t start = p;
-  while (p < limit && base[p] >= '0' && base[p] <= '9') {
-    if (p - start >= 10) return false;
-    v = v * 10 + (base[p] - '0');
-    ++p;
-  }
-  if (p == start || p >= limit || base[p] != 0 || v > 0xFFFFFFFFull) return false;
-  *value = static_cast<uint32_t>(v);
-  *pos = p + 1;
-  return true;
-}
-
-// Reads one text of a record (length text, bytes, 0x00) at *pos, or says
-// what is wrong with it.
-bool read_text(const uint8_t* base, uint32_t limit, const char* name, const char* limit_name,
-               uint32_t* pos, uint32_t* len, std::string* why) {
-  if (!read_length(base, limit, pos, len)) {
-    *why = std::string("bad ") + name + " length text";
-    return false;
-  }
-  if (*len >= limit - *pos) {
-    *why = std::string(name) + " length " + std::to_string(*len) + " runs past " + limit_name;
-    return false;
-  }
-  if (base[*pos + *len] != 0) {
-    *why = std::string("no 0x00 byte after the ") + name;
-    return false;
-  }
-  return true;
-}
-
-const char* unstorable_byte(const char* text, uint32_t len) {
-  if (std::memchr(text, kRecordMarker, len)) return "0x01";
-  if (std::memchr(text, kEndMark, len)) return "0xCC";
-  return nullptr;
-}
-
-// Walks the whole view byte by byte, never past `size`.
-std::vector<Problem> check_view(const uint8_t* base, uint32_t size, uint32_t* records) {
-  std::vector<Problem> problems;
-  *records = 0;
-  const uint32_t first = dict_first_record_offset(base, size);
-  if (first == kNoOffset) {
-    problems.push_back({0, "no region marker before the first 0x00 byte"});
-    return problems;
-  }
-  // The end mark is the last 0xCC, the marker's own one not counted.
-  uint32_t end = size;
-  for (uint32_t i = size; i-- > first;) {
-    if (base[i] == kEndMark) {
-      end = i;
-      break;
-    }
-  }
-  const bool has_end = end < size;
-  const char* limit_name = has_end ? "the end mark" : "the end of the file";
-
-  const char* prev_key = nullptr;
-  uint32_t prev_len = 0;
-  uint32_t o = first;
-  while (o < end) {
-    const uint8_t b = base[o];
-    if (b == kEndMark) {
-      problems.push_back({o, "0xCC byte before the end mark at offset " + std::to_string(end) +
-                                 ": the records after it are out of reach"});
-      break;
-    }
-    if (b != kRecordMarker) {
-      uint32_t j = o;
-      while (j < end && base[j] != kRecordMarker && base[j] != kEndMark) ++j;
-      problems.push_back({o, std::to_string(j - o) + " bytes that are no record"});
-      o = j;
-      continue;
-    }
-    uint32_t pos = o + 1;
-    uint32_t key_len = 0, value_len = 0;
-    std::string why;
-    if (!read_text(base, end, "key", limit_name, &pos, &key_len, &why)) {
-      problems.push_back({o, why + "; the records after it cannot be found"});
-      break;
-    }
-    const char* key = reinterpret_cast<const char*>(base + pos);
-    pos += key_len + 1;
-    if (!read_text(base, end, "value", limit_name, &pos, &value_len, &why)) {
-      problems.push_back({o, why + "; the records after it cannot be found"});
-      break;
-    }
-    const char* value = reinterpret_cast<const char*>(base + pos);
-    ++*records;
-    if (const char* byte = unstorable_byte(key, key_len))
-      problems.push_back({o, std::string(byte) + " byte inside the key"});
-    if (const char* byte = unstorable_byte(value, value_len))
-      problems.push_back({o, std::string(byte) + " byte inside the value"});
-    if (value_len == 0) problems.push_back({o, "empty value"});
-    if (prev_key) {
-      const int c = compare_texts(prev_key, prev_len, key, key_len);
-      if (c == 0) problems.push_back({o, "duplicate key"});
-      if (c > 0) problems.push_back({o, "keys not ascending"});
-    }
-    prev_key = key;
-    prev_len = key_len;
-    o = pos + value_len + 1;
-  }
-  if (!has_end) problems.push_back({size, "no end mark (no 0xCC byte after the records)"});
-  return problems;
-}
-
 // ---- commands ----
 
 int write_new_file(const std::string& path, const std::string& bytes, std::ostream& err) {
@@ -500,17 +386,15 @@ int cmd_import_words(const std::string& path, const std::string& text_name, std:
   DictFile* d = m.get();
   const uint32_t added =
       dict_insert_words(d, buffer.data(), static_cast<uint32_t>(buffer.size()), word_char);
-  if (added == 0) {
-    if (!dict_is_open(d)) {
-      complain(err, path, write_failure(path, "cannot write"));
-      return kFailed;
-    }
-    // Nothing is merged into a region that is not well-formed; say so
-    // rather than let "0" pass for "all present".
-    uint32_t records = 0;
-    if (!check_view(d->base, d->capacity, &records).empty())
-      complain(err, path, "not well-formed, no words added (see check)");
+  if (added == 0 && !dict_is_open(d)) {
+    complain(err, path, write_failure(path, "cannot write"));
+    return kFailed;
   }
+  // The words went in before the first damaged record; say that the file
+  // is damaged rather than let the count pass for all there is.
+  const std::string problem = dict_first_problem(d);
+  if (!problem.empty())
+    complain(err, path, "not well-formed (" + problem + "); see check, and repair mends it");
   out << added << '\n';
   return kDone;
 }
@@ -522,13 +406,103 @@ int cmd_check(const std::string& path, std::ostream& out, std::ostream& err) {
   uint32_t records = 0;
   // The whole mapping: the read-only size stops at the last 0xCC, and a
   // file without an end mark must be seen to its end.
-  const std::vector<Problem> problems = check_view(d->base, d->capacity, &records);
+  const std::vector<DictProblem> problems = dict_check_view(d->base, d->capacity, &records);
   for (size_t i = 0; i < problems.size() && i < kMaxProblemLines; ++i)
     out << "offset " << problems[i].offset << ": " << problems[i].what << '\n';
   if (problems.size() > kMaxProblemLines)
     out << (problems.size() - kMaxProblemLines) << " more problems\n";
   out << records << " records\n";
   return problems.empty() ? kDone : kBroken;
+}
+
+// Where a copy of a file goes when its own folder takes no new file: the
+// user's data folder.
+std::string user_data_folder() {
+#ifdef _WIN32
+  const char* local = std::getenv("LOCALAPPDATA");
+  if (local && *local) return std::string(local) + "\\Wordlark";
+#else
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data) return std::string(data) + "/wordlark";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.local/share/wordlark";
+#endif
+  return std::string();
+}
+
+// A new file NAME.damaged (or NAME.damaged.2, ...) in `folder` holding
+// `bytes`; its path, or empty when none could be made there.
+std::string write_copy(const std::string& folder, const std::string& name, const std::string& bytes) {
+  for (int n = 1; n < 100; ++n) {
+    std::string path = folder + name + ".damaged";
+    if (n > 1) path += "." + std::to_string(n);
+    FileStatus why = FileStatus::ok;
+    const FileHandle h = file_create(path.c_str(), /*must_be_new=*/true, &why);
+    if (h == kNoFile) {
+      if (why == FileStatus::exists) continue;
+      return std::string();
+    }
+    const bool written = file_write(h, bytes.data(), static_cast<uint32_t>(bytes.size())) &&
+                         file_flush(h);
+    file_close(h);
+    if (written) return path;
+    std::remove(path.c_str());
+    return std::string();
+  }
+  return std::string();
+}
+
+std::string copy_of_original(const std::string& path, const DictFile* d) {
+  const std::string bytes(reinterpret_cast<const char*>(d->base), d->capacity);
+  const size_t slash = path.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string copy = write_copy(folder, name, bytes);
+  if (!copy.empty()) return copy;
+  const std::string data = user_data_folder();
+  if (data.empty()) return std::string();
+  std::error_code ec;
+  std::filesystem::create_directories(data, ec);
+#ifdef _WIN32
+  return write_copy(data + "\\", name, bytes);
+#else
+  return write_copy(data + "/", name, bytes);
+#endif
+}
+
+int cmd_repair(const std::string& path, std::ostream& out, std::ostream& err) {
+  MappedDict m;
+  if (!m.open(path, err, false)) return kFailed;
+  DictFile* d = m.get();
+  uint32_t records = 0;
+  const std::vector<DictProblem> problems = dict_check_view(d->base, d->capacity, &records);
+  if (problems.empty()) {
+    out << records << " records, nothing to mend\n";
+    return kNothing;
+  }
+  if (dict_first_record_offset(d->base, d->capacity) == kNoOffset) {
+    complain(err, path, "not a dictionary (no region marker): nothing to mend it from");
+    return kFailed;
+  }
+  // The original first, whatever happens next.
+  const std::string copy = copy_of_original(path, d);
+  if (copy.empty()) {
+    complain(err, path, "cannot write a copy of the original, beside it or in " +
+                            (user_data_folder().empty() ? std::string("a data folder")
+                                                        : user_data_folder()));
+    return kFailed;
+  }
+  DictRepair report;
+  if (dict_repair(d, &report) < 0) {
+    complain(err, path, write_failure(path, "cannot write the mended records") +
+                            "; the original is unchanged, a copy is at " + copy);
+    return kFailed;
+  }
+  out << "kept " << report.kept << " records; left out " << report.dropped
+      << " with an empty value or a 0x01 or 0xCC byte in a text, " << report.duplicates
+      << " with a key met before, and " << report.skipped_bytes
+      << " bytes that were no record; the original is at " << copy << '\n';
+  return kDone;
 }
 
 }  // namespace
@@ -556,6 +530,8 @@ int dict_tool_main(int argc, char** argv, std::istream& in, std::ostream& out, s
     r = cmd_import_words(a[1], n == 3 ? a[2] : "", in, out, err);
   } else if (cmd == "check" && n == 2) {
     r = cmd_check(a[1], out, err);
+  } else if (cmd == "repair" && n == 2) {
+    r = cmd_repair(a[1], out, err);
   }
   if (r < 0) {
     usage(err);

@@ -29,6 +29,7 @@ struct Options {
   std::string tmp_db;
   std::string freq;
   std::string db_list;
+  std::string exclude;  // the excluded programs, ';' between names
   int min_len = 3;
   int max_len = 0;
   int case_sensitive = 0;
@@ -336,6 +337,7 @@ bool parse_options(int argc, char** argv) {
     else if (a == "--tmp-db") ok = value(&g_opt.tmp_db);
     else if (a == "--freq") ok = value(&g_opt.freq);
     else if (a == "--db-list") ok = value(&g_opt.db_list);
+    else if (a == "--exclude") ok = value(&g_opt.exclude);
     else if (a == "--min-len") ok = number(&g_opt.min_len);
     else if (a == "--max-len") ok = number(&g_opt.max_len);
     else if (a == "--case") g_opt.case_sensitive = 1;
@@ -455,6 +457,9 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     if (before.tmp_db[0]) log_line(std::string("STALE tmp_db=") + before.tmp_db);
   }
   p_config_init_all(&c);
+  if (auto excluded = reinterpret_cast<ExcludedProgramsFn>(
+          reinterpret_cast<void*>(GetProcAddress(g_dll, "wlkh_excluded_programs"))))
+    lstrcpynA(excluded(), g_opt.exclude.c_str(), kExcludedProgramsChars);
 
   if (!create_windows(inst)) {
     log_line("WINDOWS_FAILED " + std::to_string(GetLastError()));

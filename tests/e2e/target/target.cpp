@@ -1,8 +1,10 @@
 // wordlark_target.exe: a window to type into for the end-to-end harness,
-// with a plain multi-line edit and a password edit (in that child order).
-// --password starts with the focus on the password edit. --late-paste MS
-// makes the plain edit paste (Shift+Insert, Ctrl+V) by reading the
-// clipboard MS milliseconds after the paste key, as some programs do.
+// with a plain multi-line edit, a password edit and a rich edit that shows
+// '*' for what is typed (set by EM_SETPASSWORDCHAR, no style), in that child
+// order. --password starts with the focus on the password edit,
+// --rich-password on the rich edit. --late-paste MS makes the plain edit
+// paste (Shift+Insert, Ctrl+V) by reading the clipboard MS milliseconds
+// after the paste key, as some programs do.
 #include <windows.h>
 
 #include <cstdlib>
@@ -12,6 +14,7 @@ namespace {
 
 HWND g_plain = nullptr;
 HWND g_password = nullptr;
+HWND g_rich_password = nullptr;
 HWND g_focus = nullptr;  // the edit that takes the focus whenever the window does
 UINT g_late_ms = 0;
 UINT_PTR g_next_timer = 100;
@@ -45,7 +48,12 @@ LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       g_password = CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", "",
                                    WS_CHILD | WS_VISIBLE | ES_PASSWORD | ES_AUTOHSCROLL, 10, 170,
                                    460, 24, w, reinterpret_cast<HMENU>(2), cs->hInstance, nullptr);
-      return (g_plain && g_password) ? 0 : -1;
+      LoadLibraryA("riched20.dll");
+      g_rich_password = CreateWindowExA(WS_EX_CLIENTEDGE, "RichEdit20A", "",
+                                        WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 200, 460, 24,
+                                        w, reinterpret_cast<HMENU>(3), cs->hInstance, nullptr);
+      if (g_rich_password) SendMessageA(g_rich_password, EM_SETPASSWORDCHAR, '*', 0);
+      return (g_plain && g_password && g_rich_password) ? 0 : -1;
     }
     case WM_ACTIVATE:
       // The window itself never keeps the focus: it goes to the chosen edit.
@@ -67,9 +75,10 @@ LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
-  bool password = false;
+  bool password = false, rich_password = false;
   for (int i = 1; i < __argc; ++i) {
     if (std::strcmp(__argv[i], "--password") == 0) password = true;
+    if (std::strcmp(__argv[i], "--rich-password") == 0) rich_password = true;
     if (std::strcmp(__argv[i], "--late-paste") == 0 && i + 1 < __argc)
       g_late_ms = static_cast<UINT>(std::atoi(__argv[++i]));
   }
@@ -82,9 +91,9 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
   wc.lpszClassName = "wordlark_target_class";
   if (!RegisterClassA(&wc)) return 1;
   HWND w = CreateWindowExA(0, "wordlark_target_class", "Wordlark Target", WS_OVERLAPPEDWINDOW, 20,
-                           120, 500, 260, nullptr, nullptr, inst, nullptr);
+                           120, 500, 290, nullptr, nullptr, inst, nullptr);
   if (!w) return 1;
-  g_focus = password ? g_password : g_plain;
+  g_focus = password ? g_password : rich_password ? g_rich_password : g_plain;
   ShowWindow(w, SW_SHOW);
   UpdateWindow(w);
   SetFocus(g_focus);
