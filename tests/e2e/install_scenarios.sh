@@ -206,6 +206,54 @@ inst_portable_zip() {
   inst_same_as_dist "$out/Wordlark"
 }
 
+# The package installed and used by a user without administrator rights,
+# in a prefix of that user's own (a run as root switches to nobody; any
+# other user is one already): it installs into the user's folder, and
+# Wordlark from there completes and learns.
+inst_unprivileged() {
+  local home=$work/home as_user=()
+  mkdir -p "$home"
+  chmod 777 "$work"
+  if [ "$(id -u)" = 0 ]; then
+    chown 65534:65534 "$home"
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  local env=(env HOME="$home" WINEPREFIX="$home/prefix" WINEARCH=win32 WINEDEBUG=-all
+    DISPLAY="$DISPLAY" WINEDLLOVERRIDES="mscoree,mshtml=")
+  (
+    export WINEPREFIX=$home/prefix
+    wine() { "${as_user[@]}" "${env[@]}" /usr/bin/wine "$@"; }
+    "${as_user[@]}" "${env[@]}" wineboot -i >"$work/wineboot.log" 2>&1 ||
+      { fail "wineboot as an ordinary user failed (see $work/wineboot.log)"; exit 1; }
+    inst_install || exit 1
+    local dir
+    dir=$(inst_user_folder LOCALAPPDATA)/Programs/Wordlark
+    [ "$(stat -c %u "$dir/learnt.db")" = "$(stat -c %u "$home")" ] ||
+      { fail "learnt.db is not the user's own: $(stat -c '%U %a' "$dir/learnt.db")"; exit 1; }
+    (cd "$dir" && wine "$dir/wordlark.exe" >>"$work/app.out" 2>&1) &
+    inst_wait 300 xdotool search --onlyvisible --name '^Wordlark$' >/dev/null 2>&1 ||
+      { fail "no Wordlark window within 30 s"; exit 1; }
+    (cd "$work" && wine notepad >>"$work/target.out" 2>&1) &
+    title=$notepad_title
+    edit_class=Edit
+    local wid
+    inst_wait 200 xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 ||
+      { fail "no notepad window within 20 s"; exit 1; }
+    wid=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
+    timeout 10 xdotool windowfocus --sync "$wid" >/dev/null 2>&1
+    inst_wait 50 read_text >/dev/null || { fail "no edit found in notepad"; exit 1; }
+    type_text "beaut"
+    key ctrl+1
+    type_text " zqxjkw "
+    expect_text "beautiful zqxjkw " || exit 1
+    inst_wait 50 inst_learnt_has "$dir" zqxjkw ||
+      { fail "the user's learnt.db lacks 'zqxjkw'; its keys: $(db_keys "$dir/learnt.db" | tr '\n' ' ')"; exit 1; }
+  )
+  local r=$?
+  "${as_user[@]}" "${env[@]}" wineserver -k >/dev/null 2>&1
+  return "$r"
+}
+
 # A fresh work folder; Wordlark, if started, is ended whatever happened.
 inst_scenario() {
   work=$works/$1
@@ -220,5 +268,6 @@ inst_scenario() {
 s_install_use_uninstall() { inst_scenario install_use_uninstall; }
 s_reinstall_remove_data() { inst_scenario reinstall_remove_data; }
 s_portable_zip() { inst_scenario portable_zip; }
+s_install_unprivileged() { inst_scenario unprivileged; }
 
-scenarios+=(install_use_uninstall reinstall_remove_data portable_zip)
+scenarios+=(install_use_uninstall reinstall_remove_data portable_zip install_unprivileged)
