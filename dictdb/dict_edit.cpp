@@ -28,16 +28,6 @@ void even_count(uint32_t* edits) {
     __atomic_fetch_add(edits, 1, __ATOMIC_SEQ_CST);
 }
 
-bool write_zeros(FileHandle file, uint64_t from, uint64_t to) {
-  static const uint8_t zeros[4096] = {};
-  for (uint64_t at = from; at < to;) {
-    const uint32_t chunk = static_cast<uint32_t>(to - at < sizeof zeros ? to - at : sizeof zeros);
-    if (!file_write_at(file, at, zeros, chunk)) return false;
-    at += chunk;
-  }
-  return true;
-}
-
 // The file is locked for writing: a journal in it is a killed edit's.
 int recover_locked(FileHandle f, uint32_t* edits) {
   uint64_t length = 0;
@@ -164,7 +154,7 @@ DictEditOutcome dict_edit(DictFile* d, const DictEditPlan& plan, DictEditWrite w
   // and become zeros again.
   const uint32_t mark = journal_next_mark(journal.old_mark, capacity);
   journal_end(f, capacity, mark);
-  write_zeros(f, journal.body_at, journal.body_at + static_cast<uint64_t>(body_len));
+  journal_write_zeros(f, journal.body_at, journal.body_at + static_cast<uint64_t>(body_len));
   finish(f);
   if (!reopen(d, path)) return DictEditOutcome::failed;
   if (result) *result = r;

@@ -71,6 +71,27 @@ namespace {
 // A reader waits this long for an edit that runs to end.
 constexpr uint32_t kReadLockWaitMs = 2000;
 
+// The whole file mapped shared, the mapping's handle let go at once (the
+// view keeps it); null when it cannot be.
+uint8_t* map_shared(FileHandle file, uint32_t capacity, bool writable) {
+  const MappingHandle mapping = mapping_create(file, capacity, writable);
+  if (mapping == kNoMapping) return nullptr;
+  auto* base = static_cast<uint8_t*>(mapping_view(mapping, capacity, writable));
+  mapping_close(mapping);
+  return base;
+}
+
+// The file is closed; the open succeeded when the view is there.
+int opened(DictFile* d, const char* path, size_t path_len) {
+  if (!d->base) {
+    d->capacity = 0;
+    d->name[0] = '\0';
+    return 0;
+  }
+  std::memcpy(d->name, path, path_len + 1);
+  return 1;
+}
+
 // The read-only open. The file is held locked (shared) while it is mapped,
 // so that no edit cuts its length under the new view. A journal found then
 // is a killed edit's: it is put back into the file by whoever may write it,
@@ -107,24 +128,13 @@ int open_read(DictFile* d, const char* path, size_t path_len, bool may_write_bac
     d->base = static_cast<uint8_t*>(file_map_private(d->file_handle, d->capacity));
     if (d->base) journal_apply_view(d->base, d->capacity, entry);
   } else {
-    d->mapping_handle = mapping_create(d->file_handle, d->capacity, false);
-    if (d->mapping_handle != kNoMapping) {
-      d->base = static_cast<uint8_t*>(mapping_view(d->mapping_handle, d->capacity, false));
-      mapping_close(d->mapping_handle);
-      d->mapping_handle = kNoMapping;
-    }
+    d->base = map_shared(d->file_handle, d->capacity, false);
   }
   if (d->base)
     while (d->size > 0 && d->base[d->size - 1] != kEndMark) --d->size;
   file_unlock(d->file_handle);
   close_file(d);
-  if (!d->base) {
-    d->capacity = 0;
-    d->name[0] = '\0';
-    return 0;
-  }
-  std::memcpy(d->name, path, path_len + 1);
-  return 1;
+  return opened(d, path, path_len);
 }
 
 }  // namespace
@@ -152,23 +162,9 @@ int dict_open(DictFile* d, const char* path, uint32_t extra_room) {
   d->size = static_cast<uint32_t>(length);
   d->capacity = static_cast<uint32_t>(length + extra_room);
 
-  d->mapping_handle = mapping_create(d->file_handle, d->capacity, true);
-  if (d->mapping_handle == kNoMapping) {
-    close_file(d);
-    d->name[0] = '\0';
-    return 0;
-  }
-  d->base = static_cast<uint8_t*>(mapping_view(d->mapping_handle, d->capacity, true));
-  mapping_close(d->mapping_handle);
-  d->mapping_handle = kNoMapping;
+  d->base = map_shared(d->file_handle, d->capacity, true);
   close_file(d);
-  if (!d->base) {
-    d->capacity = 0;
-    d->name[0] = '\0';
-    return 0;
-  }
-  std::memcpy(d->name, path, path_len + 1);
-  return 1;
+  return opened(d, path, path_len);
 }
 
 int dict_open_read(DictFile* d, const char* path) { return dict_open(d, path, 0); }

@@ -56,16 +56,6 @@ uint32_t check_of(const Fields& f, const uint8_t* saved, uint32_t n) {
   return h;
 }
 
-bool write_zeros(FileHandle file, uint64_t from, uint64_t to) {
-  static const uint8_t zeros[4096] = {};
-  for (uint64_t at = from; at < to;) {
-    const uint32_t chunk = static_cast<uint32_t>(to - at < sizeof zeros ? to - at : sizeof zeros);
-    if (!file_write_at(file, at, zeros, chunk)) return false;
-    at += chunk;
-  }
-  return true;
-}
-
 bool is_journal(const uint8_t* t) {
   return std::memcmp(t, kMagic, sizeof kMagic) == 0 &&
          std::memcmp(t + kJournalTrailerBytes - sizeof kDone, kDone, sizeof kDone) == 0;
@@ -206,8 +196,8 @@ bool journal_read(FileHandle file, uint64_t length, JournalEntry* out) {
 
 bool journal_clear_room(FileHandle file, uint64_t length, uint32_t old_end, uint32_t mark) {
   if (length < static_cast<uint64_t>(old_end) + kJournalTrailerBytes)
-    return write_zeros(file, old_end, length);
-  return write_zeros(file, old_end, length - kJournalTrailerBytes) &&
+    return journal_write_zeros(file, old_end, length);
+  return journal_write_zeros(file, old_end, length - kJournalTrailerBytes) &&
          journal_end(file, length, mark);
 }
 
@@ -238,6 +228,16 @@ bool journal_pending(const char* dict_path) {
   const bool pending = f != kNoFile && file_length(f, &length) && journal_read(f, length, &e);
   file_close(f);
   return pending;
+}
+
+bool journal_write_zeros(FileHandle file, uint64_t from, uint64_t to) {
+  static const uint8_t zeros[4096] = {};
+  for (uint64_t at = from; at < to;) {
+    const uint32_t chunk = static_cast<uint32_t>(to - at < sizeof zeros ? to - at : sizeof zeros);
+    if (!file_write_at(file, at, zeros, chunk)) return false;
+    at += chunk;
+  }
+  return true;
 }
 
 }  // namespace wordlark

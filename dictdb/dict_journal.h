@@ -59,6 +59,9 @@ bool journal_write(FileHandle file, uint64_t length, const uint8_t* old, const J
 // `length` long; mark 0 writes zeros there.
 bool journal_end(FileHandle file, uint64_t length, uint32_t mark);
 
+// Bytes from..to of the file become zeros (saved bytes turned back into room).
+bool journal_write_zeros(FileHandle file, uint64_t from, uint64_t to);
+
 // The room of a file `length` long whose content ends at old_end becomes
 // zeros with the idle trailer of `mark` last (zeros alone where there is
 // no room for a trailer).

@@ -67,7 +67,8 @@ DWORD remote_thread(HWND window) {
 
 HookProcess* process_for_keys() {
   // A key for one of this thread's own windows finds one of them focused.
-  const DWORD thread = GetFocus() ? 0 : remote_thread(GetForegroundWindow());
+  // Only the installing process asks: every other takes its own keys.
+  const DWORD thread = g_installer && !GetFocus() ? remote_thread(GetForegroundWindow()) : 0;
   if (thread) return g_remotes ? g_remotes->for_thread(thread) : nullptr;
   return g_process && opened() ? g_process : nullptr;
 }

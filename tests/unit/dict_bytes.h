@@ -8,6 +8,16 @@
 
 namespace wordlark::test {
 
+// Collects the keys of the records handed to it.
+struct KeySink final : RecordSink {
+  std::vector<std::string> keys;
+  void clear() override { keys.clear(); }
+  int add(const DictRecord& r) override {
+    keys.emplace_back(r.key, r.key_len);
+    return 1;
+  }
+};
+
 inline std::string rec(const std::string& key, const std::string& value) {
   std::string r(1, '\x01');
   r += std::to_string(key.size());

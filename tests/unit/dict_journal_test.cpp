@@ -33,19 +33,11 @@ namespace wordlark {
 namespace {
 
 using test::dict_of;
+using test::KeySink;
 using test::read_bytes;
 using test::TempDir;
 using test::words_dict;
 using test::write_bytes;
-
-struct KeySink final : RecordSink {
-  std::vector<std::string> keys;
-  void clear() override { keys.clear(); }
-  int add(const DictRecord& r) override {
-    keys.emplace_back(r.key, r.key_len);
-    return 1;
-  }
-};
 
 // Every key of a well-formed, sorted dictionary; empty and false otherwise.
 bool valid_keys(const std::string& path, std::vector<std::string>* keys) {

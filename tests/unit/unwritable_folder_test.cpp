@@ -37,6 +37,7 @@ namespace {
 
 using test::content_of;
 using test::dict_of;
+using test::KeySink;
 using test::read_bytes;
 using test::TempDir;
 using test::words_dict;
@@ -82,15 +83,6 @@ int as_unprivileged(Fn fn) {
   waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
-
-struct KeySink final : RecordSink {
-  std::vector<std::string> keys;
-  void clear() override { keys.clear(); }
-  int add(const DictRecord& r) override {
-    keys.emplace_back(r.key, r.key_len);
-    return 1;
-  }
-};
 
 // Every key of the dictionary as an opener finds it; absent when it does
 // not open.
