@@ -19,6 +19,8 @@ constexpr uint32_t WM_CANDTIP_PAINT = 1291;
 constexpr uint32_t WM_CANDTIP_HIDE = 1292;
 constexpr uint32_t WM_IMPORT_WORDS = 1297;
 constexpr uint32_t WM_IMPORT_PARAGRAPH = 1298;
+// A typed word could not be learnt into the temporary dictionary.
+constexpr uint32_t WM_LEARN_FAILED = 1299;
 
 // WM_COPYDATA's dwData when the library hands the application a paste's
 // text to lend the clipboard to; the answer is 1 when it is on it.

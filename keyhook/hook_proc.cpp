@@ -444,8 +444,16 @@ void learn_word(HookProcess& p) {
   if (p.composition.length() < min_len) return;
   // Another process may have added words meanwhile; insert into what is there.
   dict_refresh(&p.dicts.temp);
-  dict_insert_sorted(&p.dicts.temp, &p.dicts.temp_shape, p.composition.c_str(),
-                     p.composition.c_str());
+  const int64_t learnt = dict_insert_sorted(&p.dicts.temp, &p.dicts.temp_shape,
+                                            p.composition.c_str(), p.composition.c_str());
+  // A word not learnt is said, by the application, once for each time
+  // learning stops working; the word itself still goes in.
+  if (learnt < 0 && !p.learning_failure_told && p.shared->config.tmp_db[0]) {
+    p.learning_failure_told = true;
+    send(p, WM_LEARN_FAILED);
+  } else if (learnt >= 0) {
+    p.learning_failure_told = false;
+  }
   recent_add(p.recent, p.composition.c_str(), p.composition.length());
 }
 

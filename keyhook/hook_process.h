@@ -54,6 +54,9 @@ struct HookProcess {
   // key by key; text goes in directly (DeliveryState::direct).
   bool remote = false;
   bool keyboard_known = false;
+  // The application was told that a word could not be learnt; told again
+  // only after a word has been learnt since.
+  bool learning_failure_told = false;
   // The code page's capitals, as the system gives them at attach.
   CaseMap cases = windows_1252_case();
   PopupMemory popups;

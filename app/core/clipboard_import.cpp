@@ -61,6 +61,17 @@ std::string words_import_message(uint32_t added, const char* tmp_db, const std::
          "\" mends it.";
 }
 
+std::string learning_failure_message(const char* tmp_db) {
+  // A balloon holds 255 characters: the path is said once, the fault first.
+  const std::string path = tmp_db ? tmp_db : "";
+  const std::string head = "Typed words are not being learnt.\n" + path;
+  ImportDict dict(tmp_db, nullptr);
+  if (!dict.open) return head + " cannot be opened.";
+  const std::string problem = dict_first_problem(&dict.d);
+  if (problem.empty()) return head + " cannot be written (read-only, or the disk is full?).";
+  return head + " is damaged (" + problem + ").\n\"wordlark-dict repair\" with that file mends it.";
+}
+
 namespace {
 
 // The byte of a text that a dictionary cannot hold, named for the user.

@@ -26,6 +26,10 @@ uint32_t import_words(const char* tmp_db, const std::string& text, uint32_t* edi
 // The message box text after an import of words into tmp_db.
 std::string words_import_message(uint32_t added, const char* tmp_db, const std::string& problem);
 
+// What the user is told when a hooked program could not learn a typed word
+// into tmp_db: the file looked at now, to say why.
+std::string learning_failure_message(const char* tmp_db);
+
 // Why store_paragraph refuses these texts for a byte they hold, as a
 // sentence for the user; empty when no byte of them is refused.
 std::string keyword_refusal(const std::string& keyword);

@@ -6,6 +6,7 @@
 #include "app/res/resource.h"
 #include "app/settings/settings_store.h"
 #include "app/win32/app.h"
+#include "app/win32/shell.h"
 #include "common/keyhook_api.h"
 
 namespace wordlark {
@@ -88,6 +89,14 @@ std::string words_from_clipboard() {
   std::string text, problem;
   const uint32_t added = clipboard_text(&text) ? import_words(tmp_db(), text, temp_edits(), &problem) : 0;
   return words_import_message(added, tmp_db(), problem);
+}
+
+void tell_learning_failure() {
+  static std::string told;
+  const std::string why = learning_failure_message(tmp_db());
+  if (why == told) return;
+  told = why;
+  tray_balloon("Wordlark", why.c_str());
 }
 
 void paragraph_from_clipboard(HWND owner) {

@@ -205,6 +205,11 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT msg, WPARAM wparam, LPARAM l
       SendMessageA(window, WM_COMMAND,
                    msg == WM_IMPORT_WORDS ? ID_WORDS_FROM_CLIPBOARD : ID_PARAGRAPH_FROM_CLIPBOARD, 0);
       return 0;
+    case WM_LEARN_FAILED:
+      // Sent from inside a keystroke: the program typed in goes on first.
+      if (InSendMessage()) ReplyMessage(0);
+      tell_learning_failure();
+      return 0;
     case WM_TRAY_NOTIFY:
       return tray_callback(window, lparam);
     default:

@@ -49,6 +49,33 @@ void tray_update(HICON icon, const wchar_t* tip) {
 
 namespace {
 
+std::wstring wide(const char* text) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, &out[0], n);
+  out.resize(static_cast<size_t>(n - 1));
+  return out;
+}
+
+}  // namespace
+
+void tray_balloon(const char* title, const char* text) {
+  if (!g_tray.hWnd) return;
+  NOTIFYICONDATAW balloon = g_tray;
+  balloon.cbSize = NOTIFYICONDATAW_V2_SIZE;
+  balloon.uFlags = NIF_INFO;
+  balloon.dwInfoFlags = NIIF_WARNING;
+  balloon.uTimeout = 15000;
+  // A text longer than the balloon holds is cut.
+  lstrcpynW(balloon.szInfoTitle, wide(title).c_str(),
+            sizeof balloon.szInfoTitle / sizeof balloon.szInfoTitle[0]);
+  lstrcpynW(balloon.szInfo, wide(text).c_str(), sizeof balloon.szInfo / sizeof balloon.szInfo[0]);
+  Shell_NotifyIconW(NIM_MODIFY, &balloon);
+}
+
+namespace {
+
 DWORD WINAPI delete_tray_icon(void* data) {
   Shell_NotifyIconW(NIM_DELETE, static_cast<NOTIFYICONDATAW*>(data));
   return 0;

@@ -365,6 +365,34 @@ sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\
   db_keys "$work/learnt.db" | grep -qx zorblax || { fail "zorblax did not go into learnt.db"; return 1; }
 }
 
+# Typing into a damaged learnt.db: the word still arrives, and a balloon
+# from the tray icon (Wine shows it after 2 s) says what is wrong, without
+# taking the keyboard from notepad.
+app_learn_damaged() {
+  prepare_app learn_damaged || return 1
+  python3 -c 'import sys
+def rec(k, v): return b"\x01%d\x00%s\x00%d\x00%s\x00" % (len(k), k, len(v), v)
+sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\xcc")' >"$work/learnt.db"
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "zebra "
+  expect_text "zebra " || return 1
+  local n=60 said=""
+  while [ "$n" -gt 0 ]; do
+    said=$(look windows | grep ' tooltips_class32 "Typed words are not being learnt' | grep 'visible=1')
+    [ -n "$said" ] && break
+    sleep 0.1
+    n=$((n - 1))
+  done
+  screenshot app-learn-damaged
+  case $said in
+    *'learnt.db is damaged (offset 16: empty value)'*'wordlark-dict repair'*) ;;
+    *) fail "expected a balloon naming learnt.db's damage; saw $(show "$said")"; return 1 ;;
+  esac
+  type_text "yak "
+  expect_text "zebra yak " || return 1
+}
+
 # Words imported into learnt.db are offered at once in the program where
 # Ctrl+I was pressed.
 app_import_then_complete() {
@@ -635,6 +663,7 @@ s_app_popups() { app_scenario app_popups; }
 s_app_import_words() { app_scenario app_import_words; }
 s_app_import_then_complete() { app_scenario app_import_then_complete; }
 s_app_import_damaged() { app_scenario app_import_damaged; }
+s_app_learn_damaged() { app_scenario app_learn_damaged; }
 s_app_paragraph() { app_scenario app_paragraph; }
 # Completion off and on again with Ctrl taps, and later from the menu:
 # the program typed in holds letters again afterwards.
@@ -684,5 +713,5 @@ s_app_exit() { app_scenario app_exit; }
 s_app_exit_time() { app_scenario app_exit_time; }
 s_app_first_start() { app_scenario app_first_start; }
 
-scenarios+=(app_exit_time app_start_twice app_popups app_import_words app_import_then_complete app_import_damaged
+scenarios+=(app_exit_time app_start_twice app_popups app_import_words app_import_then_complete app_import_damaged app_learn_damaged
   app_paragraph app_toggles app_off_on app_exit app_first_start)

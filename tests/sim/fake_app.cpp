@@ -60,6 +60,7 @@ std::string FakeApp::message_name(uint32_t msg, uintptr_t wparam) {
     case WM_CANDTIP_HIDE: return "CANDTIP_HIDE";
     case WM_IMPORT_WORDS: return "IMPORT_WORDS";
     case WM_IMPORT_PARAGRAPH: return "IMPORT_PARAGRAPH";
+    case WM_LEARN_FAILED: return "LEARN_FAILED";
     case kWmCommand:
       switch (wparam & 0xFFFF) {
         case ID_ENABLED: return "ID_ENABLED";

@@ -77,7 +77,13 @@ TEST_F(ImportFixture, ADamagedDictionaryTakesWordsAndIsReportedByName) {
 
   EXPECT_EQ(0u, import_words(dir.file("missing.db").c_str(), "words", nullptr, &problem));
   EXPECT_NE(std::string::npos, words_import_message(0, "x.db", problem).find("x.db cannot be opened"));
+  EXPECT_EQ("Typed words are not being learnt.\n" + tmp + " is damaged (offset 42: empty value).\n"
+            "\"wordlark-dict repair\" with that file mends it.",
+            learning_failure_message(tmp.c_str()));
+  EXPECT_NE(std::string::npos, learning_failure_message("x.db").find("x.db cannot be opened"));
   write_bytes(tmp, words_dict({}));
+  EXPECT_NE(std::string::npos, learning_failure_message(tmp.c_str()).find(tmp + " cannot be written"))
+      << "whole, yet not learning: it cannot be written";
   EXPECT_EQ(1u, import_words(tmp.c_str(), "fine", nullptr, &problem));
   EXPECT_EQ("1 words from clipboard inserted!", words_import_message(1, tmp.c_str(), problem));
 }

@@ -19,6 +19,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "dictdb/dict_words.h"
 #include "keyhook/char_class.h"
 #include "sim/sim_world.h"
+#include "dict_bytes.h"
+#include "temp_dir.h"
 
 namespace wordlark {
 namespace {
@@ -714,6 +716,8 @@ TEST(TypingScenarios, WithoutATemporaryDictionary) {
   EXPECT_EQ("abc ", w.desktop.editor_text) << "still held back and committed";
   EXPECT_EQ(3, std::count(w.app.log.begin(), w.app.log.end(), std::string("COMP_PAINT")));
   EXPECT_EQ(nullptr, w.process().recent);
+  EXPECT_EQ(0, std::count(w.app.log.begin(), w.app.log.end(), std::string("LEARN_FAILED")))
+      << "no dictionary was asked for";
 
   WorldOptions missing;
   missing.tmp_db = sim::TmpDbSetup::missing_file;
@@ -827,6 +831,33 @@ TEST(TypingScenarios, AChoiceIsMadeOnlyFromTheListShown) {
   EXPECT_EQ((Words{"1:appeal", "2:apple", "3:apply"}), w.app.state.cand.rows);
   run_keys(w.desktop, "{Ctrl+2}");
   EXPECT_EQ("apple", w.desktop.editor_text);
+}
+
+}  // namespace
+}  // namespace wordlark
+
+namespace wordlark {
+namespace {
+
+// A damaged temporary dictionary takes no word past its damage: the word
+// still arrives, and the application hears of it once, not at every word,
+// until a word is learnt again.
+TEST(TypingScenarios, AWordThatCannotBeLearntIsToldOnce) {
+  SimWorld w(with_tmp({"apple"}));
+  ASSERT_TRUE(w.start());
+  test::write_bytes(w.tmp_db_path(), test::dict_of({{"b", "b"}, {"c", ""}, {"d", "d"}}));
+  const auto told = [&] {
+    return std::count(w.app.log.begin(), w.app.log.end(), std::string("LEARN_FAILED"));
+  };
+  run_keys(w.desktop, "zebra yak ");
+  EXPECT_EQ("zebra yak ", w.desktop.editor_text);
+  EXPECT_EQ(1, told()) << "two words not learnt, told once";
+  run_keys(w.desktop, "aa ");
+  EXPECT_EQ((Words{"aa", "b", "c"}), SimWorld::dict_keys(w.tmp_db_path()))
+      << "a word before the damage is learnt (the walk stops at the damage)";
+  run_keys(w.desktop, "zulu ");
+  EXPECT_EQ(2, told()) << "learning failed again after it had worked";
+  EXPECT_EQ("zebra yak aa zulu ", w.desktop.editor_text);
 }
 
 }  // namespace
