@@ -103,6 +103,12 @@ class Desktop {
   // bound: a window that does not answer in time gets nothing more until
   // it answers again (application_answers), and the result is then 0.
   virtual intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) = 0;
+  // SendNotifyMessageA: queued behind what this thread sent the window
+  // before and handled before what it sends after, without waiting. A
+  // send_message after it waits for both.
+  virtual void notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+    send_message(hwnd, msg, wparam, lparam);
+  }
   // False while the application's main window has left a message
   // unanswered (hung or stopped); asks it again now and then.
   virtual bool application_answers() = 0;

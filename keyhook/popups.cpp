@@ -95,6 +95,7 @@ class Recall {
     if (!trust_) forget_shown(&m_);
   }
   ~Recall() {
+    send_held();
     // Whoever shows or hides next after this must not trust its own memory,
     // unless it is this process again with nothing between.
     HookData& s = *p_.shared;
@@ -128,17 +129,51 @@ class Recall {
   }
 
   // Sends the message unless the memory says the application has it
-  // already (`same`).
+  // already (`same`). With the savings on, only the last message of the
+  // refresh is waited for: the ones before it are queued ahead of it (the
+  // kept buffers outlive the message; a closed one would not).
   void send(uint32_t msg, uintptr_t wparam, intptr_t lparam, bool same) {
     if (trust_ && same) return;
+    if (!m_.savings) {
+      p_.desktop->send_message(p_.shared->main_window, msg, wparam, lparam);
+      return;
+    }
+    pass_held();
+    held_ = Held{true, msg, wparam, lparam};
+  }
+  // Sends and waits now: its answer is read right after.
+  void send_now(uint32_t msg, uintptr_t wparam, intptr_t lparam, bool same) {
+    if (trust_ && same) return;
+    pass_held();
     p_.desktop->send_message(p_.shared->main_window, msg, wparam, lparam);
   }
 
  private:
+  // The message held back, queued without waiting once another follows.
+  struct Held {
+    bool any = false;
+    uint32_t msg = 0;
+    uintptr_t wparam = 0;
+    intptr_t lparam = 0;
+  };
+  void pass_held() {
+    if (!held_.any) return;
+    held_.any = false;
+    p_.desktop->notify_message(p_.shared->main_window, held_.msg, held_.wparam, held_.lparam);
+  }
+  // The last message goes out and is waited for: the application has then
+  // handled all of this refresh before the buffers are written again.
+  void send_held() {
+    if (!held_.any) return;
+    held_.any = false;
+    p_.desktop->send_message(p_.shared->main_window, held_.msg, held_.wparam, held_.lparam);
+  }
+
   HookProcess& p_;
   PopupMemory& m_;
   bool trust_;
   bool doubt_ = false;
+  Held held_;
 };
 
 // The screen's size: read from the display only when it can have changed.
@@ -287,7 +322,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
 
   // The title rect the application gives back depends on the title and the
   // rows' extent only: the one it gave last time still holds when neither changed.
-  recall.send(WM_CAND_EXTENT, static_cast<uintptr_t>(rows_width), rows_height,
+  recall.send_now(WM_CAND_EXTENT, static_cast<uintptr_t>(rows_width), rows_height,
               same_title && m.extent_sent && m.rows_width == static_cast<uintptr_t>(rows_width) &&
                   m.rows_height == rows_height);
   m.extent_sent = true;

@@ -1,7 +1,9 @@
 // The hook procedure's own time per keystroke over the real Win32 layer:
 // a real edit control with the focus and its caret, real popups answered
 // by a window procedure that reads the exchange buffers as the application
-// does, the real keyboard state, clipboard and simulated keys. The paragraph
+// does (in a thread of their own, as the application's are: the hook's
+// messages and moves cross threads), the real keyboard state, clipboard and
+// simulated keys. The paragraph
 // runs with the popups' savings off, then on (each against the one before
 // it), then on the simulated desktop, the baseline of the unsaved run.
 //   hook_bench_win32 [WORDLIST] [JSON]
@@ -68,6 +70,7 @@ LRESULT CALLBACK main_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_COMP_HIDE: case WM_CAND_HIDE: case WM_CANDTIP_HIDE: return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
   }
   return DefWindowProcA(h, msg, wp, lp);
 }
@@ -81,6 +84,33 @@ HWND popup(const char* cls) {
   RegisterClassA(&wc);
   return CreateWindowExA(0, cls, "", WS_POPUP | WS_DISABLED | WS_DLGFRAME, 0, 0, 1, 1, g_main,
                          nullptr, wc.hInstance, nullptr);
+}
+
+// The application's main window and popups.
+void make_application_windows() {
+  HINSTANCE inst = GetModuleHandleA(nullptr);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = main_proc;
+  wc.hInstance = inst;
+  wc.lpszClassName = kMainWindowClass;  // the library talks only to windows of its classes
+  RegisterClassA(&wc);
+  g_main = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "bench", WS_POPUP | WS_VISIBLE, 600, 0,
+                           150, 40, nullptr, nullptr, inst, nullptr);
+  g_comp = popup(kCompPopupClass);
+  g_cand = popup(kCandPopupClass);
+  for (int i = 0; i < kTipCount; ++i) g_tips[i] = popup((kTipPopupClassStem + std::to_string(i)).c_str());
+}
+
+// The application's thread: its windows and their message loop.
+DWORD WINAPI application_thread(void* ready) {
+  make_application_windows();
+  SetEvent(static_cast<HANDLE>(ready));
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  return 0;
 }
 
 void pump() {
@@ -200,6 +230,7 @@ class TimedDesktop final : public Desktop {
   bool typing_into_text() override { TIMED("typing_into_text", d_.typing_into_text()) }
   uint32_t foreground_window() override { TIMED("foreground_window", d_.foreground_window()) }
   intptr_t send_message(uint32_t h, uint32_t m, uintptr_t w, intptr_t l) override { TIMED("send_message", d_.send_message(h, m, w, l)) }
+  void notify_message(uint32_t h, uint32_t m, uintptr_t w, intptr_t l) override { TIMED_VOID("notify_message", d_.notify_message(h, m, w, l)) }
   void beep() override { d_.beep(); }
   DeviceContext get_dc(uint32_t h) override { TIMED("get_dc", d_.get_dc(h)) }
   void release_dc(uint32_t h, DeviceContext dc) override { TIMED_VOID("release_dc", d_.release_dc(h, dc)) }
@@ -252,22 +283,30 @@ int main(int argc, char** argv) {
   }
   const std::string text = paragraph(words, 2000);
 
-  // The real desktop: windows, an edit with the focus, the popups.
+  // The real desktop: the application's windows in a thread of their own,
+  // an edit with the focus in this one.
+  // WORDLARK_BENCH_ONE_THREAD puts them in this thread, as the figures
+  // were first taken: every message and move is then a plain call.
   HINSTANCE inst = GetModuleHandleA(nullptr);
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = main_proc;
-  wc.hInstance = inst;
-  wc.lpszClassName = kMainWindowClass;  // the library talks only to windows of its classes
-  RegisterClassA(&wc);
-  g_main = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "bench", WS_POPUP | WS_VISIBLE, 600, 0,
-                           150, 40, nullptr, nullptr, inst, nullptr);
+  const bool one_thread = std::getenv("WORDLARK_BENCH_ONE_THREAD") != nullptr;
+  HANDLE app_thread = nullptr;
+  if (one_thread) {
+    make_application_windows();
+  } else {
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    app_thread = CreateThread(nullptr, 0, application_thread, ready, 0, nullptr);
+    const bool made = app_thread && WaitForSingleObject(ready, 10000) == WAIT_OBJECT_0;
+    CloseHandle(ready);
+    if (!made) {
+      std::fprintf(stderr, "hook_bench_win32: the application's windows were not made\n");
+      return 1;
+    }
+  }
+  if (!g_main) return 1;
   HWND frame = CreateWindowExA(0, "STATIC", "target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600,
                                400, nullptr, nullptr, inst, nullptr);
   HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 580, 360,
                               frame, nullptr, inst, nullptr);
-  g_comp = popup(kCompPopupClass);
-  g_cand = popup(kCandPopupClass);
-  for (int i = 0; i < kTipCount; ++i) g_tips[i] = popup((kTipPopupClassStem + std::to_string(i)).c_str());
   SetForegroundWindow(frame);
   SetFocus(edit);
   pump();
@@ -363,8 +402,9 @@ int main(int argc, char** argv) {
   add("further_letter", win32.further, unsaved.further, simulated.further);
   add("commit", win32.commit, unsaved.commit, simulated.commit);
 
-  std::printf("%zu keystrokes: %zu first letters, %zu further, %zu commits (each pass)\n", text.size(),
-              win32.first.size(), win32.further.size(), win32.commit.size());
+  std::printf("%zu keystrokes: %zu first letters, %zu further, %zu commits (each pass); the "
+              "application's windows in %s\n", text.size(), win32.first.size(), win32.further.size(),
+              win32.commit.size(), one_thread ? "this thread" : "a thread of their own");
   std::printf("%-42s %12s  %-42s %8s\n", "figure", "time", "baseline", "ratio");
   FILE* out = std::fopen(json, "w");
   if (out) std::fprintf(out, "[\n");
@@ -391,6 +431,11 @@ int main(int argc, char** argv) {
     std::fprintf(out, "]\n");
     std::fclose(out);
     std::printf("figures written to %s\n", json);
+  }
+  if (app_thread) {
+    PostMessageA(g_main, WM_CLOSE, 0, 0);
+    WaitForSingleObject(app_thread, 5000);
+    CloseHandle(app_thread);
   }
   DeleteFileA(big.c_str());
   DeleteFileA(tmp.c_str());

@@ -377,6 +377,11 @@ int32_t Win32Desktop::system_metric(Metric m) {
   return 0;
 }
 
+void Win32Desktop::notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (unanswered_.load() || !ours(hwnd)) return;
+  SendNotifyMessageA(to_hwnd(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+}
+
 bool Win32Desktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) {
   if (!ours(hwnd)) return false;
   // A popup that is already there is left alone: moving a window costs far
@@ -385,10 +390,12 @@ bool Win32Desktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, i
   if (GetWindowRect(to_hwnd(hwnd), &r) && r.left == x && r.top == y && r.right - r.left == w &&
       r.bottom - r.top == h)
     return true;
-  // Moving another thread's window waits for that thread without bound:
-  // only while the application has just answered.
+  // Moving another thread's window would wait for that thread: the move is
+  // queued to it instead, ahead of the messages that follow, and only while
+  // the application has just answered.
   if (!owner_answers()) return false;
-  return MoveWindow(to_hwnd(hwnd), x, y, w, h, TRUE) != FALSE;
+  return SetWindowPos(to_hwnd(hwnd), nullptr, x, y, w, h,
+                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS) != FALSE;
 }
 
 bool Win32Desktop::window_rect(uint32_t hwnd, Rect* out) {

@@ -37,6 +37,7 @@ class Win32Desktop final : public Desktop {
   bool typing_into_text() override;
   uint32_t foreground_window() override;
   intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+  void notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
   bool application_answers() override;
   void beep() override;
   DeviceContext get_dc(uint32_t hwnd) override;
