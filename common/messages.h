@@ -27,5 +27,6 @@ constexpr uint32_t WM_LEARN_FAILED = 1299;
 constexpr uint32_t kCopyDataPasteText = 0x574C5054;
 
 constexpr uint32_t kWmCommand = 0x0111;  // WM_COMMAND, for code without windows.h
+constexpr uint32_t kWmNull = 0x0000;     // WM_NULL: does nothing; waiting for it waits for the queue
 
 }  // namespace wordlark

@@ -104,10 +104,12 @@ class Desktop {
   // it answers again (application_answers), and the result is then 0.
   virtual intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) = 0;
   // SendNotifyMessageA: queued behind what this thread sent the window
-  // before and handled before what it sends after, without waiting. A
-  // send_message after it waits for both.
-  virtual void notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  // before and handled before what it sends after, without waiting; a
+  // send_message after it waits for both. True when it was handled before
+  // the call returned (a desktop without queues sends it).
+  virtual bool notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     send_message(hwnd, msg, wparam, lparam);
+    return true;
   }
   // False while the application's main window has left a message
   // unanswered (hung or stopped); asks it again now and then.

@@ -25,6 +25,10 @@ struct PopupMemory {
   // the library leaves the process; `used` bytes of each hold content.
   SharedBlock buffers[kBufferCount];
   uint32_t used[kBufferCount] = {};
+  // A paint message for the buffer went out without a wait after it: the
+  // application may not have read the buffer yet, so it is not written
+  // again before a message that waits.
+  bool unread[kBufferCount] = {};
 
   // The rest holds while `known` and the shared popup epoch is `epoch`:
   // nobody else showed or hid anything since this process did.

@@ -42,7 +42,7 @@ constexpr int kCompSlot = 0, kCandSlot = 1, kFirstTipSlot = 2;
 // it uses and what the last content used first.
 class OutgoingBuffer {
  public:
-  OutgoingBuffer(Desktop& d, PopupMemory& m, BufferRole role, uint32_t size)
+  OutgoingBuffer(Desktop& d, PopupMemory& m, uint32_t main_window, BufferRole role, uint32_t size)
       : desktop_(d), size_(size) {
     if (m.savings) {
       SharedBlock& kept = m.buffers[role];
@@ -55,6 +55,12 @@ class OutgoingBuffer {
         m.used[role] = 0;
       }
       if (kept.size < size) return;
+      // The application reads a kept buffer when it takes the message;
+      // until a message that waits has gone after it, it may not have.
+      if (m.unread[role]) {
+        d.send_message(main_window, kWmNull, 0, 0);
+        for (bool& u : m.unread) u = false;
+      }
       std::memset(kept.base, 0, size > m.used[role] ? size : m.used[role]);
       m.used[role] = size;
       base_ = kept.base;
@@ -95,7 +101,6 @@ class Recall {
     if (!trust_) forget_shown(&m_);
   }
   ~Recall() {
-    send_held();
     // Whoever shows or hides next after this must not trust its own memory,
     // unless it is this process again with nothing between.
     HookData& s = *p_.shared;
@@ -129,51 +134,33 @@ class Recall {
   }
 
   // Sends the message unless the memory says the application has it
-  // already (`same`). With the savings on, only the last message of the
-  // refresh is waited for: the ones before it are queued ahead of it (the
-  // kept buffers outlive the message; a closed one would not).
+  // already (`same`). With the savings on it goes without a wait (the
+  // kept buffers outlive the message; a closed one would not): a paint's
+  // buffer is then marked unread until a message that waits follows.
   void send(uint32_t msg, uintptr_t wparam, intptr_t lparam, bool same) {
     if (trust_ && same) return;
     if (!m_.savings) {
       p_.desktop->send_message(p_.shared->main_window, msg, wparam, lparam);
       return;
     }
-    pass_held();
-    held_ = Held{true, msg, wparam, lparam};
+    if (p_.desktop->notify_message(p_.shared->main_window, msg, wparam, lparam)) return;
+    if (msg == WM_COMP_PAINT) m_.unread[kCompBuffer] = true;
+    if (msg == WM_CAND_PAINT) m_.unread[kCandBuffer] = true;
+    if (msg == WM_CANDTIP_PAINT) m_.unread[kTipBuffer] = true;
   }
-  // Sends and waits now: its answer is read right after.
+  // Sends and waits: its answer is read right after. Everything sent
+  // before it has then been taken as well.
   void send_now(uint32_t msg, uintptr_t wparam, intptr_t lparam, bool same) {
     if (trust_ && same) return;
-    pass_held();
     p_.desktop->send_message(p_.shared->main_window, msg, wparam, lparam);
+    for (bool& u : m_.unread) u = false;
   }
 
  private:
-  // The message held back, queued without waiting once another follows.
-  struct Held {
-    bool any = false;
-    uint32_t msg = 0;
-    uintptr_t wparam = 0;
-    intptr_t lparam = 0;
-  };
-  void pass_held() {
-    if (!held_.any) return;
-    held_.any = false;
-    p_.desktop->notify_message(p_.shared->main_window, held_.msg, held_.wparam, held_.lparam);
-  }
-  // The last message goes out and is waited for: the application has then
-  // handled all of this refresh before the buffers are written again.
-  void send_held() {
-    if (!held_.any) return;
-    held_.any = false;
-    p_.desktop->send_message(p_.shared->main_window, held_.msg, held_.wparam, held_.lparam);
-  }
-
   HookProcess& p_;
   PopupMemory& m_;
   bool trust_;
   bool doubt_ = false;
-  Held held_;
 };
 
 // The screen's size: read from the display only when it can have changed.
@@ -276,7 +263,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
       const uint32_t n = comp.length() < key_len ? comp.length() : key_len;
       rest = TextSpan{cur->key() + n, key_len - n};
     }
-    OutgoingBuffer buf(d, m, kCompBuffer, comp_buffer_size(comp.length(), has, key_len));
+    OutgoingBuffer buf(d, m, s.main_window, kCompBuffer, comp_buffer_size(comp.length(), has, key_len));
     if (buf.usable() && comp_buffer_write(buf.data(), buf.size(), typed_span, has ? &rest : nullptr)) {
       std::string bytes = m.savings ? buf.bytes() : std::string();
       recall.send(WM_COMP_PAINT, 0, 0, m.comp_shown && !comp_moved && bytes == m.comp_bytes);
@@ -352,7 +339,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
     spans[r] = TextSpan{rows[r].data(), static_cast<uint32_t>(rows[r].size())};
   const int32_t selected = static_cast<int32_t>(list.current_index - start);
   {
-    OutgoingBuffer cand_buf(d, m, kCandBuffer,
+    OutgoingBuffer cand_buf(d, m, s.main_window, kCandBuffer,
                             rows_buffer_size(spans.data(), static_cast<int32_t>(row_count)));
     if (cand_buf.usable() && rows_buffer_write(cand_buf.data(), cand_buf.size(), selected,
                                                spans.data(), static_cast<int32_t>(row_count))) {
@@ -393,7 +380,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
   }
   // A page without tips shows none: its message would paint nothing.
   if (!any_tip && recall.trust()) return 1;
-  OutgoingBuffer tip_buf(d, m, kTipBuffer,
+  OutgoingBuffer tip_buf(d, m, s.main_window, kTipBuffer,
                          rows_buffer_size(tip_spans.data(), static_cast<int32_t>(row_count)));
   if (tip_buf.usable() && rows_buffer_write(tip_buf.data(), tip_buf.size(), selected,
                                             tip_spans.data(), static_cast<int32_t>(row_count))) {

@@ -101,18 +101,31 @@ bool Win32Desktop::foreground_program(char* name, int size) {
   HWND fg = GetForegroundWindow();
   DWORD pid = 0;
   if (!fg || !GetWindowThreadProcessId(fg, &pid) || !pid) return false;
-  if (pid == GetCurrentProcessId()) {
-    const DWORD n = GetModuleFileNameA(nullptr, name, static_cast<DWORD>(size));
-    return n > 0 && n < static_cast<DWORD>(size);
+  if (fg != program_window_ || pid != program_pid_) {
+    program_window_ = nullptr;
+    char found[MAX_PATH];
+    DWORD n = 0;
+    if (pid == GetCurrentProcessId()) {
+      n = GetModuleFileNameA(nullptr, found, sizeof found);
+      if (n >= sizeof found) n = 0;
+    } else {
+      // Another process (the hook may run in Wordlark's own process for
+      // 64-bit programs): ask the system its name.
+      HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+      if (!process) return false;
+      n = sizeof found;
+      if (!QueryFullProcessImageNameA(process, 0, found, &n)) n = 0;
+      CloseHandle(process);
+    }
+    if (n == 0) return false;
+    found[n] = '\0';
+    lstrcpynA(program_name_, found, sizeof program_name_);
+    program_window_ = fg;
+    program_pid_ = pid;
   }
-  // The foreground program is another process (the hook may run in
-  // Wordlark's own process for 64-bit programs): ask the system its name.
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (!process) return false;
-  DWORD n = static_cast<DWORD>(size);
-  const bool ok = QueryFullProcessImageNameA(process, 0, name, &n) != FALSE && n > 0;
-  CloseHandle(process);
-  return ok;
+  if (lstrlenA(program_name_) >= size) return false;
+  lstrcpynA(name, program_name_, size);
+  return true;
 }
 
 DWORD Win32Desktop::keyboard_thread() const {
@@ -377,9 +390,10 @@ int32_t Win32Desktop::system_metric(Metric m) {
   return 0;
 }
 
-void Win32Desktop::notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  if (unanswered_.load() || !ours(hwnd)) return;
+bool Win32Desktop::notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (unanswered_.load() || !ours(hwnd)) return false;
   SendNotifyMessageA(to_hwnd(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+  return false;  // another thread's window takes it later
 }
 
 bool Win32Desktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) {

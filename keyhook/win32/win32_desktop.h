@@ -37,7 +37,7 @@ class Win32Desktop final : public Desktop {
   bool typing_into_text() override;
   uint32_t foreground_window() override;
   intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
-  void notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+  bool notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
   bool application_answers() override;
   void beep() override;
   DeviceContext get_dc(uint32_t hwnd) override;
@@ -72,6 +72,11 @@ class Win32Desktop final : public Desktop {
   HOOKPROC mouse_proc_;
   DWORD target_thread_ = 0;
   mutable HWND last_focus_ = nullptr;
+  // The foreground program's file name, asked again only when the
+  // foreground window or its process changes.
+  HWND program_window_ = nullptr;
+  DWORD program_pid_ = 0;
+  char program_name_[MAX_PATH] = {};
   // Handles found to be ours, with the tick of the check (handle in the
   // high half); a check holds for a moment, so a keystroke costs one.
   std::atomic<uint64_t> checked_[12] = {};
