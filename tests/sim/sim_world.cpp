@@ -53,7 +53,8 @@ bool SimWorld::start() {
   for (char ch : o.word_elements) c.word_elements[static_cast<uint8_t>(ch)] = 1;
 
   if (o.tmp_db != TmpDbSetup::empty_setting) copy_setting(c.tmp_db, sizeof c.tmp_db, tmp_db_path());
-  if (o.tmp_db == TmpDbSetup::file) test::write_bytes(tmp_db_path(), test::words_dict(o.tmp_words));
+  if (o.tmp_db == TmpDbSetup::file)
+    test::write_bytes(tmp_db_path(), o.tmp_bytes.empty() ? test::words_dict(o.tmp_words) : o.tmp_bytes);
 
   std::string list;
   for (size_t i = 0; i < o.db_list.size(); ++i) {

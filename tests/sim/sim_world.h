@@ -29,6 +29,9 @@ enum class TmpDbSetup {
 struct WorldOptions {
   // Key = value = word, in ascending byte order.
   std::vector<std::string> tmp_words;
+  // When not empty, the temporary dictionary's bytes as they are (a
+  // damaged file, say), instead of tmp_words.
+  std::string tmp_bytes;
   TmpDbSetup tmp_db = TmpDbSetup::file;
   std::vector<Records> db_list;  // each written as given, listed in order
   // The recent-words file; none: freq_tree_file names a missing file.

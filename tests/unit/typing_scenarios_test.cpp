@@ -20,7 +20,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "keyhook/char_class.h"
 #include "sim/sim_world.h"
 #include "dict_bytes.h"
-#include "temp_dir.h"
 
 namespace wordlark {
 namespace {
@@ -843,9 +842,10 @@ namespace {
 // still arrives, and the application hears of it once, not at every word,
 // until a word is learnt again.
 TEST(TypingScenarios, AWordThatCannotBeLearntIsToldOnce) {
-  SimWorld w(with_tmp({"apple"}));
+  WorldOptions damaged;
+  damaged.tmp_bytes = test::dict_of({{"b", "b"}, {"c", ""}, {"d", "d"}});
+  SimWorld w(damaged);
   ASSERT_TRUE(w.start());
-  test::write_bytes(w.tmp_db_path(), test::dict_of({{"b", "b"}, {"c", ""}, {"d", "d"}}));
   const auto told = [&] {
     return std::count(w.app.log.begin(), w.app.log.end(), std::string("LEARN_FAILED"));
   };
