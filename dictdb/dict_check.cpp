@@ -6,44 +6,29 @@
 
 #include "dictdb/dict_edit.h"
 #include "dictdb/dict_query.h"
+#include "dictdb/record_format.h"
 
 namespace wordlark {
 namespace {
 
-// A length text at *pos: 1 to 10 digits worth at most 32 bits, then 0x00,
-// all below limit. Moves *pos past the 0x00.
-bool read_length(const uint8_t* base, uint32_t limit, uint32_t* pos, uint32_t* value) {
-  uint64_t v = 0;
-  uint32_t p = *pos;
-  const uint32_t start = p;
-  while (p < limit && base[p] >= '0' && base[p] <= '9') {
-    if (p - start >= 10) return false;
-    v = v * 10 + (base[p] - '0');
-    ++p;
+// What is wrong with a record that cannot be read, its texts reaching no
+// further than limit_name says.
+std::string record_fault_text(detail::RecordFault fault, const DictRecord& r,
+                              const char* limit_name) {
+  using detail::RecordFault;
+  switch (fault) {
+    case RecordFault::bad_key_length: return "bad key length text";
+    case RecordFault::key_past_end:
+      return "key length " + std::to_string(r.key_len) + " runs past " + limit_name;
+    case RecordFault::no_zero_after_key: return "no 0x00 byte after the key";
+    case RecordFault::bad_value_length: return "bad value length text";
+    case RecordFault::value_past_end:
+      return "value length " + std::to_string(r.value_len) + " runs past " + limit_name;
+    case RecordFault::no_zero_after_value: return "no 0x00 byte after the value";
+    case RecordFault::none:
+    case RecordFault::no_marker: break;
   }
-  if (p == start || p >= limit || base[p] != 0 || v > 0xFFFFFFFFull) return false;
-  *value = static_cast<uint32_t>(v);
-  *pos = p + 1;
-  return true;
-}
-
-// Reads one text of a record (length text, bytes, 0x00) at *pos, or says
-// what is wrong with it.
-bool read_text(const uint8_t* base, uint32_t limit, const char* name, const char* limit_name,
-               uint32_t* pos, uint32_t* len, std::string* why) {
-  if (!read_length(base, limit, pos, len)) {
-    *why = std::string("bad ") + name + " length text";
-    return false;
-  }
-  if (*len >= limit - *pos) {
-    *why = std::string(name) + " length " + std::to_string(*len) + " runs past " + limit_name;
-    return false;
-  }
-  if (base[*pos + *len] != 0) {
-    *why = std::string("no 0x00 byte after the ") + name;
-    return false;
-  }
-  return true;
+  return "no record";
 }
 
 const char* unstorable_byte(const char* text, uint32_t len) {
@@ -90,20 +75,17 @@ std::vector<DictProblem> dict_check_view(const uint8_t* base, uint32_t size, uin
       o = j;
       continue;
     }
-    uint32_t pos = o + 1;
-    uint32_t key_len = 0, value_len = 0;
-    std::string why;
-    if (!read_text(base, end, "key", limit_name, &pos, &key_len, &why)) {
-      problems.push_back({o, why + "; the records after it cannot be found"});
+    DictRecord r;
+    const detail::RecordFault fault = detail::read_record(base + o, base + end, &r);
+    if (fault != detail::RecordFault::none) {
+      problems.push_back(
+          {o, record_fault_text(fault, r, limit_name) + "; the records after it cannot be found"});
       break;
     }
-    const char* key = reinterpret_cast<const char*>(base + pos);
-    pos += key_len + 1;
-    if (!read_text(base, end, "value", limit_name, &pos, &value_len, &why)) {
-      problems.push_back({o, why + "; the records after it cannot be found"});
-      break;
-    }
-    const char* value = reinterpret_cast<const char*>(base + pos);
+    const char* key = r.key;
+    const uint32_t key_len = r.key_len;
+    const char* value = r.value;
+    const uint32_t value_len = r.value_len;
     ++*records;
     if (const char* byte = unstorable_byte(key, key_len))
       problems.push_back({o, std::string(byte) + " byte inside the key"});
@@ -117,7 +99,7 @@ std::vector<DictProblem> dict_check_view(const uint8_t* base, uint32_t size, uin
     }
     prev_key = key;
     prev_len = key_len;
-    o = pos + value_len + 1;
+    o += r.size;
   }
   if (!has_end) problems.push_back({size, "no end mark (no 0xCC byte after the records)"});
   return problems;

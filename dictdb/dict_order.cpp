@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dictdb/record_parse.h"
+#include "dictdb/record_format.h"
 
 namespace wordlark {
 namespace {
