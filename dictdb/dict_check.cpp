@@ -139,22 +139,27 @@ struct MendWrite {
   }
 };
 
-// One try of dict_repair over the view as it is; *stale: another edit
-// changed the file meanwhile (the view is new: try again).
-int repair_once(DictFile* d, DictRepair* report, bool* stale) {
+enum class RepairOutcome {
+  mended,
+  nothing_wrong,
+  failed,  // the file is as it was
+  stale,   // another edit changed the file meanwhile: the view is new, try again
+};
+
+// One try of dict_repair over the view as it is.
+RepairOutcome repair_once(DictFile* d, DictRepair* report) {
   DictRepair r;
-  *stale = false;
-  if (!d || !d->base || !dict_is_open(d)) return -1;
+  if (!d || !d->base || !dict_is_open(d)) return RepairOutcome::failed;
   uint32_t records = 0;
   if (dict_check_view(d->base, d->capacity, &records).empty()) {
     r.kept = records;
     if (report) *report = r;
-    return 0;
+    return RepairOutcome::nothing_wrong;
   }
   const uint8_t* base = d->base;
   // Without a region marker nothing says where records begin.
   const uint32_t first = dict_first_record_offset(base, d->capacity);
-  if (first == kNoOffset) return -1;
+  if (first == kNoOffset) return RepairOutcome::failed;
   // The records run to the last 0xCC; without an end mark, to the end of
   // the file.
   uint32_t end = d->capacity;
@@ -194,7 +199,7 @@ int repair_once(DictFile* d, DictRepair* report, bool* stale) {
       ++r.kept;
     }
     region.push_back(static_cast<char>(kEndMark));
-    if (static_cast<uint64_t>(first) + region.size() > 0xFFFFFFFFull) return -1;
+    if (static_cast<uint64_t>(first) + region.size() > 0xFFFFFFFFull) return RepairOutcome::failed;
     const uint32_t new_end = first + static_cast<uint32_t>(region.size());
     MendWrite w{&region, first};
     int64_t result = 0;
@@ -204,22 +209,25 @@ int repair_once(DictFile* d, DictRepair* report, bool* stale) {
     const uint32_t from = first < d->size ? first : d->size;
     const DictEditOutcome outcome =
         dict_edit(d, DictEditPlan{from, new_end}, &MendWrite::run, &w, &result);
-    *stale = outcome == DictEditOutcome::stale;
-    if (outcome != DictEditOutcome::done) return -1;
+    if (outcome == DictEditOutcome::stale) return RepairOutcome::stale;
+    if (outcome != DictEditOutcome::done) return RepairOutcome::failed;
   } catch (const std::bad_alloc&) {
-    return -1;
+    return RepairOutcome::failed;
   }
   if (report) *report = r;
-  return 1;
+  return RepairOutcome::mended;
 }
 
 }  // namespace
 
 int dict_repair(DictFile* d, DictRepair* report) {
-  bool stale = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int r = repair_once(d, report, &stale);
-    if (!stale) return r;
+    switch (repair_once(d, report)) {
+      case RepairOutcome::mended: return 1;
+      case RepairOutcome::nothing_wrong: return 0;
+      case RepairOutcome::failed: return -1;
+      case RepairOutcome::stale: break;
+    }
   }
   return -1;
 }

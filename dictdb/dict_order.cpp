@@ -170,14 +170,15 @@ int64_t dict_insert_sorted(DictFile* d, DictShape* shape, const char* key, const
   }
   if (place < shape->end_mark && compare_texts(r.key, r.key_len, key, kl) == 0) return 0;
   const uint32_t old_size = d->size;
-  const int64_t n = detail::insert_at(d, key, kl, value, vl, place);
-  if (n == detail::kInsertStale) {
+  const detail::Inserted n = detail::insert_at(d, key, kl, value, vl, place);
+  if (n.outcome == detail::InsertOutcome::stale) {
     *shape = DictShape{};
     return dict_is_open(d) ? dict_insert(d, key, value) : -1;
   }
   // A key put at its place keeps the keys ascending: the shape holds for
   // the new view when the file is as the edit left it.
-  if (n > 0 && d->base && d->size == old_size + n && d->base[d->size - 1] == kEndMark) {
+  if (n.outcome == detail::InsertOutcome::inserted && d->base && d->size == old_size + n.size &&
+      d->base[d->size - 1] == kEndMark) {
     shape->base = d->base;
     shape->size = d->size;
     shape->end_mark = d->size - 1;
@@ -185,7 +186,7 @@ int64_t dict_insert_sorted(DictFile* d, DictShape* shape, const char* key, const
   } else {
     *shape = DictShape{};
   }
-  return n;
+  return detail::insert_result(n);
 }
 
 }  // namespace wordlark

@@ -196,16 +196,29 @@ struct InsertWrite {
 
 }  // namespace
 
-int64_t insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,
-                  uint32_t place) {
+Inserted insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,
+                   uint32_t place) {
   const uint32_t n = dict_record_size(kl, vl);
-  if (place >= d->size || static_cast<uint64_t>(d->size) + n > 0xFFFFFFFFull) return -1;
+  if (place >= d->size || static_cast<uint64_t>(d->size) + n > 0xFFFFFFFFull)
+    return {InsertOutcome::failed};
   InsertWrite w{key, kl, value, vl, place};
   int64_t r = -1;
   switch (dict_edit(d, DictEditPlan{place, d->size + n}, &InsertWrite::run, &w, &r)) {
-    case DictEditOutcome::done: return r;
-    case DictEditOutcome::stale: return kInsertStale;
-    case DictEditOutcome::failed: return -1;
+    case DictEditOutcome::done:
+      return r > 0 ? Inserted{InsertOutcome::inserted, static_cast<uint32_t>(r)}
+                   : Inserted{InsertOutcome::failed};
+    case DictEditOutcome::stale: return {InsertOutcome::stale};
+    case DictEditOutcome::failed: break;
+  }
+  return {InsertOutcome::failed};
+}
+
+int64_t insert_result(Inserted r) {
+  switch (r.outcome) {
+    case InsertOutcome::inserted: return r.size;
+    case InsertOutcome::present: return 0;
+    case InsertOutcome::failed:
+    case InsertOutcome::stale: break;
   }
   return -1;
 }
@@ -214,9 +227,9 @@ int64_t insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, 
 
 namespace {
 
-int64_t insert_once(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl) {
+detail::Inserted insert_once(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl) {
   uint32_t offset = dict_first_record_offset(d->base, d->size);
-  if (offset == kNoOffset) return -1;
+  if (offset == kNoOffset) return {detail::InsertOutcome::failed};
   uint32_t place = 0;
   DictRecord rec;
   for (;;) {
@@ -225,21 +238,21 @@ int64_t insert_once(DictFile* d, const char* key, uint32_t kl, const char* value
                             : dict_record_at(d->base, d->size, offset);
     if (at == kNoOffset) {
       // The end mark: the record goes where the last one ended.
-      if (offset >= d->size) return -1;
+      if (offset >= d->size) return {detail::InsertOutcome::failed};
       place = offset;
       break;
     }
-    if (!detail::parse_at(d->base + at, d->base + d->size, &rec)) return -1;
+    if (!detail::parse_at(d->base + at, d->base + d->size, &rec)) return {detail::InsertOutcome::failed};
     // Most keys differ from the new one in their first byte.
     const int first = static_cast<int>(static_cast<uint8_t>(key[0])) -
                       static_cast<int>(rec.key_len ? static_cast<uint8_t>(rec.key[0]) : 0);
     const int c = kl && rec.key_len && first != 0 ? first : compare_texts(key, kl, rec.key, rec.key_len);
-    if (c == 0) return 0;
+    if (c == 0) return {detail::InsertOutcome::present};
     if (c < 0) {
       place = at;
       break;
     }
-    if (rec.value_len == 0) return -1;
+    if (rec.value_len == 0) return {detail::InsertOutcome::failed};
     offset = at + rec.size;
   }
   return detail::insert_at(d, key, kl, value, vl, place);
@@ -261,8 +274,8 @@ int64_t dict_insert(DictFile* d, const char* key, const char* value) {
   // Another process's edit since this view was made: the place is found
   // again in the new view.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int64_t r = insert_once(d, key, kl, value, vl);
-    if (r != detail::kInsertStale) return r;
+    const detail::Inserted r = insert_once(d, key, kl, value, vl);
+    if (r.outcome != detail::InsertOutcome::stale) return detail::insert_result(r);
     if (!dict_is_open(d)) return -1;
   }
   return -1;
