@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dictdb/record_format.h"
+#include "dictdb/region_scan.h"
 
 namespace wordlark {
 namespace {
@@ -91,6 +92,20 @@ class Search {
   const uint8_t* end_;
 };
 
+// Stops the examination at the first problem that a search over 0x01
+// markers cannot pass: all but a 0xCC inside a text, which no search or
+// walk looks for.
+class BarsSearch : public RegionProblems {
+ public:
+  bool barred = false;
+  bool take(const RegionProblem& p) override {
+    if (p.fault == RegionFault::end_mark_in_key || p.fault == RegionFault::end_mark_in_value)
+      return true;
+    barred = true;
+    return false;
+  }
+};
+
 }  // namespace
 
 const DictShape& dict_examine(const DictFile* d, DictShape* shape) {
@@ -101,24 +116,11 @@ const DictShape& dict_examine(const DictFile* d, DictShape* shape) {
   shape->size = d->size;
   shape->edits = edits;
   if (!d->base || d->size == 0 || d->base[d->size - 1] != kEndMark) return *shape;
-  const uint32_t first = dict_first_record_offset(d->base, d->size);
-  if (first == kNoOffset) return *shape;
-  const uint8_t* base = d->base;
-  const uint8_t* end = base + d->size;
-  uint32_t at = first;
-  DictRecord prev{}, r;
-  bool have_prev = false;
-  while (at < d->size - 1) {
-    if (!detail::parse_at(base + at, end, &r) || r.value_len == 0) return *shape;
-    if (std::memchr(base + at + 1, kRecordMarker, r.size - 1)) return *shape;
-    if (have_prev && compare_texts(prev.key, prev.key_len, r.key, r.key_len) >= 0) return *shape;
-    prev = r;
-    have_prev = true;
-    at += r.size;
-  }
-  if (at != d->size - 1) return *shape;
-  shape->first = first;
-  shape->end_mark = at;
+  BarsSearch bars;
+  const RegionScan scan = scan_region(d->base, d->size, &bars);
+  if (bars.barred || scan.first == kNoOffset || scan.end_mark != d->size - 1) return *shape;
+  shape->first = scan.first;
+  shape->end_mark = scan.end_mark;
   shape->searchable = true;
   return *shape;
 }

@@ -7,9 +7,16 @@
 
 #include "dictdb/dict_edit.h"
 #include "dictdb/dict_query.h"
+#include "dictdb/region_scan.h"
 
 namespace wordlark {
 namespace {
+
+// Ends the scan where the sound stretch ends.
+class UntilUnsound : public RegionProblems {
+ public:
+  bool take(const RegionProblem& p) override { return !ends_sound_stretch(p.fault); }
+};
 
 // The merge's binary search finds record boundaries by their 0x01 markers,
 // so it may only run over records that are well-formed throughout: every
@@ -23,31 +30,10 @@ namespace {
 uint32_t well_formed_prefix(const uint8_t* region, uint32_t used, bool* in_order) {
   *in_order = false;
   if (used == 0 || region[used - 1] != kEndMark) return 0;
-  uint32_t offset = 0, at = 0;
-  DictRecord rec, prev{};
-  bool ordered = true;
-  for (;;) {
-    at = dict_record_at(region, used, offset);
-    if (at == kNoOffset) break;
-    if (!dict_parse_record(region, used, at, &rec) || rec.value_len == 0 ||
-        !dict_text_storable(rec.key, rec.key_len) || !dict_text_storable(rec.value, rec.value_len))
-      break;
-    if (at != offset || (prev.at && compare_texts(prev.key, prev.key_len, rec.key, rec.key_len) >= 0))
-      ordered = false;
-    prev = rec;
-    offset = at + rec.size;
-  }
-  uint32_t end = at == kNoOffset ? used - 1 : at;
-  // A walk stopped by a 0xCC: where it is not the end mark, the stretch ends there.
-  if (at == kNoOffset) {
-    for (uint32_t i = offset; i + 1 < used; ++i)
-      if (region[i] == kEndMark) {
-        end = i;
-        break;
-      }
-  }
-  *in_order = ordered && offset == end;
-  return end;
+  UntilUnsound until;
+  const RegionScan scan = scan_records(region, 0, used - 1, &until);
+  *in_order = scan.ordered;
+  return scan.sound_end;
 }
 
 // The sorted union of an ordered region and sorted distinct words, in one
