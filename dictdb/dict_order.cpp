@@ -6,6 +6,7 @@
 
 #include "dictdb/record_format.h"
 #include "dictdb/region_scan.h"
+#include "dictdb/sorted_bound.h"
 
 namespace wordlark {
 namespace {
@@ -18,28 +19,29 @@ struct Range {
 
 class Search {
  public:
-  Search(const uint8_t* base, const DictShape& s) : base_(base), end_(base + s.size) {}
+  Search(const uint8_t* base, const DictShape& s) : base_(base), size_(s.size) {}
 
-  bool parse(uint32_t at, DictRecord* r) const { return detail::parse_at(base_ + at, end_, r); }
+  bool parse(uint32_t at, DictRecord* r) const { return dict_parse_record(base_, size_, at, r); }
 
   // The first record boundary in [lo, hi] whose key is not below x; false
   // when the bytes are not what the examination found (changed underneath).
   bool lower_bound(uint32_t lo, uint32_t hi, const std::string& x, uint32_t* out) const {
-    DictRecord r;
-    while (lo < hi) {
-      uint32_t mid = lo + (hi - lo) / 2;
-      // The record that holds byte mid: its marker is the nearest 0x01 at
-      // or below mid, since no text holds one.
-      uint32_t at = mid;
-      while (at > lo && base_[at] != kRecordMarker) --at;
-      if (base_[at] != kRecordMarker || !parse(at, &r) || at + r.size > hi) return false;
-      if (compare_texts(r.key, r.key_len, x.data(), static_cast<uint32_t>(x.size())) < 0)
-        lo = at + r.size;
-      else
-        hi = at;
+    if (lo >= hi) {
+      *out = lo;
+      return true;
     }
-    *out = lo;
-    return true;
+    const detail::Bound b =
+        detail::sorted_bound(base_, size_, lo, hi, x.data(), static_cast<uint32_t>(x.size()));
+    switch (b.kind) {
+      case detail::BoundKind::equal:
+      case detail::BoundKind::place:
+        if (b.offset > hi) return false;
+        *out = b.offset;
+        return true;
+      case detail::BoundKind::past_last: *out = hi; return true;
+      case detail::BoundKind::unreadable: break;
+    }
+    return false;
   }
 
   // The records whose key begins with x, within [lo, hi).
@@ -89,7 +91,7 @@ class Search {
 
  private:
   const uint8_t* base_;
-  const uint8_t* end_;
+  uint32_t size_;
 };
 
 // Stops the examination at the first problem that a search over 0x01

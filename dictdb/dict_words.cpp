@@ -8,6 +8,7 @@
 #include "dictdb/dict_edit.h"
 #include "dictdb/dict_query.h"
 #include "dictdb/region_scan.h"
+#include "dictdb/sorted_bound.h"
 
 namespace wordlark {
 namespace {
@@ -97,43 +98,11 @@ bool split_words(const char* text, int32_t limit, WordCharPredicate is_word, Wor
 
 SortedFind dict_find_sorted(const uint8_t* buffer, uint32_t region_size, uint32_t lo, uint32_t hi,
                             const char* word, uint32_t word_len) {
+  const detail::Bound b = detail::sorted_bound(buffer, region_size, lo, hi, word, word_len);
   SortedFind result;
-  if (lo >= hi) return result;
-  DictRecord rec;
-  while (lo + 1 < hi) {
-    const uint32_t mid = lo + (hi - lo) / 2;
-    const uint32_t at = dict_record_before(buffer, region_size, mid, 0);
-    if (at == kNoOffset) {
-      // Nothing but bytes before the first record below mid: it lies above.
-      if (mid < region_size && buffer[mid] != kEndMark) {
-        lo = mid;
-        continue;
-      }
-      return result;  // mid is the end mark
-    }
-    if (!dict_parse_record(buffer, region_size, at, &rec)) return result;
-    const int c = compare_texts(word, word_len, rec.key, rec.key_len);
-    if (c == 0) {
-      result.found = true;
-      result.offset = at;
-      return result;
-    }
-    if (c < 0)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  const uint32_t at = dict_record_at(buffer, region_size, lo);
-  if (at == kNoOffset || !dict_parse_record(buffer, region_size, at, &rec)) return result;
-  const int c = compare_texts(word, word_len, rec.key, rec.key_len);
-  if (c == 0) {
-    // The first record of the range is the word: found, not a second copy.
-    result.found = true;
-    result.offset = at;
-    return result;
-  }
-  result.has_place = true;
-  result.offset = c < 0 ? at : at + rec.size;
+  result.found = b.kind == detail::BoundKind::equal;
+  result.has_place = b.kind == detail::BoundKind::place;
+  if (result.found || result.has_place) result.offset = b.offset;
   return result;
 }
 
