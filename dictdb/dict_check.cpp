@@ -6,132 +6,102 @@
 
 #include "dictdb/dict_edit.h"
 #include "dictdb/dict_query.h"
+#include "dictdb/record_format.h"
+#include "dictdb/region_scan.h"
 
 namespace wordlark {
 namespace {
 
-// A length text at *pos: 1 to 10 digits worth at most 32 bits, then 0x00,
-// all below limit. Moves *pos past the 0x00.
-bool read_length(const uint8_t* base, uint32_t limit, uint32_t* pos, uint32_t* value) {
-  uint64_t v = 0;
-  uint32_t p = *pos;
-  const uint32_t start = p;
-  while (p < limit && base[p] >= '0' && base[p] <= '9') {
-    if (p - start >= 10) return false;
-    v = v * 10 + (base[p] - '0');
-    ++p;
+// What is wrong with a record that cannot be read, its texts reaching no
+// further than limit_name says.
+std::string record_fault_text(detail::RecordFault fault, uint32_t length, const char* limit_name) {
+  using detail::RecordFault;
+  switch (fault) {
+    case RecordFault::bad_key_length: return "bad key length text";
+    case RecordFault::key_past_end:
+      return "key length " + std::to_string(length) + " runs past " + limit_name;
+    case RecordFault::no_zero_after_key: return "no 0x00 byte after the key";
+    case RecordFault::bad_value_length: return "bad value length text";
+    case RecordFault::value_past_end:
+      return "value length " + std::to_string(length) + " runs past " + limit_name;
+    case RecordFault::no_zero_after_value: return "no 0x00 byte after the value";
+    case RecordFault::none:
+    case RecordFault::no_marker: break;
   }
-  if (p == start || p >= limit || base[p] != 0 || v > 0xFFFFFFFFull) return false;
-  *value = static_cast<uint32_t>(v);
-  *pos = p + 1;
-  return true;
+  return "no record";
 }
 
-// Reads one text of a record (length text, bytes, 0x00) at *pos, or says
-// what is wrong with it.
-bool read_text(const uint8_t* base, uint32_t limit, const char* name, const char* limit_name,
-               uint32_t* pos, uint32_t* len, std::string* why) {
-  if (!read_length(base, limit, pos, len)) {
-    *why = std::string("bad ") + name + " length text";
-    return false;
+class AllProblems : public RegionProblems {
+ public:
+  std::vector<RegionProblem> list;
+  bool take(const RegionProblem& p) override {
+    list.push_back(p);
+    return true;
   }
-  if (*len >= limit - *pos) {
-    *why = std::string(name) + " length " + std::to_string(*len) + " runs past " + limit_name;
-    return false;
+};
+
+// One problem as a line of the check's report.
+std::string problem_text(const RegionProblem& p, const char* limit_name) {
+  switch (p.fault) {
+    case RegionFault::no_region_marker: return "no region marker before the first 0x00 byte";
+    case RegionFault::stray_bytes: return std::to_string(p.count) + " bytes that are no record";
+    case RegionFault::stray_end_mark:
+      return "0xCC byte before the end mark at offset " + std::to_string(p.count) +
+             ": the records after it are out of reach";
+    case RegionFault::unreadable_record:
+      return record_fault_text(p.record, p.count, limit_name) +
+             "; the records after it cannot be found";
+    case RegionFault::record_marker_in_key: return "0x01 byte inside the key";
+    case RegionFault::end_mark_in_key: return "0xCC byte inside the key";
+    case RegionFault::record_marker_in_value: return "0x01 byte inside the value";
+    case RegionFault::end_mark_in_value: return "0xCC byte inside the value";
+    case RegionFault::empty_value: return "empty value";
+    case RegionFault::duplicate_key: return "duplicate key";
+    case RegionFault::keys_descending: return "keys not ascending";
+    case RegionFault::no_end_mark: return "no end mark (no 0xCC byte after the records)";
   }
-  if (base[*pos + *len] != 0) {
-    *why = std::string("no 0x00 byte after the ") + name;
-    return false;
-  }
-  return true;
+  return "problem";
 }
 
-const char* unstorable_byte(const char* text, uint32_t len) {
-  if (std::memchr(text, kRecordMarker, len)) return "0x01";
-  if (std::memchr(text, kEndMark, len)) return "0xCC";
-  return nullptr;
+// The problems' texts name the end the records run to.
+const char* limit_name(const RegionScan& scan) {
+  return scan.end_mark != kNoOffset ? "the end mark" : "the end of the file";
 }
+
+// Keeps the first problem and ends the scan there.
+class FirstProblem : public RegionProblems {
+ public:
+  bool found = false;
+  RegionProblem problem{};
+  bool take(const RegionProblem& p) override {
+    found = true;
+    problem = p;
+    return false;
+  }
+};
 
 }  // namespace
 
 std::vector<DictProblem> dict_check_view(const uint8_t* base, uint32_t size, uint32_t* records) {
+  AllProblems all;
+  const RegionScan scan = scan_region(base, size, &all);
+  *records = scan.records;
   std::vector<DictProblem> problems;
-  *records = 0;
-  const uint32_t first = dict_first_record_offset(base, size);
-  if (first == kNoOffset) {
-    problems.push_back({0, "no region marker before the first 0x00 byte"});
-    return problems;
-  }
-  // The end mark is the last 0xCC, the marker's own one not counted.
-  uint32_t end = size;
-  for (uint32_t i = size; i-- > first;) {
-    if (base[i] == kEndMark) {
-      end = i;
-      break;
-    }
-  }
-  const bool has_end = end < size;
-  const char* limit_name = has_end ? "the end mark" : "the end of the file";
-
-  const char* prev_key = nullptr;
-  uint32_t prev_len = 0;
-  uint32_t o = first;
-  while (o < end) {
-    const uint8_t b = base[o];
-    if (b == kEndMark) {
-      problems.push_back({o, "0xCC byte before the end mark at offset " + std::to_string(end) +
-                                 ": the records after it are out of reach"});
-      break;
-    }
-    if (b != kRecordMarker) {
-      uint32_t j = o;
-      while (j < end && base[j] != kRecordMarker && base[j] != kEndMark) ++j;
-      problems.push_back({o, std::to_string(j - o) + " bytes that are no record"});
-      o = j;
-      continue;
-    }
-    uint32_t pos = o + 1;
-    uint32_t key_len = 0, value_len = 0;
-    std::string why;
-    if (!read_text(base, end, "key", limit_name, &pos, &key_len, &why)) {
-      problems.push_back({o, why + "; the records after it cannot be found"});
-      break;
-    }
-    const char* key = reinterpret_cast<const char*>(base + pos);
-    pos += key_len + 1;
-    if (!read_text(base, end, "value", limit_name, &pos, &value_len, &why)) {
-      problems.push_back({o, why + "; the records after it cannot be found"});
-      break;
-    }
-    const char* value = reinterpret_cast<const char*>(base + pos);
-    ++*records;
-    if (const char* byte = unstorable_byte(key, key_len))
-      problems.push_back({o, std::string(byte) + " byte inside the key"});
-    if (const char* byte = unstorable_byte(value, value_len))
-      problems.push_back({o, std::string(byte) + " byte inside the value"});
-    if (value_len == 0) problems.push_back({o, "empty value"});
-    if (prev_key) {
-      const int c = compare_texts(prev_key, prev_len, key, key_len);
-      if (c == 0) problems.push_back({o, "duplicate key"});
-      if (c > 0) problems.push_back({o, "keys not ascending"});
-    }
-    prev_key = key;
-    prev_len = key_len;
-    o = pos + value_len + 1;
-  }
-  if (!has_end) problems.push_back({size, "no end mark (no 0xCC byte after the records)"});
+  problems.reserve(all.list.size());
+  for (const RegionProblem& p : all.list)
+    problems.push_back({p.offset, problem_text(p, limit_name(scan))});
   return problems;
 }
 
-
 std::string dict_first_problem(const DictFile* d) {
   if (!d || !d->base || !dict_is_open(d)) return "cannot be read";
-  uint32_t records = 0;
+  FirstProblem first;
   // The view to the end of the room: a file without an end mark must be
   // seen to its end.
-  const std::vector<DictProblem> problems = dict_check_view(d->base, d->capacity, &records);
-  if (problems.empty()) return std::string();
-  return "offset " + std::to_string(problems[0].offset) + ": " + problems[0].what;
+  const RegionScan scan = scan_region(d->base, d->capacity, &first);
+  if (!first.found) return std::string();
+  return "offset " + std::to_string(first.problem.offset) + ": " +
+         problem_text(first.problem, limit_name(scan));
 }
 
 namespace {
@@ -157,31 +127,31 @@ struct MendWrite {
   }
 };
 
-// One try of dict_repair over the view as it is; *stale: another edit
-// changed the file meanwhile (the view is new: try again).
-int repair_once(DictFile* d, DictRepair* report, bool* stale) {
+enum class RepairOutcome {
+  mended,
+  nothing_wrong,
+  failed,  // the file is as it was
+  stale,   // another edit changed the file meanwhile: the view is new, try again
+};
+
+// One try of dict_repair over the view as it is.
+RepairOutcome repair_once(DictFile* d, DictRepair* report) {
   DictRepair r;
-  *stale = false;
-  if (!d || !d->base || !dict_is_open(d)) return -1;
-  uint32_t records = 0;
-  if (dict_check_view(d->base, d->capacity, &records).empty()) {
-    r.kept = records;
+  if (!d || !d->base || !dict_is_open(d)) return RepairOutcome::failed;
+  FirstProblem problem;
+  const RegionScan scan = scan_region(d->base, d->capacity, &problem);
+  if (!problem.found) {
+    r.kept = scan.records;
     if (report) *report = r;
-    return 0;
+    return RepairOutcome::nothing_wrong;
   }
   const uint8_t* base = d->base;
   // Without a region marker nothing says where records begin.
-  const uint32_t first = dict_first_record_offset(base, d->capacity);
-  if (first == kNoOffset) return -1;
+  const uint32_t first = scan.first;
+  if (first == kNoOffset) return RepairOutcome::failed;
   // The records run to the last 0xCC; without an end mark, to the end of
   // the file.
-  uint32_t end = d->capacity;
-  for (uint32_t i = d->capacity; i-- > first;) {
-    if (base[i] == kEndMark) {
-      end = i;
-      break;
-    }
-  }
+  const uint32_t end = scan.end_mark != kNoOffset ? scan.end_mark : d->capacity;
   try {
     std::vector<Kept> kept;
     for (uint32_t o = first; o < end;) {
@@ -212,7 +182,7 @@ int repair_once(DictFile* d, DictRepair* report, bool* stale) {
       ++r.kept;
     }
     region.push_back(static_cast<char>(kEndMark));
-    if (static_cast<uint64_t>(first) + region.size() > 0xFFFFFFFFull) return -1;
+    if (static_cast<uint64_t>(first) + region.size() > 0xFFFFFFFFull) return RepairOutcome::failed;
     const uint32_t new_end = first + static_cast<uint32_t>(region.size());
     MendWrite w{&region, first};
     int64_t result = 0;
@@ -222,22 +192,25 @@ int repair_once(DictFile* d, DictRepair* report, bool* stale) {
     const uint32_t from = first < d->size ? first : d->size;
     const DictEditOutcome outcome =
         dict_edit(d, DictEditPlan{from, new_end}, &MendWrite::run, &w, &result);
-    *stale = outcome == DictEditOutcome::stale;
-    if (outcome != DictEditOutcome::done) return -1;
+    if (outcome == DictEditOutcome::stale) return RepairOutcome::stale;
+    if (outcome != DictEditOutcome::done) return RepairOutcome::failed;
   } catch (const std::bad_alloc&) {
-    return -1;
+    return RepairOutcome::failed;
   }
   if (report) *report = r;
-  return 1;
+  return RepairOutcome::mended;
 }
 
 }  // namespace
 
 int dict_repair(DictFile* d, DictRepair* report) {
-  bool stale = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int r = repair_once(d, report, &stale);
-    if (!stale) return r;
+    switch (repair_once(d, report)) {
+      case RepairOutcome::mended: return 1;
+      case RepairOutcome::nothing_wrong: return 0;
+      case RepairOutcome::failed: return -1;
+      case RepairOutcome::stale: break;
+    }
   }
   return -1;
 }

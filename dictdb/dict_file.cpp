@@ -4,7 +4,7 @@
 
 #include "dictdb/dict_edit.h"
 #include "dictdb/dict_journal.h"
-#include "dictdb/record_parse.h"
+#include "dictdb/record_format.h"
 
 namespace wordlark {
 namespace {
@@ -17,15 +17,6 @@ void close_file(DictFile* d) {
 }
 
 }  // namespace
-
-uint32_t decimal_digits(uint32_t n) {
-  uint32_t digits = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++digits;
-  }
-  return digits;
-}
 
 namespace {
 
@@ -272,37 +263,30 @@ uint32_t dict_next_offset(const uint8_t* base, uint32_t size, uint32_t offset) {
 }
 
 uint32_t dict_record_size(uint32_t key_len, uint32_t value_len) {
-  return decimal_digits(key_len) + decimal_digits(value_len) + key_len + value_len + 5;
+  return static_cast<uint32_t>(detail::record_bytes(key_len, value_len));
+}
+
+uint8_t* dict_encode_record(uint8_t* out, const char* key, uint32_t key_len, const char* value,
+                            uint32_t value_len) {
+  uint8_t* p = detail::put_length(out + 1, key_len);
+  out[0] = kRecordMarker;
+  std::memcpy(p, key, key_len);
+  p += key_len;
+  *p++ = 0;
+  p = detail::put_length(p, value_len);
+  std::memcpy(p, value, value_len);
+  p += value_len;
+  *p++ = 0;
+  return p;
 }
 
 int64_t dict_write_record(uint8_t* base, const char* key, uint32_t key_len, const char* value,
                           uint32_t value_len, uint32_t position, uint32_t capacity, uint32_t size) {
-  const uint64_t n64 = static_cast<uint64_t>(key_len) + value_len + decimal_digits(key_len) +
-                       decimal_digits(value_len) + 5;
+  const uint64_t n64 = detail::record_bytes(key_len, value_len);
   const int64_t n = static_cast<int64_t>(n64);
   if (size >= capacity || capacity - size < n64 || position > size) return -n;
   if (size > position) std::memmove(base + position + n, base + position, size - position);
-  uint8_t* p = base + position;
-  *p++ = kRecordMarker;
-  char digits[12];
-  int len = 0;
-  auto put_length = [&](uint32_t v) {
-    len = 0;
-    do {
-      digits[len++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v);
-    while (len) *p++ = static_cast<uint8_t>(digits[--len]);
-    *p++ = 0;
-  };
-  put_length(key_len);
-  std::memcpy(p, key, key_len);
-  p += key_len;
-  *p++ = 0;
-  put_length(value_len);
-  std::memcpy(p, value, value_len);
-  p += value_len;
-  *p++ = 0;
+  dict_encode_record(base + position, key, key_len, value, value_len);
   return n;
 }
 

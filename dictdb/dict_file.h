@@ -121,6 +121,12 @@ uint32_t dict_next_offset(const uint8_t* base, uint32_t size, uint32_t offset);
 // Bytes a record for texts of these lengths takes.
 uint32_t dict_record_size(uint32_t key_len, uint32_t value_len);
 
+// Writes the bytes of the record key/value at `out`, which has room for
+// dict_record_size(key_len, value_len) of them; returns the byte after it.
+// The one writer of a record: every other one calls it.
+uint8_t* dict_encode_record(uint8_t* out, const char* key, uint32_t key_len, const char* value,
+                            uint32_t value_len);
+
 // Inserts a record at `position`, moving the bytes [position, size) up.
 // Returns the record size, or its negative when capacity - size is too small.
 int64_t dict_write_record(uint8_t* base, const char* key, uint32_t key_len, const char* value,
@@ -130,8 +136,5 @@ int64_t dict_write_record(uint8_t* base, const char* key, uint32_t key_len, cons
 // of the view's last byte) down and zeroing the freed bytes at the end.
 // 1 when removed, 0 when no well-formed record is there.
 int dict_remove_record(uint8_t* base, uint32_t position, uint32_t last);
-
-// Length of a decimal length text as "%d" prints it.
-uint32_t decimal_digits(uint32_t n);
 
 }  // namespace wordlark

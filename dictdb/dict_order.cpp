@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "dictdb/record_parse.h"
+#include "dictdb/record_format.h"
+#include "dictdb/region_scan.h"
+#include "dictdb/sorted_bound.h"
 
 namespace wordlark {
 namespace {
@@ -17,28 +19,29 @@ struct Range {
 
 class Search {
  public:
-  Search(const uint8_t* base, const DictShape& s) : base_(base), end_(base + s.size) {}
+  Search(const uint8_t* base, const DictShape& s) : base_(base), size_(s.size) {}
 
-  bool parse(uint32_t at, DictRecord* r) const { return detail::parse_at(base_ + at, end_, r); }
+  bool parse(uint32_t at, DictRecord* r) const { return dict_parse_record(base_, size_, at, r); }
 
   // The first record boundary in [lo, hi] whose key is not below x; false
   // when the bytes are not what the examination found (changed underneath).
   bool lower_bound(uint32_t lo, uint32_t hi, const std::string& x, uint32_t* out) const {
-    DictRecord r;
-    while (lo < hi) {
-      uint32_t mid = lo + (hi - lo) / 2;
-      // The record that holds byte mid: its marker is the nearest 0x01 at
-      // or below mid, since no text holds one.
-      uint32_t at = mid;
-      while (at > lo && base_[at] != kRecordMarker) --at;
-      if (base_[at] != kRecordMarker || !parse(at, &r) || at + r.size > hi) return false;
-      if (compare_texts(r.key, r.key_len, x.data(), static_cast<uint32_t>(x.size())) < 0)
-        lo = at + r.size;
-      else
-        hi = at;
+    if (lo >= hi) {
+      *out = lo;
+      return true;
     }
-    *out = lo;
-    return true;
+    const detail::Bound b =
+        detail::sorted_bound(base_, size_, lo, hi, x.data(), static_cast<uint32_t>(x.size()));
+    switch (b.kind) {
+      case detail::BoundKind::equal:
+      case detail::BoundKind::place:
+        if (b.offset > hi) return false;
+        *out = b.offset;
+        return true;
+      case detail::BoundKind::past_last: *out = hi; return true;
+      case detail::BoundKind::unreadable: break;
+    }
+    return false;
   }
 
   // The records whose key begins with x, within [lo, hi).
@@ -88,7 +91,21 @@ class Search {
 
  private:
   const uint8_t* base_;
-  const uint8_t* end_;
+  uint32_t size_;
+};
+
+// Stops the examination at the first problem that a search over 0x01
+// markers cannot pass: all but a 0xCC inside a text, which no search or
+// walk looks for.
+class BarsSearch : public RegionProblems {
+ public:
+  bool barred = false;
+  bool take(const RegionProblem& p) override {
+    if (p.fault == RegionFault::end_mark_in_key || p.fault == RegionFault::end_mark_in_value)
+      return true;
+    barred = true;
+    return false;
+  }
 };
 
 }  // namespace
@@ -101,24 +118,11 @@ const DictShape& dict_examine(const DictFile* d, DictShape* shape) {
   shape->size = d->size;
   shape->edits = edits;
   if (!d->base || d->size == 0 || d->base[d->size - 1] != kEndMark) return *shape;
-  const uint32_t first = dict_first_record_offset(d->base, d->size);
-  if (first == kNoOffset) return *shape;
-  const uint8_t* base = d->base;
-  const uint8_t* end = base + d->size;
-  uint32_t at = first;
-  DictRecord prev{}, r;
-  bool have_prev = false;
-  while (at < d->size - 1) {
-    if (!detail::parse_at(base + at, end, &r) || r.value_len == 0) return *shape;
-    if (std::memchr(base + at + 1, kRecordMarker, r.size - 1)) return *shape;
-    if (have_prev && compare_texts(prev.key, prev.key_len, r.key, r.key_len) >= 0) return *shape;
-    prev = r;
-    have_prev = true;
-    at += r.size;
-  }
-  if (at != d->size - 1) return *shape;
-  shape->first = first;
-  shape->end_mark = at;
+  BarsSearch bars;
+  const RegionScan scan = scan_region(d->base, d->size, &bars);
+  if (bars.barred || scan.first == kNoOffset || scan.end_mark != d->size - 1) return *shape;
+  shape->first = scan.first;
+  shape->end_mark = scan.end_mark;
   shape->searchable = true;
   return *shape;
 }
@@ -170,14 +174,15 @@ int64_t dict_insert_sorted(DictFile* d, DictShape* shape, const char* key, const
   }
   if (place < shape->end_mark && compare_texts(r.key, r.key_len, key, kl) == 0) return 0;
   const uint32_t old_size = d->size;
-  const int64_t n = detail::insert_at(d, key, kl, value, vl, place);
-  if (n == detail::kInsertStale) {
+  const detail::Inserted n = detail::insert_at(d, key, kl, value, vl, place);
+  if (n.outcome == detail::InsertOutcome::stale) {
     *shape = DictShape{};
     return dict_is_open(d) ? dict_insert(d, key, value) : -1;
   }
   // A key put at its place keeps the keys ascending: the shape holds for
   // the new view when the file is as the edit left it.
-  if (n > 0 && d->base && d->size == old_size + n && d->base[d->size - 1] == kEndMark) {
+  if (n.outcome == detail::InsertOutcome::inserted && d->base && d->size == old_size + n.size &&
+      d->base[d->size - 1] == kEndMark) {
     shape->base = d->base;
     shape->size = d->size;
     shape->end_mark = d->size - 1;
@@ -185,7 +190,7 @@ int64_t dict_insert_sorted(DictFile* d, DictShape* shape, const char* key, const
   } else {
     *shape = DictShape{};
   }
-  return n;
+  return detail::insert_result(n);
 }
 
 }  // namespace wordlark

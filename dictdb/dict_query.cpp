@@ -4,11 +4,19 @@
 #include <cstring>
 
 #include "dictdb/dict_edit.h"
-#include "dictdb/record_parse.h"
+#include "dictdb/record_format.h"
 
 namespace wordlark {
 namespace {
 
+// How a walk decides which keys match, each a loop of its own so that the
+// common cases make no indirect call per record.
+enum class WalkMode {
+  every_key,     // no predicate
+  exact_prefix,  // prefix_match_case
+  folded_prefix, // prefix_match_nocase: ASCII letters in either case
+  predicate,     // any other predicate, called for each record
+};
 
 inline uint8_t fold(uint8_t c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c | 0x20) : c;
@@ -27,29 +35,22 @@ constexpr ptrdiff_t kShortRecordReach = 4 + 99 + 1 + 3 + 99 + 1;
 // runs from record to record: the chain from one record's lengths to the
 // next is what the loop waits on, and the tests beside it are few.
 // `first` is the prefix's first byte, folded in the folding walk.
-template <int Mode>
+template <WalkMode Mode>
 inline uint32_t skip_rejected(const uint8_t* base, uint32_t size, uint32_t offset, uint8_t first,
                               uint32_t prefix_len) {
   const uint8_t* p = base + offset;
   const uint8_t* const end = base + size;
   // Folded, a letter matches itself in either case, so one OR decides; any
   // other byte matches only itself.
-  const uint8_t either_case = Mode == 2 && first >= 'a' && first <= 'z' ? 0x20 : 0;
+  const uint8_t either_case =
+      Mode == WalkMode::folded_prefix && first >= 'a' && first <= 'z' ? 0x20 : 0;
+  uint32_t k = 0, v = 0, key_at = 0, value_at = 0;
   while (end - p >= kShortRecordReach && p[0] == kRecordMarker) {
-    const uint32_t a = static_cast<uint32_t>(p[1]) - '0';
-    const uint32_t b = static_cast<uint32_t>(p[2]) - '0';
-    const bool one = p[2] == 0;
-    if (!((a <= 9) & (one | ((p[3] == 0) & (b <= 9))))) break;
-    const uint32_t k = one ? a : a * 10 + b;
-    const uint8_t* key = p + (one ? 3 : 4);
-    const uint8_t* q = key + k + 1;
-    const uint32_t c = static_cast<uint32_t>(q[0]) - '0';
-    const uint32_t e = static_cast<uint32_t>(q[1]) - '0';
-    const bool vone = q[1] == 0;
-    const bool vshape = (c <= 9) & (vone | ((q[2] == 0) & (e <= 9)));
-    if (!(vshape & (key[k] == 0))) break;
-    const uint32_t v = vone ? c : c * 10 + e;
-    const uint8_t* value = q + (vone ? 2 : 3);
+    if (!detail::read_short_length(p + 1, &k, &key_at)) break;
+    const uint8_t* key = p + 1 + key_at;
+    const bool value_shaped = detail::read_short_length(key + k + 1, &v, &value_at);
+    if (!(value_shaped & (key[k] == 0))) break;
+    const uint8_t* value = key + k + 1 + value_at;
     const bool differs = static_cast<uint8_t>(key[0] | either_case) != first;
     if (!((v != 0) & (value[v] == 0) & ((k < prefix_len) | differs))) break;
     p = value + v + 1;
@@ -57,29 +58,29 @@ inline uint32_t skip_rejected(const uint8_t* base, uint32_t size, uint32_t offse
   return static_cast<uint32_t>(p - base);
 }
 
-// The walk's inner loop, specialised per predicate so that the common cases
-// make no indirect call per record. Mode: 0 any key, 1 exact bytes, 2 ASCII
-// case folded, 3 call the predicate.
-template <int Mode>
+// The walk's inner loop, one per mode.
+template <WalkMode Mode>
 uint32_t walk(const DictFile* d, const char* prefix, uint32_t prefix_len, RecordSink* sink,
               PrefixPredicate predicate) {
+  constexpr bool by_prefix = Mode == WalkMode::exact_prefix || Mode == WalkMode::folded_prefix;
+  constexpr bool folded = Mode == WalkMode::folded_prefix;
   const uint8_t* base = d->base;
   const uint32_t size = d->size;
   uint32_t offset = dict_first_record_offset(base, size);
   if (offset == kNoOffset) return 0;
 
-  uint8_t folded[256];
+  uint8_t folded_prefix[256];
   const uint8_t* want = reinterpret_cast<const uint8_t*>(prefix);
-  if (Mode == 2 && prefix_len <= sizeof(folded)) {
-    for (uint32_t i = 0; i < prefix_len; ++i) folded[i] = fold(want[i]);
-    want = folded;
+  if (folded && prefix_len <= sizeof(folded_prefix)) {
+    for (uint32_t i = 0; i < prefix_len; ++i) folded_prefix[i] = fold(want[i]);
+    want = folded_prefix;
   }
-  const bool fold_on_the_fly = Mode == 2 && prefix_len > sizeof(folded);
+  const bool fold_on_the_fly = folded && prefix_len > sizeof(folded_prefix);
 
   uint32_t count = 0;
   DictRecord rec;
   for (;;) {
-    if (Mode == 1 || Mode == 2)
+    if (by_prefix)
       offset = skip_rejected<Mode>(base, size, offset, fold_on_the_fly ? fold(want[0]) : want[0],
                                    prefix_len);
     // Usually the next byte is the marker; anything else is passed over.
@@ -91,12 +92,12 @@ uint32_t walk(const DictFile* d, const char* prefix, uint32_t prefix_len, Record
     if (!detail::parse_at(base + offset, base + size, &rec)) return 0;
 
     bool match = true;
-    if (Mode == 1 || Mode == 2) {
+    if (by_prefix) {
       if (rec.key_len < prefix_len) {
         match = false;
       } else {
         const uint8_t* k = reinterpret_cast<const uint8_t*>(rec.key);
-        if (Mode == 1) {
+        if (!folded) {
           match = std::memcmp(k, want, prefix_len) == 0;
         } else if (fold_on_the_fly) {
           for (uint32_t i = 0; i < prefix_len && match; ++i) match = fold(k[i]) == fold(want[i]);
@@ -109,7 +110,7 @@ uint32_t walk(const DictFile* d, const char* prefix, uint32_t prefix_len, Record
           }
         }
       }
-    } else if (Mode == 3) {
+    } else if (Mode == WalkMode::predicate) {
       match = predicate(prefix, rec.key) == 0;
     }
     if (match) {
@@ -145,10 +146,12 @@ uint32_t dict_enumerate(const DictFile* d, const char* prefix, RecordSink* sink,
   const size_t prefix_len = std::strlen(prefix);
   if (prefix_len > 0xFFFFFFFFu) return 0;
   const uint32_t n = static_cast<uint32_t>(prefix_len);
-  if (!predicate) return walk<0>(d, prefix, n, sink, predicate);
-  if (predicate == &prefix_match_case) return walk<1>(d, prefix, n, sink, predicate);
-  if (predicate == &prefix_match_nocase) return walk<2>(d, prefix, n, sink, predicate);
-  return walk<3>(d, prefix, n, sink, predicate);
+  if (!predicate) return walk<WalkMode::every_key>(d, prefix, n, sink, predicate);
+  if (predicate == &prefix_match_case)
+    return walk<WalkMode::exact_prefix>(d, prefix, n, sink, predicate);
+  if (predicate == &prefix_match_nocase)
+    return walk<WalkMode::folded_prefix>(d, prefix, n, sink, predicate);
+  return walk<WalkMode::predicate>(d, prefix, n, sink, predicate);
 }
 
 int compare_texts(const char* a, uint32_t a_len, const char* b, uint32_t b_len) {
@@ -193,16 +196,29 @@ struct InsertWrite {
 
 }  // namespace
 
-int64_t insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,
-                  uint32_t place) {
+Inserted insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,
+                   uint32_t place) {
   const uint32_t n = dict_record_size(kl, vl);
-  if (place >= d->size || static_cast<uint64_t>(d->size) + n > 0xFFFFFFFFull) return -1;
+  if (place >= d->size || static_cast<uint64_t>(d->size) + n > 0xFFFFFFFFull)
+    return {InsertOutcome::failed};
   InsertWrite w{key, kl, value, vl, place};
   int64_t r = -1;
   switch (dict_edit(d, DictEditPlan{place, d->size + n}, &InsertWrite::run, &w, &r)) {
-    case DictEditOutcome::done: return r;
-    case DictEditOutcome::stale: return kInsertStale;
-    case DictEditOutcome::failed: return -1;
+    case DictEditOutcome::done:
+      return r > 0 ? Inserted{InsertOutcome::inserted, static_cast<uint32_t>(r)}
+                   : Inserted{InsertOutcome::failed};
+    case DictEditOutcome::stale: return {InsertOutcome::stale};
+    case DictEditOutcome::failed: break;
+  }
+  return {InsertOutcome::failed};
+}
+
+int64_t insert_result(Inserted r) {
+  switch (r.outcome) {
+    case InsertOutcome::inserted: return r.size;
+    case InsertOutcome::present: return 0;
+    case InsertOutcome::failed:
+    case InsertOutcome::stale: break;
   }
   return -1;
 }
@@ -211,9 +227,9 @@ int64_t insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, 
 
 namespace {
 
-int64_t insert_once(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl) {
+detail::Inserted insert_once(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl) {
   uint32_t offset = dict_first_record_offset(d->base, d->size);
-  if (offset == kNoOffset) return -1;
+  if (offset == kNoOffset) return {detail::InsertOutcome::failed};
   uint32_t place = 0;
   DictRecord rec;
   for (;;) {
@@ -222,21 +238,21 @@ int64_t insert_once(DictFile* d, const char* key, uint32_t kl, const char* value
                             : dict_record_at(d->base, d->size, offset);
     if (at == kNoOffset) {
       // The end mark: the record goes where the last one ended.
-      if (offset >= d->size) return -1;
+      if (offset >= d->size) return {detail::InsertOutcome::failed};
       place = offset;
       break;
     }
-    if (!detail::parse_at(d->base + at, d->base + d->size, &rec)) return -1;
+    if (!detail::parse_at(d->base + at, d->base + d->size, &rec)) return {detail::InsertOutcome::failed};
     // Most keys differ from the new one in their first byte.
     const int first = static_cast<int>(static_cast<uint8_t>(key[0])) -
                       static_cast<int>(rec.key_len ? static_cast<uint8_t>(rec.key[0]) : 0);
     const int c = kl && rec.key_len && first != 0 ? first : compare_texts(key, kl, rec.key, rec.key_len);
-    if (c == 0) return 0;
+    if (c == 0) return {detail::InsertOutcome::present};
     if (c < 0) {
       place = at;
       break;
     }
-    if (rec.value_len == 0) return -1;
+    if (rec.value_len == 0) return {detail::InsertOutcome::failed};
     offset = at + rec.size;
   }
   return detail::insert_at(d, key, kl, value, vl, place);
@@ -258,8 +274,8 @@ int64_t dict_insert(DictFile* d, const char* key, const char* value) {
   // Another process's edit since this view was made: the place is found
   // again in the new view.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int64_t r = insert_once(d, key, kl, value, vl);
-    if (r != detail::kInsertStale) return r;
+    const detail::Inserted r = insert_once(d, key, kl, value, vl);
+    if (r.outcome != detail::InsertOutcome::stale) return detail::insert_result(r);
     if (!dict_is_open(d)) return -1;
   }
   return -1;

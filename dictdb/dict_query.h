@@ -33,12 +33,23 @@ namespace detail {
 // dict_insert's checks of the texts (their lengths into kl and vl).
 bool insert_texts_valid(const DictFile* d, const char* key, const char* value, uint32_t* kl,
                         uint32_t* vl);
+enum class InsertOutcome {
+  inserted,  // the record went in
+  present,   // the key was there already: file unchanged
+  failed,    // file unchanged
+  stale,     // the file had changed since the view was made, which is now
+             // mapped again: the place must be found anew
+};
+struct Inserted {
+  InsertOutcome outcome;
+  uint32_t size = 0;  // inserted: the new record's bytes
+};
+// The number dict_insert returns for it.
+int64_t insert_result(Inserted r);
 // dict_insert's edit at a place already found: the key's sorted place, a
-// record boundary or the end mark. kInsertStale: the file had changed since
-// the view was made, which is now mapped again; the place must be found anew.
-constexpr int64_t kInsertStale = -2;
-int64_t insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,
-                  uint32_t place);
+// record boundary or the end mark.
+Inserted insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,
+                   uint32_t place);
 }  // namespace detail
 
 // Deletes the record at `record`, which must lie in this dictionary's view.

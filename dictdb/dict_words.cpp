@@ -7,9 +7,17 @@
 
 #include "dictdb/dict_edit.h"
 #include "dictdb/dict_query.h"
+#include "dictdb/region_scan.h"
+#include "dictdb/sorted_bound.h"
 
 namespace wordlark {
 namespace {
+
+// Ends the scan where the sound stretch ends.
+class UntilUnsound : public RegionProblems {
+ public:
+  bool take(const RegionProblem& p) override { return !ends_sound_stretch(p.fault); }
+};
 
 // The merge's binary search finds record boundaries by their 0x01 markers,
 // so it may only run over records that are well-formed throughout: every
@@ -23,31 +31,10 @@ namespace {
 uint32_t well_formed_prefix(const uint8_t* region, uint32_t used, bool* in_order) {
   *in_order = false;
   if (used == 0 || region[used - 1] != kEndMark) return 0;
-  uint32_t offset = 0, at = 0;
-  DictRecord rec, prev{};
-  bool ordered = true;
-  for (;;) {
-    at = dict_record_at(region, used, offset);
-    if (at == kNoOffset) break;
-    if (!dict_parse_record(region, used, at, &rec) || rec.value_len == 0 ||
-        !dict_text_storable(rec.key, rec.key_len) || !dict_text_storable(rec.value, rec.value_len))
-      break;
-    if (at != offset || (prev.at && compare_texts(prev.key, prev.key_len, rec.key, rec.key_len) >= 0))
-      ordered = false;
-    prev = rec;
-    offset = at + rec.size;
-  }
-  uint32_t end = at == kNoOffset ? used - 1 : at;
-  // A walk stopped by a 0xCC: where it is not the end mark, the stretch ends there.
-  if (at == kNoOffset) {
-    for (uint32_t i = offset; i + 1 < used; ++i)
-      if (region[i] == kEndMark) {
-        end = i;
-        break;
-      }
-  }
-  *in_order = ordered && offset == end;
-  return end;
+  UntilUnsound until;
+  const RegionScan scan = scan_records(region, 0, used - 1, &until);
+  *in_order = scan.ordered;
+  return scan.sound_end;
 }
 
 // The sorted union of an ordered region and sorted distinct words, in one
@@ -111,43 +98,11 @@ bool split_words(const char* text, int32_t limit, WordCharPredicate is_word, Wor
 
 SortedFind dict_find_sorted(const uint8_t* buffer, uint32_t region_size, uint32_t lo, uint32_t hi,
                             const char* word, uint32_t word_len) {
+  const detail::Bound b = detail::sorted_bound(buffer, region_size, lo, hi, word, word_len);
   SortedFind result;
-  if (lo >= hi) return result;
-  DictRecord rec;
-  while (lo + 1 < hi) {
-    const uint32_t mid = lo + (hi - lo) / 2;
-    const uint32_t at = dict_record_before(buffer, region_size, mid, 0);
-    if (at == kNoOffset) {
-      // Nothing but bytes before the first record below mid: it lies above.
-      if (mid < region_size && buffer[mid] != kEndMark) {
-        lo = mid;
-        continue;
-      }
-      return result;  // mid is the end mark
-    }
-    if (!dict_parse_record(buffer, region_size, at, &rec)) return result;
-    const int c = compare_texts(word, word_len, rec.key, rec.key_len);
-    if (c == 0) {
-      result.found = true;
-      result.offset = at;
-      return result;
-    }
-    if (c < 0)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  const uint32_t at = dict_record_at(buffer, region_size, lo);
-  if (at == kNoOffset || !dict_parse_record(buffer, region_size, at, &rec)) return result;
-  const int c = compare_texts(word, word_len, rec.key, rec.key_len);
-  if (c == 0) {
-    // The first record of the range is the word: found, not a second copy.
-    result.found = true;
-    result.offset = at;
-    return result;
-  }
-  result.has_place = true;
-  result.offset = c < 0 ? at : at + rec.size;
+  result.found = b.kind == detail::BoundKind::equal;
+  result.has_place = b.kind == detail::BoundKind::place;
+  if (result.found || result.has_place) result.offset = b.offset;
   return result;
 }
 

@@ -6,26 +6,17 @@
 #include "dictdb/dict_file.h"
 #include "dictdb/dict_query.h"
 #include "dictdb/dict_words.h"
+#include "dictdb/mapped_dict.h"
 
 namespace wordlark {
 namespace {
 
 CharIsWordFn g_is_word = nullptr;
 
-// One import's DictFile: opened read-only, used, unmapped and released.
-struct ImportDict {
-  DictFile d;
-  bool open = false;
-  ImportDict(const char* path, uint32_t* edits) {
-    dict_init(&d, nullptr);
-    d.edits = edits;
-    open = path && *path && dict_open_read(&d, path);
-  }
-  ~ImportDict() {
-    dict_unmap(&d);
-    dict_release(&d);
-  }
-};
+// An import's temporary dictionary, read-only until the edit.
+bool open_tmp(MappedDict* dict, const char* tmp_db) {
+  return tmp_db && *tmp_db && dict->open_read(tmp_db);
+}
 
 }  // namespace
 
@@ -37,16 +28,16 @@ uint32_t import_words(const char* tmp_db, const std::string& text, uint32_t* edi
                       std::string* problem) {
   if (problem) problem->clear();
   if (text.empty()) return 0;
-  ImportDict dict(tmp_db, edits);
-  if (!dict.open) {
+  MappedDict dict(nullptr, edits);
+  if (!open_tmp(&dict, tmp_db)) {
     if (problem) *problem = "it cannot be opened";
     return 0;
   }
   std::vector<char> copy(text.begin(), text.end());
   copy.push_back('\0');
-  const uint32_t added = dict_insert_words(&dict.d, copy.data(), static_cast<uint32_t>(copy.size()),
+  const uint32_t added = dict_insert_words(dict.get(), copy.data(), static_cast<uint32_t>(copy.size()),
                                            is_clip_word_char);
-  if (problem) *problem = dict_first_problem(&dict.d);
+  if (problem) *problem = dict_first_problem(dict.get());
   return added;
 }
 
@@ -125,9 +116,9 @@ int64_t store_paragraph(const char* tmp_db, std::string keyword, const std::stri
   if (!dict_text_storable(keyword.data(), static_cast<uint32_t>(keyword.size())) ||
       !dict_text_storable(text.data(), static_cast<uint32_t>(text.size())))
     return -1;
-  ImportDict dict(tmp_db, edits);
-  if (!dict.open) return -1;
-  return dict_insert(&dict.d, keyword.c_str(), text.c_str());
+  MappedDict dict(nullptr, edits);
+  if (!open_tmp(&dict, tmp_db)) return -1;
+  return dict_insert(dict.get(), keyword.c_str(), text.c_str());
 }
 
 }  // namespace wordlark

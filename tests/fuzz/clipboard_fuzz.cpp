@@ -17,6 +17,7 @@
 
 #include "app/core/clipboard_import.h"
 #include "dictdb/dict_file.h"
+#include "dictdb/mapped_dict.h"
 #include "dictdb/dict_query.h"
 
 #define FUZZ_TARGET "clipboard_fuzz"
@@ -58,9 +59,9 @@ std::string start_dict() {
 // back after the region marker, keys ascending, storable texts, the end mark
 // as the last byte.
 Records plain_records(const std::string& path) {
-  DictFile d;
-  dict_init(&d, nullptr);
-  FUZZ_CHECK(dict_open_read(&d, path.c_str()));
+  MappedDict owner;
+  FUZZ_CHECK(owner.open_read(path.c_str()));
+  const DictFile& d = *owner.get();
   Records out;
   uint32_t at = dict_first_record_offset(d.base, d.size);
   FUZZ_CHECK(at != kNoOffset);
@@ -75,8 +76,6 @@ Records plain_records(const std::string& path) {
     at += r.size;
   }
   FUZZ_CHECK(at + 1 == d.size && d.base[at] == kEndMark);
-  dict_unmap(&d);
-  dict_release(&d);
   return out;
 }
 

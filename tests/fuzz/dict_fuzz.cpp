@@ -32,6 +32,7 @@
 #include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
 #include "dictdb/dict_words.h"
+#include "dictdb/mapped_dict.h"
 
 namespace {
 
@@ -174,17 +175,13 @@ void walk_primitives(const uint8_t* base, uint32_t size) {
 }
 
 struct Opened {
-  DictFile d{};
+  MappedDict owner;
+  DictFile& d = *owner.get();
+  bool ok = false;
   explicit Opened(const std::string& bytes) {
     write_file(bytes);
-    dict_init(&d, nullptr);
-    ok = dict_open_read(&d, g_path.c_str()) != 0;
+    ok = owner.open_read(g_path.c_str());
   }
-  ~Opened() {
-    dict_unmap(&d);
-    dict_release(&d);
-  }
-  bool ok = false;
 };
 
 std::vector<Rec> records_after_edit() {

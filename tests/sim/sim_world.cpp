@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "dictdb/dict_file.h"
+#include "dictdb/mapped_dict.h"
 #include "keyhook/library.h"
 #include "unit/dict_bytes.h"
 
@@ -100,12 +101,9 @@ void SimWorld::finish() {
 
 std::vector<std::string> SimWorld::dict_keys(const std::string& path) {
   std::vector<std::string> keys;
-  DictFile d;
-  dict_init(&d, nullptr);
-  if (!dict_open_read(&d, path.c_str())) {
-    dict_release(&d);
-    return keys;
-  }
+  MappedDict owner;
+  if (!owner.open_read(path.c_str())) return keys;
+  const DictFile& d = *owner.get();
   uint32_t off = dict_first_record_offset(d.base, d.size);
   while (off != kNoOffset && off < d.size) {
     const uint32_t at = dict_record_at(d.base, d.size, off);
@@ -115,8 +113,6 @@ std::vector<std::string> SimWorld::dict_keys(const std::string& path) {
     off = dict_next_offset(d.base, d.size, at);
     if (off == 0) break;
   }
-  dict_unmap(&d);
-  dict_release(&d);
   return keys;
 }
 

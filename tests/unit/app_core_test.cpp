@@ -8,6 +8,7 @@
 #include "unit/dict_bytes.h"
 #include "unit/temp_dir.h"
 #include "dictdb/dict_query.h"
+#include "dictdb/mapped_dict.h"
 
 #ifndef _WIN32
 #include <set>
@@ -30,12 +31,9 @@ int32_t letters_digits(int32_t c) {
 }
 
 Records records_of(const std::string& path) {
-  DictFile d;
-  dict_init(&d, nullptr);
+  MappedDict d;
   test::CollectSink sink;
-  if (dict_open_read(&d, path.c_str())) dict_enumerate(&d, "x", &sink, nullptr);
-  dict_unmap(&d);
-  dict_release(&d);
+  if (d.open_read(path.c_str())) dict_enumerate(d.get(), "x", &sink, nullptr);
   return sink.got;
 }
 

@@ -18,16 +18,12 @@ struct KeySink final : RecordSink {
   }
 };
 
+// The bytes of one record, as the library writes them.
 inline std::string rec(const std::string& key, const std::string& value) {
-  std::string r(1, '\x01');
-  r += std::to_string(key.size());
-  r += '\0';
-  r += key;
-  r += '\0';
-  r += std::to_string(value.size());
-  r += '\0';
-  r += value;
-  r += '\0';
+  const auto kl = static_cast<uint32_t>(key.size());
+  const auto vl = static_cast<uint32_t>(value.size());
+  std::string r(dict_record_size(kl, vl), '\0');
+  dict_encode_record(reinterpret_cast<uint8_t*>(r.data()), key.data(), kl, value.data(), vl);
   return r;
 }
 

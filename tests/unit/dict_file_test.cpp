@@ -6,6 +6,7 @@
 
 #include "dict_bytes.h"
 #include "dictdb/dict_query.h"
+#include "dictdb/mapped_dict.h"
 #include "temp_dir.h"
 
 namespace wordlark {
@@ -18,15 +19,6 @@ using test::read_bytes;
 using test::rec;
 using test::TempDir;
 using test::write_bytes;
-
-struct Opened {
-  DictFile d;
-  Opened() { dict_init(&d, nullptr); }
-  ~Opened() {
-    dict_unmap(&d);
-    dict_release(&d);
-  }
-};
 
 uint32_t count_records(const DictFile& d) {
   test::CollectSink sink;
@@ -94,16 +86,16 @@ TEST(DictOpen, ReadOnlyViewsTable) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.file("d.db");
     write_bytes(path, c.bytes);
-    Opened o;
-    ASSERT_EQ(c.opens ? 1 : 0, dict_open_read(&o.d, path.c_str()));
-    EXPECT_EQ(c.opens ? 1 : 0, dict_is_open(&o.d));
+    MappedDict o;
+    ASSERT_EQ(c.opens ? 1 : 0, dict_open_read(o.get(), path.c_str()));
+    EXPECT_EQ(c.opens ? 1 : 0, dict_is_open(o.get()));
     if (!c.opens) {
-      EXPECT_STREQ("", o.d.name);
+      EXPECT_STREQ("", o->name);
       continue;
     }
-    EXPECT_EQ(c.size, o.d.size);
-    EXPECT_EQ(c.first, dict_first_record_offset(o.d.base, o.d.size));
-    EXPECT_EQ(c.records, count_records(o.d));
+    EXPECT_EQ(c.size, o->size);
+    EXPECT_EQ(c.first, dict_first_record_offset(o->base, o->size));
+    EXPECT_EQ(c.records, count_records(*o.get()));
     EXPECT_EQ(c.bytes, read_bytes(path)) << "a read-only open changes nothing";
   }
 }
@@ -113,43 +105,43 @@ TEST(DictOpen, ReadWriteAddsZeroRoomAndKeepsTheWholeLength) {
   const std::string path = dir.file("d.db");
   const std::string bytes = dict_of({{"abc", "abc"}}) + std::string(3, '\0');
   write_bytes(path, bytes);
-  Opened o;
-  ASSERT_EQ(1, dict_open(&o.d, path.c_str(), 13));
-  EXPECT_EQ(20u, o.d.size);
-  EXPECT_EQ(33u, o.d.capacity);
-  EXPECT_EQ(13u, o.d.extra_room);
-  EXPECT_EQ(kNoFile, o.d.file_handle);
-  EXPECT_EQ(kNoMapping, o.d.mapping_handle);
-  ASSERT_EQ(1, dict_unmap(&o.d));
+  MappedDict o;
+  ASSERT_EQ(1, dict_open(o.get(), path.c_str(), 13));
+  EXPECT_EQ(20u, o->size);
+  EXPECT_EQ(33u, o->capacity);
+  EXPECT_EQ(13u, o->extra_room);
+  EXPECT_EQ(kNoFile, o->file_handle);
+  EXPECT_EQ(kNoMapping, o->mapping_handle);
+  ASSERT_EQ(1, dict_unmap(o.get()));
   EXPECT_EQ(bytes + std::string(13, '\0'), read_bytes(path));
-  EXPECT_EQ(0, dict_unmap(&o.d)) << "a second unmap finds no view";
+  EXPECT_EQ(0, dict_unmap(o.get())) << "a second unmap finds no view";
 }
 
 TEST(DictOpen, RefusesWhatIsNoDictionaryFile) {
   TempDir dir;
-  Opened o;
-  EXPECT_EQ(0, dict_open_read(&o.d, dir.path().string().c_str()));
-  EXPECT_EQ(0, dict_open_read(&o.d, dir.file("missing.db").c_str()));
-  EXPECT_EQ(0, dict_open_read(&o.d, ""));
-  EXPECT_EQ(0, dict_open_read(&o.d, nullptr));
+  MappedDict o;
+  EXPECT_EQ(0, dict_open_read(o.get(), dir.path().string().c_str()));
+  EXPECT_EQ(0, dict_open_read(o.get(), dir.file("missing.db").c_str()));
+  EXPECT_EQ(0, dict_open_read(o.get(), ""));
+  EXPECT_EQ(0, dict_open_read(o.get(), nullptr));
   const std::string long_path(300, 'x');
-  EXPECT_EQ(0, dict_open_read(&o.d, long_path.c_str()));
-  EXPECT_EQ(0, dict_is_open(&o.d));
-  EXPECT_EQ(nullptr, o.d.base);
-  EXPECT_EQ(0, dict_unmap(&o.d));
+  EXPECT_EQ(0, dict_open_read(o.get(), long_path.c_str()));
+  EXPECT_EQ(0, dict_is_open(o.get()));
+  EXPECT_EQ(nullptr, o->base);
+  EXPECT_EQ(0, dict_unmap(o.get()));
 }
 
 TEST(DictOpen, RemapKeepsThePathAcrossModes) {
   TempDir dir;
   const std::string path = dir.file("d.db");
   write_bytes(path, kMarker + kEnd);
-  Opened o;
-  ASSERT_EQ(1, dict_open_read(&o.d, path.c_str()));
-  ASSERT_EQ(1, dict_remap(&o.d, 5));
-  EXPECT_EQ(9u, o.d.capacity);
-  ASSERT_EQ(1, dict_remap(&o.d, 0));
-  EXPECT_STREQ(path.c_str(), o.d.name);
-  EXPECT_EQ(4u, o.d.size);
+  MappedDict o;
+  ASSERT_EQ(1, dict_open_read(o.get(), path.c_str()));
+  ASSERT_EQ(1, dict_remap(o.get(), 5));
+  EXPECT_EQ(9u, o->capacity);
+  ASSERT_EQ(1, dict_remap(o.get(), 0));
+  EXPECT_STREQ(path.c_str(), o->name);
+  EXPECT_EQ(4u, o->size);
   EXPECT_EQ(9u, read_bytes(path).size());
 }
 

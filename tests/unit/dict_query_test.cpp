@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dict_bytes.h"
+#include "dictdb/mapped_dict.h"
 #include "temp_dir.h"
 
 namespace wordlark {
@@ -25,15 +26,11 @@ using Keys = std::vector<std::string>;
 struct DictFixture {
   TempDir dir;
   std::string path = dir.file("d.db");
-  DictFile d;
-  explicit DictFixture(const std::string& bytes, RecordSink* sink = nullptr) {
+  MappedDict owner;
+  DictFile& d = *owner.get();
+  explicit DictFixture(const std::string& bytes, RecordSink* sink = nullptr) : owner(sink) {
     write_bytes(path, bytes);
-    dict_init(&d, sink);
-    EXPECT_EQ(1, dict_open_read(&d, path.c_str()));
-  }
-  ~DictFixture() {
-    dict_unmap(&d);
-    dict_release(&d);
+    EXPECT_TRUE(owner.open_read(path.c_str()));
   }
   Keys keys(const char* prefix = "", PrefixPredicate p = nullptr) {
     CollectSink sink;
@@ -227,9 +224,9 @@ TEST(DictEnumerate, AViewChangedUnderneathStaysInsideItsView) {
   std::vector<std::string> words;
   for (int i = 0; i < 50; ++i) words.push_back("w" + std::to_string(100 + i));
   DictFixture reader(words_dict(words));
-  DictFile writer;
-  dict_init(&writer, nullptr);
-  ASSERT_EQ(1, dict_open_read(&writer, reader.path.c_str()));
+  MappedDict writer_file;
+  DictFile& writer = *writer_file.get();
+  ASSERT_TRUE(writer_file.open_read(reader.path.c_str()));
   for (const char* w : {"a", "w1205", "w1", "zz"}) ASSERT_GT(dict_insert(&writer, w, w), 0);
   DictRecord first{};
   ASSERT_TRUE(dict_parse_record(writer.base, writer.size, 3, &first));
@@ -241,8 +238,6 @@ TEST(DictEnumerate, AViewChangedUnderneathStaysInsideItsView) {
     EXPECT_EQ(k, v);
     EXPECT_EQ('w', k[0]);
   }
-  dict_unmap(&writer);
-  dict_release(&writer);
 }
 
 }  // namespace

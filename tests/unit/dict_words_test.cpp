@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dict_bytes.h"
+#include "dictdb/mapped_dict.h"
 #include "dictdb/dict_query.h"
 #include "temp_dir.h"
 
@@ -34,15 +35,11 @@ int ascii_alnum(int c) { return c > 0 && c < 128 && (letters_only(c) || (c >= '0
 struct WordsFixture {
   TempDir dir;
   std::string path = dir.file("tmp.db");
-  DictFile d;
+  MappedDict owner;
+  DictFile& d = *owner.get();
   explicit WordsFixture(const std::string& bytes) {
     write_bytes(path, bytes);
-    dict_init(&d, nullptr);
-    EXPECT_EQ(1, dict_open_read(&d, path.c_str()));
-  }
-  ~WordsFixture() {
-    dict_unmap(&d);
-    dict_release(&d);
+    EXPECT_TRUE(owner.open_read(path.c_str()));
   }
   uint32_t insert(std::string text, WordCharPredicate p = letters_only) {
     std::vector<char> buf(text.begin(), text.end());

@@ -17,6 +17,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "common/messages.h"
 #include "dictdb/dict_query.h"
 #include "dictdb/dict_words.h"
+#include "dictdb/mapped_dict.h"
 #include "keyhook/char_class.h"
 #include "sim/sim_world.h"
 #include "dict_bytes.h"
@@ -769,12 +770,9 @@ int letters(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // Edits the dictionary file as another process does, through a view of its own.
 template <typename Edit>
 void edit_as_another_process(const std::string& path, Edit edit) {
-  DictFile other;
-  dict_init(&other, nullptr);
-  ASSERT_EQ(1, dict_open_read(&other, path.c_str()));
-  edit(&other);
-  dict_unmap(&other);
-  dict_release(&other);
+  MappedDict other;
+  ASSERT_TRUE(other.open_read(path.c_str()));
+  edit(other.get());
 }
 
 // The application imports words into the temporary dictionary while the

@@ -13,27 +13,6 @@ bool is_word(const std::string& w) {
   });
 }
 
-size_t digits_of(size_t n) {
-  size_t digits = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++digits;
-  }
-  return digits;
-}
-
-// A length text as "%d" prints it, then its 0x00.
-void append_length(std::string& image, size_t n) {
-  char digits[24];
-  int len = 0;
-  do {
-    digits[len++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n);
-  while (len) image.push_back(digits[--len]);
-  image.push_back('\0');
-}
-
 std::string image_start() {
   std::string s(kDefaultHeaderText);
   s.append(reinterpret_cast<const char*>(kRegionMarker), sizeof(kRegionMarker));
@@ -62,19 +41,19 @@ std::string dict_build_image(std::vector<std::string> words) {
   words.erase(std::unique(words.begin(), words.end()), words.end());
 
   std::string image = image_start();
-  size_t total = image.size() + 1;
-  for (const std::string& w : words) total += 2 * (w.size() + digits_of(w.size())) + 5;
-  image.reserve(total);
+  size_t at = image.size();
+  size_t total = at + 1;
   for (const std::string& w : words) {
-    image.push_back(static_cast<char>(kRecordMarker));
-    append_length(image, w.size());
-    image += w;
-    image.push_back('\0');
-    append_length(image, w.size());
-    image += w;
-    image.push_back('\0');
+    const auto n = static_cast<uint32_t>(w.size());
+    total += dict_record_size(n, n);
   }
-  image.push_back(static_cast<char>(kEndMark));
+  image.resize(total);
+  auto* out = reinterpret_cast<uint8_t*>(image.data());
+  for (const std::string& w : words) {
+    const auto n = static_cast<uint32_t>(w.size());
+    at = static_cast<size_t>(dict_encode_record(out + at, w.data(), n, w.data(), n) - out);
+  }
+  image[at] = static_cast<char>(kEndMark);
   return image;
 }
 

@@ -14,6 +14,7 @@
 #include "dictdb/dict_file.h"
 #include "dictdb/dict_query.h"
 #include "dictdb/dict_words.h"
+#include "dictdb/mapped_dict.h"
 #include "platform/file_map.h"
 #include "tools/wordlark_dict/dict_build.h"
 
@@ -95,54 +96,40 @@ bool read_input(const std::string& name, std::istream& in, std::ostream& err, st
   return true;
 }
 
-// A dictionary mapped read-only for the length of a command.
-class MappedDict {
- public:
-  MappedDict() { dict_init(&d_, nullptr); }
-  ~MappedDict() {
-    dict_unmap(&d_);
-    dict_release(&d_);
-  }
-  MappedDict(const MappedDict&) = delete;
-  MappedDict& operator=(const MappedDict&) = delete;
+bool refuse(std::ostream& err, const std::string& path, const char* cause) {
+  complain(err, path, cause);
+  return false;
+}
 
-  // Maps PATH; on failure tells why on err. need_records: also refuse a
-  // file whose records cannot be reached (no region marker or end mark).
-  bool open(const std::string& path, std::ostream& err, bool need_records) {
-    uint64_t length = 0;
-    const FileStatus s = file_probe(path.c_str(), &length);
-    if (s != FileStatus::ok) return fail(err, path, status_text(s));
-    if (length == 0) return fail(err, path, "empty file");
-    if (length > kMaxBytes) return fail(err, path, "too large (4 GiB or more)");
-    if (path.size() >= sizeof(d_.name)) return fail(err, path, "path too long");
-    if (!dict_open_read(&d_, path.c_str())) {
-      FileStatus why = FileStatus::other_error;
-      const FileHandle h = file_open_existing(path.c_str(), false, &why);
-      if (h != kNoFile) {
-        file_close(h);
-        return fail(err, path, "cannot map the file");
-      }
-      return fail(err, path, status_text(why));
+// Maps PATH read-only for the length of a command; on failure tells why on
+// err. need_records: also refuse a file whose records cannot be reached (no
+// region marker or end mark).
+bool open_dict(MappedDict* m, const std::string& path, std::ostream& err, bool need_records) {
+  uint64_t length = 0;
+  const FileStatus s = file_probe(path.c_str(), &length);
+  if (s != FileStatus::ok) return refuse(err, path, status_text(s));
+  if (length == 0) return refuse(err, path, "empty file");
+  if (length > kMaxBytes) return refuse(err, path, "too large (4 GiB or more)");
+  if (path.size() >= sizeof(m->get()->name)) return refuse(err, path, "path too long");
+  if (!m->open_read(path.c_str())) {
+    FileStatus why = FileStatus::other_error;
+    const FileHandle h = file_open_existing(path.c_str(), false, &why);
+    if (h != kNoFile) {
+      file_close(h);
+      return refuse(err, path, "cannot map the file");
     }
-    if (need_records && dict_first_record_offset(d_.base, d_.size) == kNoOffset) {
-      // The read-only size ends at the last 0xCC; when that is the
-      // marker's own, the marker is there but no end mark.
-      if (dict_first_record_offset(d_.base, d_.capacity) != kNoOffset)
-        return fail(err, path, "not a dictionary (no end mark)");
-      return fail(err, path, "not a dictionary (no region marker)");
-    }
-    return true;
+    return refuse(err, path, status_text(why));
   }
-
-  DictFile* get() { return &d_; }
-
- private:
-  static bool fail(std::ostream& err, const std::string& path, const char* cause) {
-    complain(err, path, cause);
-    return false;
+  const DictFile* d = m->get();
+  if (need_records && dict_first_record_offset(d->base, d->size) == kNoOffset) {
+    // The read-only size ends at the last 0xCC; when that is the
+    // marker's own, the marker is there but no end mark.
+    if (dict_first_record_offset(d->base, d->capacity) != kNoOffset)
+      return refuse(err, path, "not a dictionary (no end mark)");
+    return refuse(err, path, "not a dictionary (no region marker)");
   }
-  DictFile d_;
-};
+  return true;
+}
 
 // After a failed edit: the cause when the file cannot be written at all.
 std::string write_failure(const std::string& path, const char* otherwise) {
@@ -299,7 +286,7 @@ int cmd_build(const std::string& path, const std::string& list_name, std::istrea
 
 int cmd_list(const std::string& path, std::ostream& out, std::ostream& err) {
   MappedDict m;
-  if (!m.open(path, err, true)) return kFailed;
+  if (!open_dict(&m, path, err, true)) return kFailed;
   const DictFile* d = m.get();
   LinePrinter printer(out);
   uint32_t offset = dict_first_record_offset(d->base, d->size);
@@ -325,7 +312,7 @@ int cmd_list(const std::string& path, std::ostream& out, std::ostream& err) {
 int cmd_find(const std::string& path, const std::string& prefix, bool exact, std::ostream& out,
              std::ostream& err) {
   MappedDict m;
-  if (!m.open(path, err, true)) return kFailed;
+  if (!open_dict(&m, path, err, true)) return kFailed;
   PrintSink sink(out);
   dict_enumerate(m.get(), prefix.c_str(), &sink, exact ? prefix_match_case : prefix_match_nocase);
   return kDone;
@@ -346,7 +333,7 @@ int cmd_add(const std::string& path, const std::string& key, const std::string& 
     return kFailed;
   }
   MappedDict m;
-  if (!m.open(path, err, true)) return kFailed;
+  if (!open_dict(&m, path, err, true)) return kFailed;
   const int64_t r = dict_insert(m.get(), key.c_str(), value.c_str());
   if (r > 0) return kDone;
   if (r == 0) return kNothing;
@@ -356,7 +343,7 @@ int cmd_add(const std::string& path, const std::string& key, const std::string& 
 
 int cmd_delete(const std::string& path, const std::string& key, std::ostream& err) {
   MappedDict m;
-  if (!m.open(path, err, true)) return kFailed;
+  if (!open_dict(&m, path, err, true)) return kFailed;
   ExactKeySink sink(key.size());
   dict_enumerate(m.get(), key.c_str(), &sink, prefix_match_case);
   if (!sink.found) return kNothing;
@@ -382,7 +369,7 @@ int cmd_import_words(const std::string& path, const std::string& text_name, std:
   text.clear();
 
   MappedDict m;
-  if (!m.open(path, err, true)) return kFailed;
+  if (!open_dict(&m, path, err, true)) return kFailed;
   DictFile* d = m.get();
   const uint32_t added =
       dict_insert_words(d, buffer.data(), static_cast<uint32_t>(buffer.size()), word_char);
@@ -401,7 +388,7 @@ int cmd_import_words(const std::string& path, const std::string& text_name, std:
 
 int cmd_check(const std::string& path, std::ostream& out, std::ostream& err) {
   MappedDict m;
-  if (!m.open(path, err, false)) return kFailed;
+  if (!open_dict(&m, path, err, false)) return kFailed;
   const DictFile* d = m.get();
   uint32_t records = 0;
   // The whole mapping: the read-only size stops at the last 0xCC, and a
@@ -472,7 +459,7 @@ std::string copy_of_original(const std::string& path, const DictFile* d) {
 
 int cmd_repair(const std::string& path, std::ostream& out, std::ostream& err) {
   MappedDict m;
-  if (!m.open(path, err, false)) return kFailed;
+  if (!open_dict(&m, path, err, false)) return kFailed;
   DictFile* d = m.get();
   uint32_t records = 0;
   const std::vector<DictProblem> problems = dict_check_view(d->base, d->capacity, &records);
