@@ -56,9 +56,9 @@ std::string learning_failure_message(const char* tmp_db) {
   // A balloon holds 255 characters: the path is said once, the fault first.
   const std::string path = tmp_db ? tmp_db : "";
   const std::string head = "Typed words are not being learnt.\n" + path;
-  ImportDict dict(tmp_db, nullptr);
-  if (!dict.open) return head + " cannot be opened.";
-  const std::string problem = dict_first_problem(&dict.d);
+  MappedDict dict(nullptr, nullptr);
+  if (!open_tmp(&dict, tmp_db)) return head + " cannot be opened.";
+  const std::string problem = dict_first_problem(dict.get());
   if (problem.empty()) return head + " cannot be written (read-only, or the disk is full?).";
   return head + " is damaged (" + problem + ").\n\"wordlark-dict repair\" with that file mends it.";
 }
