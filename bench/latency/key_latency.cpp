@@ -102,7 +102,7 @@ void run_echo(Run& run, const std::vector<std::string>& words, int count, std::m
   for (int n = 0, cycle = 0; n < count; ++cycle) {
     for (char c : words[pick(rng)])
       if (n++ < count) run.measure("echo", letter(c), Source::target);
-    run.tap(XK_space);
+    run.measure("echo_space", XK_space, Source::target);
     if (cycle % 8 == 7) run.tap(XK_Return);
   }
 }

@@ -10,7 +10,7 @@
 
 namespace wordlark::latency {
 
-const char* const kKinds[6] = {"echo", "passed", "first", "further", "end", "choose"};
+const char* const kKinds[7] = {"echo", "echo_space", "passed", "first", "further", "end", "choose"};
 
 namespace {
 
@@ -25,8 +25,9 @@ double stat_of(const SampleSet& set, const std::string& kind, double p) {
   return it == set.end() ? 0 : percentile(it->second.ms, p);
 }
 
-double ratio(const SampleSet& set, const std::string& kind, double p) {
-  const double base = stat_of(set, "echo", p);
+double ratio(const SampleSet& set, const std::string& kind, double p,
+             const std::string& baseline = "echo") {
+  const double base = stat_of(set, baseline, p);
   return base > 0 ? stat_of(set, kind, p) / base : 0;
 }
 
@@ -63,7 +64,7 @@ double percentile(std::vector<double> v, double p) {
 
 void print_report(std::ostream& out, const SampleSet& set) {
   char line[160];
-  std::snprintf(line, sizeof line, "%-8s %6s %6s %9s %9s %9s %11s %11s\n", "kind", "keys",
+  std::snprintf(line, sizeof line, "%-10s %6s %6s %9s %9s %9s %11s %11s\n", "kind", "keys",
                 "missed", "p50 ms", "p99 ms", "max ms", "p50/echo", "p99/echo");
   out << line;
   for (const char* kind : kKinds) {
@@ -71,12 +72,16 @@ void print_report(std::ostream& out, const SampleSet& set) {
     const KindSamples none;
     const KindSamples& k = it == set.end() ? none : it->second;
     const bool base = std::string(kind) == "echo";
-    std::snprintf(line, sizeof line, "%-8s %6zu %6d %9.2f %9.2f %9.2f %11s %11s\n", kind,
+    std::snprintf(line, sizeof line, "%-10s %6zu %6d %9.2f %9.2f %9.2f %11s %11s\n", kind,
                   k.ms.size(), k.missed, percentile(k.ms, 0.5), percentile(k.ms, 0.99),
                   percentile(k.ms, 1.0), base ? "-" : (fixed2(ratio(set, kind, 0.5)) + "x").c_str(),
                   base ? "-" : (fixed2(ratio(set, kind, 0.99)) + "x").c_str());
     out << line;
   }
+  // A passed key is a space: beside the echo of a space too, since a
+  // letter's echo paints more.
+  out << "passed to the echo of a space: p50 " << fixed2(ratio(set, "passed", 0.5, "echo_space"))
+      << " p99 " << fixed2(ratio(set, "passed", 0.99, "echo_space")) << "\n";
   out << "latency to echo: first p50 " << fixed2(ratio(set, "first", 0.5)) << " p99 "
       << fixed2(ratio(set, "first", 0.99)) << ", further p50 " << fixed2(ratio(set, "further", 0.5))
       << " p99 " << fixed2(ratio(set, "further", 0.99)) << ", end p99 "

@@ -9,8 +9,9 @@
 
 namespace wordlark::latency {
 
-// The kinds, in report order; "echo" is the baseline of the others.
-extern const char* const kKinds[6];
+// The kinds, in report order; "echo" (a letter) is the baseline of the
+// others; "echo_space" is a space's echo, the like of a passed key.
+extern const char* const kKinds[7];
 
 struct KindSamples {
   std::vector<double> ms;  // one a key that was seen on the screen
@@ -25,7 +26,7 @@ void read_samples(std::istream& in, SampleSet* set);
 // Nearest rank: p in [0, 1]; 0 for no samples.
 double percentile(std::vector<double> v, double p);
 
-// The table, then the closing line
+// The table, the passed key beside the echo of a space, then the closing line
 //   latency to echo: first p50 R p99 R, further p50 R p99 R, end p99 R, choose p99 R
 void print_report(std::ostream& out, const SampleSet& set);
 // {name: "KIND/STAT", value, unit: "ms", baseline: "echo/STAT" | null, ratio}.

@@ -27,6 +27,8 @@ TEST(LatencyReport, RatiosToTheEchoOfTheSameRunCloseTheReport) {
     in << "further " << i * 1500 << "\n";
     in << "end " << i * 1000 + (i == 100 ? 99000 : 0) << "\n";
     in << "choose " << i * 3000 << "\n";
+    in << "echo_space " << i * 500 << "\n";
+    in << "passed " << i * 750 << "\n";
   }
   in << "choose miss\nnot a sample line\nfirst -5\n";
   std::istringstream text(in.str());
@@ -40,11 +42,21 @@ TEST(LatencyReport, RatiosToTheEchoOfTheSameRunCloseTheReport) {
 
   std::ostringstream out;
   print_report(out, set);
-  // The passed key has no samples here: its ratios are 0, not a failure.
   EXPECT_EQ("latency to echo: first p50 2.00 p99 2.00, further p50 1.50 p99 1.50, end p99 1.00, "
             "choose p99 3.00",
             last_line(out.str()));
-  EXPECT_NE(std::string::npos, out.str().find("passed        0      0"));
+  EXPECT_NE(std::string::npos, out.str().find("passed to the echo of a space: p50 1.50 p99 1.50\n"))
+      << out.str();
+}
+
+TEST(LatencyReport, AKindWithoutSamplesHasNoRatios) {
+  std::istringstream text("echo 1000\nfirst 2000\n");
+  SampleSet set;
+  read_samples(text, &set);
+  std::ostringstream out;
+  print_report(out, set);
+  EXPECT_NE(std::string::npos, out.str().find("passed          0      0")) << out.str();
+  EXPECT_NE(std::string::npos, out.str().find("passed to the echo of a space: p50 0.00 p99 0.00"));
 }
 
 TEST(LatencyReport, NoEchoMeansNoRatios) {
