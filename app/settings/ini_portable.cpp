@@ -1,19 +1,30 @@
 #include "app/settings/ini_portable.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "app/settings/ini_text.h"
 #include "platform/file_map.h"
 
 namespace wordlark {
 namespace ini_lines {
 
+enum class LineKind : uint8_t { blank, other, section, key };
+
+// One line of the file and what it is, found once when the line is made.
 struct Line {
   std::string text;  // without its line end
   std::string eol;   // "\r\n", "\n" or "" (the last line of a file may have none)
+  LineKind kind = LineKind::blank;
+  uint32_t name_at = 0, name_size = 0;  // the section's or the key's name in text
+  uint32_t eq = 0;                      // a key line's '='
+
+  std::string_view name() const { return std::string_view(text).substr(name_at, name_size); }
+  std::string_view value() const {
+    return trim_blanks(std::string_view(text).substr(eq + 1));
+  }
 };
 
 }  // namespace ini_lines
@@ -21,18 +32,7 @@ struct Line {
 namespace {
 
 using ini_lines::Line;
-
-bool is_space(char c) {
-  // 0x1a: the end-of-file mark of old editors, white space to the system too.
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\x1a';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
+using ini_lines::LineKind;
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -57,91 +57,88 @@ std::string read_all(const std::string& path) {
   return all;
 }
 
+uint32_t offset_in(const std::string& text, std::string_view part) {
+  return static_cast<uint32_t>(part.data() - text.data());
+}
+
+// "[name]", white space allowed around it but, as with the system, taken as
+// part of the name inside the brackets; otherwise "key=value" when the line
+// has a '='.
+void classify(Line* line) {
+  const std::string_view text = line->text;
+  const std::string_view trimmed = trim_blanks(text);
+  line->kind = LineKind::blank;
+  if (trimmed.empty()) return;
+  line->kind = LineKind::other;
+  const size_t close = trimmed.find(']');
+  if (trimmed.front() == '[' && close != std::string_view::npos) {
+    line->kind = LineKind::section;
+    line->name_at = offset_in(line->text, trimmed.substr(1));
+    line->name_size = static_cast<uint32_t>(close - 1);
+    return;
+  }
+  const size_t eq = text.find('=');
+  if (eq == std::string_view::npos) return;
+  const std::string_view key = trim_blanks(text.substr(0, eq));
+  line->kind = LineKind::key;
+  line->name_at = key.empty() ? 0 : offset_in(line->text, key);
+  line->name_size = static_cast<uint32_t>(key.size());
+  line->eq = static_cast<uint32_t>(eq);
+}
+
+Line make_line(std::string text, std::string eol) {
+  Line line;
+  line.text = std::move(text);
+  line.eol = std::move(eol);
+  classify(&line);
+  return line;
+}
+
 std::vector<Line> split_lines(const std::string& all) {
   std::vector<Line> lines;
   size_t pos = 0;
   while (pos < all.size()) {
     size_t nl = all.find('\n', pos);
-    Line line;
     if (nl == std::string::npos) {
-      line.text = all.substr(pos);
-      pos = all.size();
-    } else {
-      size_t end = nl;
-      if (end > pos && all[end - 1] == '\r') --end;
-      line.text = all.substr(pos, end - pos);
-      line.eol = all.substr(end, nl + 1 - end);
-      pos = nl + 1;
+      lines.push_back(make_line(all.substr(pos), ""));
+      break;
     }
-    lines.push_back(std::move(line));
+    size_t end = nl;
+    if (end > pos && all[end - 1] == '\r') --end;
+    lines.push_back(make_line(all.substr(pos, end - pos), all.substr(end, nl + 1 - end)));
+    pos = nl + 1;
   }
   return lines;
-}
-
-// "[name]", white space allowed around it but, as with the system, taken as
-// part of the name inside the brackets.
-bool section_header(std::string_view line, std::string_view* name) {
-  line = trim(line);
-  if (line.empty() || line.front() != '[') return false;
-  size_t close = line.find(']');
-  if (close == std::string_view::npos) return false;
-  *name = line.substr(1, close - 1);
-  return true;
-}
-
-// "key=value"; *eq is the position of the '=' in the line.
-bool key_line(std::string_view line, std::string_view* key, std::string_view* value,
-              size_t* eq) {
-  size_t at = line.find('=');
-  if (at == std::string_view::npos) return false;
-  *key = trim(line.substr(0, at));
-  *value = trim(line.substr(at + 1));
-  *eq = at;
-  return true;
 }
 
 struct Place {
   bool section_found = false;
   size_t insert_at = 0;  // where a new key of the section goes
-  bool key_found = false;
+  const Line* key = nullptr;
   size_t key_index = 0;
-  size_t eq = 0;
-  std::string_view value;
 };
 
 // Only the first section of a name counts, as with the system's functions.
 Place locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
   Place p;
   size_t i = 0;
-  std::string_view name;
   for (; i < lines.size(); ++i)
-    if (section_header(lines[i].text, &name) && same_name(name, section)) break;
+    if (lines[i].kind == LineKind::section && same_name(lines[i].name(), section)) break;
   if (i == lines.size()) return p;
   p.section_found = true;
   p.insert_at = i + 1;
   for (size_t j = i + 1; j < lines.size(); ++j) {
-    const std::string& text = lines[j].text;
-    if (section_header(text, &name)) break;
+    const Line& line = lines[j];
+    if (line.kind == LineKind::section) break;
     // A new key goes after the section's last non-blank line, so that blank
     // lines separating it from the next section stay where they are.
-    if (!trim(text).empty()) p.insert_at = j + 1;
-    std::string_view k, v;
-    size_t eq;
-    if (!p.key_found && key_line(text, &k, &v, &eq) && same_name(k, key)) {
-      p.key_found = true;
+    if (line.kind != LineKind::blank) p.insert_at = j + 1;
+    if (!p.key && line.kind == LineKind::key && same_name(line.name(), key)) {
+      p.key = &line;
       p.key_index = j;
-      p.eq = eq;
-      p.value = v;
     }
   }
   return p;
-}
-
-// A value in matching quotes loses them, as it does through the system.
-std::string_view unquote(std::string_view v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    return v.substr(1, v.size() - 2);
-  return v;
 }
 
 // The system drops trailing spaces of the default (keeping its first character).
@@ -151,13 +148,44 @@ std::string_view trim_default(const char* def) {
   return d;
 }
 
-std::string value_or_default(const std::vector<Line>& lines, const char* section,
-                             const char* key, const char* def) {
+std::string_view value_or_default(const std::vector<Line>& lines, const char* section,
+                                  const char* key, const char* def) {
   if (section && key) {
     Place p = locate(lines, section, key);
-    if (p.key_found) return std::string(unquote(p.value));
+    if (p.key) return unquote(p.key->value());
   }
-  return std::string(unquote(trim_default(def)));
+  return unquote(trim_default(def));
+}
+
+// One write into the lines, as the system makes it.
+void put_value(std::vector<Line>* lines, const char* section, const char* key,
+               const char* value) {
+  Place p = locate(*lines, section, key);
+  if (p.key) {
+    // Keeps the line as it was up to where the old value began.
+    Line& line = (*lines)[p.key_index];
+    size_t start = line.eq + 1;
+    while (start < line.text.size() && is_profile_blank(line.text[start])) ++start;
+    line.text.resize(start);
+    line.text += value;
+    classify(&line);  // the value may have made it another kind of line
+    return;
+  }
+  const size_t at = p.section_found ? p.insert_at : lines->size();
+  // New lines end as the lines before them do; the file's last line may
+  // have had no end at all.
+  std::string eol = "\r\n";
+  for (size_t i = at; i > 0; --i)
+    if (!(*lines)[i - 1].eol.empty()) {
+      eol = (*lines)[i - 1].eol;
+      break;
+    }
+  if (at > 0 && (*lines)[at - 1].eol.empty()) (*lines)[at - 1].eol = eol;
+  std::vector<Line> added;
+  if (!p.section_found) added.push_back(make_line("[" + std::string(section) + "]", eol));
+  added.push_back(make_line(std::string(key) + "=" + value, eol));
+  lines->insert(lines->begin() + static_cast<std::ptrdiff_t>(at),
+                std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
 }
 
 }  // namespace
@@ -206,9 +234,9 @@ int PortableIni::get_int(const char* section, const char* key, int default_value
   if (!section || !key) return default_value;
   const Parsed& parsed = read();
   Place p = locate(parsed.lines, section, key);
-  if (!p.key_found) return default_value;
+  if (!p.key) return default_value;
   // The system reads the number through a 30-character buffer.
-  std::string value(unquote(p.value).substr(0, 29));
+  std::string value(unquote(p.key->value()).substr(0, 29));
   if (value.empty()) return default_value;
   return parse_profile_int(value.c_str());
 }
@@ -216,44 +244,31 @@ int PortableIni::get_int(const char* section, const char* key, int default_value
 void PortableIni::get_string(const char* section, const char* key, const char* default_value,
                              char* buf, uint32_t size) const {
   if (!buf || size == 0) return;
-  std::string value = value_or_default(read().lines, section, key, default_value);
+  const std::string_view value = value_or_default(read().lines, section, key, default_value);
   size_t n = value.size() < size - 1 ? value.size() : size - 1;
   std::memcpy(buf, value.data(), n);
   buf[n] = '\0';
 }
 
 void PortableIni::write_string(const char* section, const char* key, const char* value) {
-  if (!section || !key) return;
-  if (!value) value = "";
-  std::vector<Line> lines = read().lines;
-  Place p = locate(lines, section, key);
-  if (p.key_found) {
-    // Keeps the line as it was up to where the old value began.
-    std::string& text = lines[p.key_index].text;
-    size_t start = p.eq + 1;
-    while (start < text.size() && is_space(text[start])) ++start;
-    text.resize(start);
-    text += value;
-  } else {
-    std::vector<Line> added;
-    if (!p.section_found) added.push_back({"[" + std::string(section) + "]", "\r\n"});
-    added.push_back({std::string(key) + "=" + value, "\r\n"});
-    size_t at = p.section_found ? p.insert_at : lines.size();
-    // New lines end as the lines before them do; the file's last line may
-    // have had no end at all.
-    std::string eol = "\r\n";
-    for (size_t i = at; i > 0; --i)
-      if (!lines[i - 1].eol.empty()) {
-        eol = lines[i - 1].eol;
-        break;
-      }
-    if (at > 0 && lines[at - 1].eol.empty()) lines[at - 1].eol = eol;
-    for (Line& l : added) l.eol = eol;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
-  }
+  write_strings({{section, key, value ? value : ""}});
+}
 
+void PortableIni::write_strings(const std::vector<IniWrite>& writes) {
+  std::vector<Line> lines = read().lines;
+  bool changed = false;
+  for (const IniWrite& w : writes) {
+    if (!w.section || !w.key) continue;
+    put_value(&lines, w.section, w.key, w.value.c_str());
+    changed = true;
+  }
+  if (!changed) return;
+
+  size_t length = 0;
+  for (const Line& l : lines) length += l.text.size() + l.eol.size();
   std::string all;
-  for (const Line& l : lines) all += l.text + l.eol;
+  all.reserve(length);
+  for (const Line& l : lines) all.append(l.text).append(l.eol);
   // The new text goes whole beside the file, then takes its place in one
   // step (the seam's replace also replaces on Windows).
   const std::string tmp = path_ + ".tmp";

@@ -16,9 +16,12 @@ class PortableIni final : public IniFile {
   int get_int(const char* section, const char* key, int default_value) const override;
   void get_string(const char* section, const char* key, const char* default_value, char* buf,
                   uint32_t size) const override;
-  // Rewrites the whole file through "<path>.tmp", renamed over the old file;
-  // the old file stays as it was when the new one cannot be written.
+  // Each rewrites the whole file through "<path>.tmp", renamed over the old
+  // file; the old file stays as it was when the new one cannot be written.
   void write_string(const char* section, const char* key, const char* value) override;
+  // All the writes in one rewrite, giving the file one write_string after
+  // another would give it.
+  void write_strings(const std::vector<IniWrite>& writes) override;
 
   const std::string& path() const { return path_; }
 

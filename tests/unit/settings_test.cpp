@@ -310,7 +310,7 @@ TEST_P(Store, NumbersAreReadHandedOverAndWhatComesBackIsSaved) {
   SettingsStore store(lib, GetParam().open);
   ASSERT_TRUE(store.create(p.exe.c_str()));
   EXPECT_EQ(2, store.config.ime_enabled);
-  EXPECT_EQ(1, store.config.use_ctrl_v_phaste_key);
+  EXPECT_EQ(1, store.config.use_ctrl_v_paste_key);
   EXPECT_EQ(-8, store.config.toolbar_x_pos);
   EXPECT_EQ(300, store.config.toolbar_y_pos);
   EXPECT_EQ(3, store.config.min_word_len);
