@@ -61,7 +61,9 @@ struct Lines {
   std::string_view text_of(const Line& l) const {
     return std::string_view(text).substr(l.begin, l.size);
   }
-  std::string_view name_of(const Line& l) const { return text_of(l).substr(l.name_at, l.name_size); }
+  std::string_view name_of(const Line& l) const {
+    return text_of(l).substr(l.name_at, l.name_size);
+  }
   std::string_view value_of(const Line& l) const {
     return trim_blanks(text_of(l).substr(l.eq + 1));
   }

@@ -98,44 +98,30 @@ void SettingsStore::load_ini() {
 
 void SettingsStore::load_key(const SettingKey& k) {
   const IniFile& ini = *ini_;
-  switch (k.kind) {
-    case SettingKind::number:
-      config.*k.number = ini.get_int(k.section, k.key, config.*k.number);
-      return;
-    case SettingKind::word_characters: {
-      char elements[kWordElementCount];
-      ini.get_string(k.section, k.key, k.missing_text, elements, sizeof elements);
-      for (int32_t& e : config.word_elements) e = 0;
-      for (const char* c = elements; *c; ++c)
-        config.word_elements[static_cast<unsigned char>(*c)] = 1;
-      return;
-    }
-    case SettingKind::path: {
-      // A resolved path that would not fit its field leaves the value as read.
-      const std::span<char> field = k.text(*this);
-      ini.get_string(k.section, k.key, k.missing_text, field.data(),
-                     static_cast<uint32_t>(field.size()));
-      put(field, resolve_path(field.data()));
-      return;
-    }
-    case SettingKind::path_list: {
-      // Rebuilt with single commas, keeping as many of its entries as fit.
-      const std::span<char> field = k.text(*this);
-      ini.get_string(k.section, k.key, k.missing_text, field.data(),
-                     static_cast<uint32_t>(field.size()));
-      std::string list;
-      for (const std::string& entry : split_list(field.data(), ','))
-        append_list_entry(&list, entry.empty() ? entry : resolve_path(entry.c_str()),
-                          field.size());
-      put(field, list);
-      return;
-    }
-    case SettingKind::text: {
-      const std::span<char> field = k.text(*this);
-      ini.get_string(k.section, k.key, k.missing_text, field.data(),
-                     static_cast<uint32_t>(field.size()));
-      return;
-    }
+  if (k.kind == SettingKind::number) {
+    config.*k.number = ini.get_int(k.section, k.key, config.*k.number);
+    return;
+  }
+  if (k.kind == SettingKind::word_characters) {
+    char elements[kWordElementCount];
+    ini.get_string(k.section, k.key, k.missing_text, elements, sizeof elements);
+    for (int32_t& e : config.word_elements) e = 0;
+    for (const char* c = elements; *c; ++c)
+      config.word_elements[static_cast<unsigned char>(*c)] = 1;
+    return;
+  }
+  const std::span<char> field = k.text(*this);
+  ini.get_string(k.section, k.key, k.missing_text, field.data(),
+                 static_cast<uint32_t>(field.size()));
+  // A resolved path that would not fit its field leaves the value as read.
+  if (k.kind == SettingKind::path) put(field, resolve_path(field.data()));
+  if (k.kind == SettingKind::path_list) {
+    // Rebuilt with single commas, keeping as many of its entries as fit.
+    std::string list;
+    for (const std::string& entry : split_list(field.data(), ','))
+      append_list_entry(&list, entry.empty() ? entry : resolve_path(entry.c_str()),
+                        field.size());
+    put(field, list);
   }
 }
 
