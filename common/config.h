@@ -13,7 +13,7 @@ constexpr int kPathChars = 261;          // 260 characters and the zero
 constexpr int kDbListChars = 16704;      // 16703 characters and the zero
 
 struct Config {
-  int32_t use_ctrl_v_phaste_key;    // 0: Shift+Insert pastes, 1: Ctrl+V
+  int32_t use_ctrl_v_paste_key;     // 0: Shift+Insert pastes, 1: Ctrl+V
   int32_t choose_by_function_keys;  // 0: Ctrl+1..9 choose, 1: F1..F9 (no ini key)
   int32_t case_sensitive;           // read from ime.ini, never written back
   int32_t ime_enabled;
@@ -28,7 +28,7 @@ struct Config {
   int32_t toolbar_y_pos;
 };
 
-static_assert(offsetof(Config, use_ctrl_v_phaste_key) == 0);
+static_assert(offsetof(Config, use_ctrl_v_paste_key) == 0);
 static_assert(offsetof(Config, choose_by_function_keys) == 4);
 static_assert(offsetof(Config, case_sensitive) == 8);
 static_assert(offsetof(Config, ime_enabled) == 12);

@@ -68,7 +68,7 @@ intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
   if (!delivery_busy(p.delivery)) return pass_on(p, s.code, s.wparam, s.lparam);
   if (!k.up && printable(ch)) {
     const char c = static_cast<char>(ch);
-    if (deliver_text(*p.desktop, p.delivery, &c, 1, p.shared->config.use_ctrl_v_phaste_key))
+    if (deliver_text(*p.desktop, p.delivery, &c, 1, p.shared->config.use_ctrl_v_paste_key))
       return swallow(p, s);
   }
   if (!k.packet() && resend_key(*p.desktop, p.delivery, k)) return 1;
@@ -111,7 +111,7 @@ void commit_composition(HookProcess& p) {
 void give_up_composition(HookProcess& p) {
   if (p.composition.empty()) return;
   if (!deliver_text(*p.desktop, p.delivery, p.composition.c_str(), p.composition.length(),
-                    p.shared->config.use_ctrl_v_phaste_key))
+                    p.shared->config.use_ctrl_v_paste_key))
     p.desktop->beep();
   end_composition(p);
   if (p.desktop->application_answers())
@@ -459,7 +459,7 @@ void learn_word(HookProcess& p) {
 
 void commit(HookProcess& p, const char* text, uint32_t length) {
   // Text that could go out neither way is not lost silently.
-  if (!deliver_text(*p.desktop, p.delivery, text, length, p.shared->config.use_ctrl_v_phaste_key))
+  if (!deliver_text(*p.desktop, p.delivery, text, length, p.shared->config.use_ctrl_v_paste_key))
     p.desktop->beep();
   end_composition(p);
   hide_popups(p);
@@ -481,7 +481,7 @@ void choose_candidate(HookProcess& p, uint32_t row) {
   recent_add(p.recent, c.key(), c.key_len);
   const std::string text = fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len, p.cases);
   if (!deliver_text(*p.desktop, p.delivery, text.data(), static_cast<uint32_t>(text.size()),
-                    p.shared->config.use_ctrl_v_phaste_key))
+                    p.shared->config.use_ctrl_v_paste_key))
     p.desktop->beep();
   hide_popups(p);
   end_composition(p);

@@ -6,14 +6,6 @@
 
 namespace wordlark {
 
-std::string word_elements_text(const Config& c) {
-  std::string s;
-  // Entry 0 cannot be shown as a character and 256 is no byte.
-  for (int v = 1; v < 256; ++v)
-    if (c.word_elements[v]) s.push_back(static_cast<char>(v));
-  return s;
-}
-
 void set_word_elements_from_syntax(Config* c, const char* text) {
   std::memset(c->word_elements, 0, sizeof c->word_elements);
   for (int i = 0; text[i] && i < 255; ++i) {
@@ -37,19 +29,12 @@ int32_t parse_signed_number(const char* text) {
 bool style_value_in_range(int32_t v) { return v >= 0 && v <= 1073741823; }
 
 int join_db_list(const std::vector<std::string>& names, Config* c) {
-  std::memset(c->db_list, 0, sizeof c->db_list);
-  size_t used = 0;
+  std::string list;
   int left_out = 0;
-  for (const std::string& name : names) {
-    const size_t need = name.size() + (used ? 1 : 0);
-    if (used + need >= sizeof c->db_list) {
-      ++left_out;
-      continue;
-    }
-    if (used) c->db_list[used++] = ',';
-    std::memcpy(c->db_list + used, name.data(), name.size());
-    used += name.size();
-  }
+  for (const std::string& name : names)
+    if (!append_list_entry(&list, name, sizeof c->db_list)) ++left_out;
+  std::memset(c->db_list, 0, sizeof c->db_list);
+  std::memcpy(c->db_list, list.data(), list.size());
   return left_out;
 }
 

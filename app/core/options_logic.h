@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/config_text.h"
 #include "common/config.h"
 
 namespace wordlark {
 
-// The word characters in ascending byte order, each once.
-std::string word_elements_text(const Config& c);
 // Clears the table, then sets each character of the text; CR, LF and Tab
 // are skipped, a blank is a word character. The text is cut at 255.
 void set_word_elements_from_syntax(Config* c, const char* text);

@@ -6,8 +6,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace wordlark {
+
+struct IniWrite {
+  const char* section;
+  const char* key;
+  std::string value;
+};
 
 class IniFile {
  public:
@@ -25,6 +33,12 @@ class IniFile {
   // Replaces the value, adding the section and the key when missing. An empty
   // value is stored as an empty value; nothing is ever deleted.
   virtual void write_string(const char* section, const char* key, const char* value) = 0;
+
+  // The same as write_string for each in turn; a backend that rewrites the
+  // whole file may do them all in one rewrite.
+  virtual void write_strings(const std::vector<IniWrite>& writes) {
+    for (const IniWrite& w : writes) write_string(w.section, w.key, w.value.c_str());
+  }
 };
 
 // Opens the settings file at a path (which need not exist yet).

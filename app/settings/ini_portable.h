@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/settings/ini_file.h"
 
@@ -11,14 +12,18 @@ namespace wordlark {
 
 class PortableIni final : public IniFile {
  public:
-  explicit PortableIni(std::string path) : path_(std::move(path)) {}
+  explicit PortableIni(std::string path);
+  ~PortableIni() override;
 
   int get_int(const char* section, const char* key, int default_value) const override;
   void get_string(const char* section, const char* key, const char* default_value, char* buf,
                   uint32_t size) const override;
-  // Rewrites the whole file through "<path>.tmp", renamed over the old file;
-  // the old file stays as it was when the new one cannot be written.
+  // Each rewrites the whole file through "<path>.tmp", renamed over the old
+  // file; the old file stays as it was when the new one cannot be written.
   void write_string(const char* section, const char* key, const char* value) override;
+  // All the writes in one rewrite, giving the file one write_string after
+  // another would give it.
+  void write_strings(const std::vector<IniWrite>& writes) override;
 
   const std::string& path() const { return path_; }
 
@@ -29,7 +34,8 @@ class PortableIni final : public IniFile {
   const Parsed& read() const;
 
   std::string path_;
-  mutable std::shared_ptr<const Parsed> parsed_;
+  mutable std::unique_ptr<Parsed> parsed_;
+  mutable std::string read_buffer_;  // kept, so that a read of the same file allocates nothing
 };
 
 std::unique_ptr<IniFile> open_portable_ini(const char* path);

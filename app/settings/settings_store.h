@@ -24,6 +24,8 @@ class HookLibrary {
 // The private-profile functions on Windows, PortableIni elsewhere.
 IniOpener platform_ini_opener();
 
+struct SettingKey;
+
 class SettingsStore {
  public:
   SettingsStore(HookLibrary& library, IniOpener open_ini);
@@ -60,6 +62,9 @@ class SettingsStore {
   char excluded_programs[kExcludedProgramsChars] = {};
 
  private:
+  void load_key(const SettingKey& key);
+  std::string saved_text(const SettingKey& key);
+
   HookLibrary& library_;
   IniOpener open_ini_;
   std::unique_ptr<IniFile> ini_;

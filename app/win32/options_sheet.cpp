@@ -65,7 +65,7 @@ INT_PTR CALLBACK general_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam)
     fill_page([&] {
       settings().pull_config();
       check_pair(page, IDC_RADIO_SHIFT_INSERT, IDC_RADIO_CTRL_V,
-                 settings().config.use_ctrl_v_phaste_key == 0);
+                 settings().config.use_ctrl_v_paste_key == 0);
       SendDlgItemMessageA(page, IDC_EXCLUDED_PROGRAMS, EM_LIMITTEXT, kExcludedProgramsChars - 1, 0);
       SetDlgItemTextA(page, IDC_EXCLUDED_PROGRAMS, settings().excluded_programs);
     });
@@ -82,7 +82,7 @@ INT_PTR CALLBACK general_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam)
       return TRUE;
     case PSN_APPLY:
     case PSN_KILLACTIVE:
-      settings().config.use_ctrl_v_phaste_key =
+      settings().config.use_ctrl_v_paste_key =
           IsDlgButtonChecked(page, IDC_RADIO_SHIFT_INSERT) == BST_CHECKED ? 0 : 1;
       GetDlgItemTextA(page, IDC_EXCLUDED_PROGRAMS, settings().excluded_programs,
                       kExcludedProgramsChars);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/settings/ini_portable.h"
+#include "app/settings/ini_text.h"
 #include "app/settings/settings_store.h"
 #include "common/config.h"
 
@@ -53,7 +54,7 @@ void check_loaded(const Config& c) {
 
 void check_same_settings(const Config& a, const Config& b) {
   FUZZ_CHECK(a.ime_enabled == b.ime_enabled);
-  FUZZ_CHECK(a.use_ctrl_v_phaste_key == b.use_ctrl_v_phaste_key);
+  FUZZ_CHECK(a.use_ctrl_v_paste_key == b.use_ctrl_v_paste_key);
   FUZZ_CHECK(a.case_sensitive == b.case_sensitive);
   FUZZ_CHECK(a.toolbar_x_pos == b.toolbar_x_pos);
   FUZZ_CHECK(a.toolbar_y_pos == b.toolbar_y_pos);
@@ -90,19 +91,8 @@ void fuzz_store(const fuzz::ScratchDir& dir, const std::string& input) {
 
 // ---- the settings file ----
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\x1a';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string read_back(std::string_view written) {
-  std::string_view v = trim(written);
+  std::string_view v = trim_blanks(written);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
     v = v.substr(1, v.size() - 2);
   return std::string(v);
@@ -140,7 +130,7 @@ Names names_in(const std::string& input) {
   while (pos < input.size()) {
     size_t nl = input.find('\n', pos);
     if (nl == std::string::npos) nl = input.size();
-    const std::string_view line = trim(std::string_view(input).substr(pos, nl - pos));
+    const std::string_view line = trim_blanks(std::string_view(input).substr(pos, nl - pos));
     pos = nl + 1;
     const size_t close = line.find(']');
     if (!line.empty() && line.front() == '[' && close != line.npos) {
@@ -149,7 +139,7 @@ Names names_in(const std::string& input) {
     }
     const size_t eq = line.find('=');
     if (eq == line.npos) continue;
-    const std::string_view key = trim(line.substr(0, eq));
+    const std::string_view key = trim_blanks(line.substr(0, eq));
     if (!key.empty() && key.front() != '[') add_name(&n.keys, key, 3);
   }
   return n;

@@ -44,7 +44,7 @@ bool SimWorld::start() {
   const WorldOptions& o = options;
   Config& c = config;
   c = Config{};
-  c.use_ctrl_v_phaste_key = o.use_ctrl_v;
+  c.use_ctrl_v_paste_key = o.use_ctrl_v;
   c.choose_by_function_keys = o.choose_by_function_keys;
   c.case_sensitive = o.case_sensitive;
   c.ime_enabled = o.ime_enabled;

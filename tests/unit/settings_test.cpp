@@ -205,6 +205,53 @@ TEST(PortableIni, WritesChangeOnlyTheirLineAndInsertWithinTheSection) {
   EXPECT_FALSE(file_exists(path + ".tmp"));
 }
 
+// A save writes all its keys in one rewrite, working on the lines it keeps
+// in memory; each write made alone by a reader that parses the file anew
+// must give the same file.
+TEST(PortableIni, ABatchOfWritesGivesTheFileThatWritesOneByOneGive) {
+  const struct {
+    const char* name;
+    const char* file;
+  } files[] = {
+      {"crlf with blank lines between sections",
+       "[General]\r\nime_enabled=1\r\n\r\n[DBFile]\r\ndb_list=a\r\n"},
+      {"bare line feeds, no end on the last line", "; c\n[General]\nx = 1\n[Exclude]\nprograms=p"},
+      {"a second section of the same name",
+       "[general]\r\nIME_ENABLED = 3 \r\n[General]\r\nk=9\r\n"},
+      {"a key line that a value turns into a section", "[General]\r\n[ime_enabled=0\r\nz=1\r\n"},
+      {"empty", ""},
+  };
+  const std::vector<IniWrite> writes = {
+      {"General", "ime_enabled", "12345678901234567890"},
+      {"General", "[ime_enabled", "x]"},
+      {"General", "new_key", " spaced "},
+      {"DBFile", "tmp_db", ""},
+      {"Exclude", "programs", "a;b"},
+      {"Fresh", "k", "v"},
+      {"General", "ime_enabled", "2"},
+      {"Fresh", "j", "w"},
+      {"z=1", "k", "in a section named by the line above"},
+  };
+  TempDir dir;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string batch = dir.file("batch.ini"), single = dir.file("single.ini");
+    write_bytes(batch, f.file);
+    write_bytes(single, f.file);
+    PortableIni(batch).write_strings(writes);
+    for (const IniWrite& w : writes)
+      PortableIni(single).write_string(w.section, w.key, w.value.c_str());
+    EXPECT_EQ(read_bytes(single), read_bytes(batch));
+    // And the kept lines are those of the file written: a further write agrees.
+    PortableIni kept(batch);
+    kept.write_strings(writes);
+    kept.write_string("General", "after", "1");
+    PortableIni(single).write_strings(writes);
+    PortableIni(single).write_string("General", "after", "1");
+    EXPECT_EQ(read_bytes(single), read_bytes(batch));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // SettingsStore
 
@@ -310,7 +357,7 @@ TEST_P(Store, NumbersAreReadHandedOverAndWhatComesBackIsSaved) {
   SettingsStore store(lib, GetParam().open);
   ASSERT_TRUE(store.create(p.exe.c_str()));
   EXPECT_EQ(2, store.config.ime_enabled);
-  EXPECT_EQ(1, store.config.use_ctrl_v_phaste_key);
+  EXPECT_EQ(1, store.config.use_ctrl_v_paste_key);
   EXPECT_EQ(-8, store.config.toolbar_x_pos);
   EXPECT_EQ(300, store.config.toolbar_y_pos);
   EXPECT_EQ(3, store.config.min_word_len);

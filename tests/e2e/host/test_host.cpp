@@ -363,7 +363,7 @@ bool copy_path(char (&out)[N], const std::string& in) {
 
 bool build_config(Config* c) {
   std::memset(c, 0, sizeof *c);
-  c->use_ctrl_v_phaste_key = g_opt.ctrl_v;
+  c->use_ctrl_v_paste_key = g_opt.ctrl_v;
   c->choose_by_function_keys = g_opt.fkeys;
   c->case_sensitive = g_opt.case_sensitive;
   c->ime_enabled = g_opt.disabled ? 0 : 1;
