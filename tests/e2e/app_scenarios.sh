@@ -343,6 +343,7 @@ app_import_words() {
   local keys want
   keys=$(db_keys "$work/learnt.db" | tr '\n' ' ')
   want=$(printf '%s\n' "$before" quintar zorblax | LC_ALL=C sort | tr '\n' ' ')
+  note_check learnt.db_exactly "$want"
   [ "$keys" = "$want" ] || { fail "expected learnt.db to hold $want; it holds $keys"; return 1; }
 }
 
@@ -362,6 +363,7 @@ sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\
   esac
   screenshot app-import-damaged
   click_button Information || return 1
+  note_check learnt.db_has zorblax
   db_keys "$work/learnt.db" | grep -qx zorblax || { fail "zorblax did not go into learnt.db"; return 1; }
 }
 
@@ -377,6 +379,7 @@ app_import_then_complete() {
   key ctrl+i
   wait_window --title Information 100 || return 1
   click_button Information || return 1
+  note_check learnt.db_has zorblax
   db_keys "$work/learnt.db" | grep -qx zorblax || { fail "zorblax was not imported"; return 1; }
   click_notepad || return 1
   local before
@@ -421,6 +424,7 @@ app_paragraph() {
   type_text "ok "
   expect_text "ok " || return 1
   local stored
+  note_check learnt.db_value 'zqletter=Dear Sir,\r\nThank you for your letter of the 5th; it arrived today.'
   stored=$(dict list "$work/learnt.db" | awk -F'\t' '$1 == "zqletter" { print $2 }')
   [ "$stored" = 'Dear Sir,\r\nThank you for your letter of the 5th; it arrived today.' ] ||
     { fail "expected zqletter in learnt.db with the clipboard text; saw $(show "$stored")"; return 1; }

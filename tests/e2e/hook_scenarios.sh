@@ -257,6 +257,7 @@ s_rows_and_capitals() {
   wait_log "CAND_PAINT sel=0 rows=1:Next" "$m" || return 1
   key Return
   expect_text "lines Extract EXTRACT next" || return 1
+  note_check has Next
   db_keys "$work/tmp.db" | grep -qxF Next || { fail "the learnt form Next was changed"; return 1; }
 }
 
@@ -433,6 +434,7 @@ for i in range(0, len(words), 40):
   # Under Wine every keystroke costs the target milliseconds in the hook:
   # it catches up well after the last key.
   local out="$work/seen.txt" seen
+  note_check text "$text"
   if ! wine "$bin/wordlark_probe.exe" --title "$title" --expect "$text" --timeout 240000 \
       --out "$(winpath "$out")" >/dev/null 2>&1; then
     seen=$(cat "$out" 2>/dev/null)
@@ -446,6 +448,7 @@ for i in range(0, len(words), 40):
   local want have
   want=$(printf '%s' "$text" | tr ' ' '\n' | awk 'length >= 3' | sort -u)
   have=$(dict list "$work/tmp.db" | cut -f1 | sort -u)
+  note_check learnt_exactly "$want"
   [ "$want" = "$have" ] ||
     fail "learnt $(printf '%s\n' "$have" | grep -c .) words, typed $(printf '%s\n' "$want" | grep -c .); missing: $(comm -23 <(printf '%s\n' "$want") <(printf '%s\n' "$have") | head -n 5 | tr '\n' ' ')"
 }
@@ -492,6 +495,7 @@ s_typing_integrity() {
   local row program name want keys failed=0
   for row in "${integrity_rows[@]}"; do
     IFS='|' read -r program name want keys <<<"$row"
+    case_name=$name
     want=$(printf '%b' "$want"; printf x)
     want=${want%x}
     prepare "integrity_$name"
@@ -505,6 +509,7 @@ s_typing_integrity() {
     stop_target
     stop_host
   done
+  case_name=typing_integrity
   [ "$failed" = 0 ]
 }
 

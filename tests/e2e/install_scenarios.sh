@@ -140,6 +140,7 @@ inst_install_use_uninstall() {
   expect_text "xylophone beautiful" || return 1
   type_text " zqxjkw "
   expect_text "xylophone beautiful zqxjkw " || return 1
+  note_check learnt.db_has zqxjkw
   inst_wait 50 inst_learnt_has "$dir" zqxjkw ||
     { fail "the installed learnt.db lacks 'zqxjkw'; its keys: $(db_keys "$dir/learnt.db" | tr '\n' ' ')"; return 1; }
   screenshot installed-notepad
@@ -181,6 +182,7 @@ inst_reinstall_remove_data() {
   recent=$(cksum <"$dir/recent.dat")
 
   inst_install || return 1
+  note_check learnt.db_has keepme
   inst_learnt_has "$dir" keepme || { fail "the second installation replaced learnt.db"; return 1; }
   tr -d '\r' <"$dir/ime.ini" | grep -qx 'min_word_len=7' || { fail "the second installation replaced ime.ini"; return 1; }
   local list
@@ -246,6 +248,7 @@ inst_unprivileged() {
     key ctrl+1
     type_text " zqxjkw "
     expect_text "beautiful zqxjkw " || exit 1
+    note_check learnt.db_has zqxjkw
     inst_wait 50 inst_learnt_has "$dir" zqxjkw ||
       { fail "the user's learnt.db lacks 'zqxjkw'; its keys: $(db_keys "$dir/learnt.db" | tr '\n' ' ')"; exit 1; }
   )

@@ -24,6 +24,22 @@ failed=0
 failed_names=()
 
 say() { printf '%s\n' "$*"; }
+
+# The listing of what the suite checks: one line per expected text or
+# learnt word, "CASE<TAB>KIND<TAB>VALUE", as each check runs (the value
+# written as wordlark-dict writes it: \\, \t, \n, \r). It documents the
+# suite, and two runs' listings show whether a change moved any assertion.
+checks_file=$root/build/e2e/cases.txt
+case_name=""
+mkdir -p "${checks_file%/*}"
+note_check() {
+  local v=$2
+  v=${v//\\/\\\\}
+  v=${v//$'\t'/\\t}
+  v=${v//$'\n'/\\n}
+  v=${v//$'\r'/\\r}
+  printf '%s\t%s\t%s\n' "$case_name" "$1" "$v" >>"$checks_file"
+}
 die() { say "e2e: $*" >&2; exit 1; }
 
 for f in wordlark_keyhook.dll wordlark_test_host.exe wordlark_probe.exe wordlark_target.exe; do
@@ -152,6 +168,7 @@ read_text() {
 # Waits for the n-th edit ($2, default 1) to hold exactly $1.
 expect_text() {
   local want=$1 index=${2:-1} out="$work/seen.txt" seen
+  note_check "text${2:+:$2}" "$want"
   rm -f "$out"
   if wine "$bin/wordlark_probe.exe" --title "$title" --index "$index" --expect "$want" \
     --edit-class "$edit_class" \
@@ -166,6 +183,7 @@ expect_text() {
 # The text is $1 right now (for checks that something was held back).
 text_now() {
   local seen
+  note_check "text_now${2:+:$2}" "$1"
   seen=$(read_text "${2:-1}" && printf x) || { fail "could not read edit ${2:-1} of '$title'"; return 1; }
   seen=${seen%x}
   [ "$seen" = "$1" ] && return 0
@@ -174,6 +192,7 @@ text_now() {
 
 wait_db() {  # has|lacks WORD
   local mode=$1 word=$2 n=50 keys
+  note_check "$mode" "$word"
   while [ "$n" -gt 0 ]; do
     keys=$(dict list "$work/tmp.db" 2>&1) || { fail "cannot list tmp.db: $keys"; return 1; }
     if printf '%s\n' "$keys" | cut -f1 | grep -qxF -- "$word"; then
