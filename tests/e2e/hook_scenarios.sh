@@ -1,15 +1,15 @@
-# Scenarios of the hook library alone, with the test host standing in for
-# the application.
+# Cases of the hook library alone, with the test host standing in for the
+# application.
 
 
 # A word and its space arrive as one paste, and the word is learnt; the
 # clipboard holds again what the user copied before.
-s_paste_and_learn() {
+e2e_case paste_and_learn
+case_paste_and_learn() {
   prepare paste_and_learn
   start_host --min-len 3 || return 1
   start_target notepad || return 1
-  printf 'IMPORTANT' >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
+  set_clipboard 'IMPORTANT' || return 1
   type_text "hell"
   wait_log "COMP_PAINT typed=hell rest=" || return 1
   local w
@@ -21,9 +21,7 @@ s_paste_and_learn() {
   expect_text "hello " || return 1
   wait_log "COMP_PAINT typed=hello rest=" || return 1
   wait_db has hello || return 1
-  local now
-  now=$(look clip-get)
-  [ "$now" = IMPORTANT ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
+  expect_clipboard IMPORTANT || return 1
   # The user's own paste pastes the user's clipboard.
   key ctrl+v
   expect_text "hello IMPORTANT"
@@ -31,35 +29,33 @@ s_paste_and_learn() {
 
 # A program that reads the clipboard 200 ms after the paste key: each
 # word still arrives, in order, and the user's clipboard comes back after.
-s_late_paste() {
+e2e_case late_paste
+case_late_paste() {
   prepare late_paste apple apply
   start_host --min-len 3 || return 1
   start_target target --late-paste 200 || return 1
-  printf 'IMPORTANT' >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
+  set_clipboard 'IMPORTANT' || return 1
   xdotool type --delay 25 "hello there "
   type_text "app"
   key ctrl+2
   expect_text "hello there apply" || return 1
   sleep 1
-  local now
-  now=$(look clip-get)
-  [ "$now" = IMPORTANT ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
+  expect_clipboard IMPORTANT || return 1
   key ctrl+v
   expect_text "hello there applyIMPORTANT"
 }
 
 # A program keeps the clipboard open as a word ends: the word arrives all
 # the same, typed instead of pasted, and the clipboard keeps its text.
-s_clipboard_busy() {
+e2e_case clipboard_busy
+case_clipboard_busy() {
   prepare clipboard_busy
   start_host --min-len 3 || return 1
   start_target notepad || return 1
-  printf 'copied before' >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
+  set_clipboard 'copied before' || return 1
   type_text "hello"
   wait_log "COMP_PAINT typed=hello rest=" || return 1
-  wine "$look_exe" clip-hold 6000 >"$work/hold.out" 2>/dev/null &
+  wine "$win_exe" clip-hold 6000 >"$work/hold.out" 2>/dev/null &
   local holder=$! n=50
   while [ "$n" -gt 0 ] && ! grep -q held "$work/hold.out" 2>/dev/null; do
     sleep 0.1
@@ -70,14 +66,13 @@ s_clipboard_busy() {
   expect_text "hello " || return 1
   alive "$holder" || { fail "the holder let go before the word arrived"; return 1; }
   wait "$holder"
-  local now
-  now=$(look clip-get)
-  [ "$now" = "copied before" ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
+  expect_clipboard "copied before" || return 1
   wait_db has hello
 }
 
 # Enter without candidates delivers the word, then its line break.
-s_enter_alone() {
+e2e_case enter_alone
+case_enter_alone() {
   prepare enter_alone
   start_host --min-len 2 || return 1
   start_target notepad || return 1
@@ -91,7 +86,8 @@ s_enter_alone() {
 }
 
 # Ctrl+2 chooses the second candidate; the hook stays enabled afterwards.
-s_choose_ctrl2() {
+e2e_case choose_ctrl2
+case_choose_ctrl2() {
   prepare choose_ctrl2 apple apply
   start_host || return 1
   start_target target || return 1
@@ -116,7 +112,8 @@ s_choose_ctrl2() {
 
 # Down then Enter chooses the second row; the chosen word then comes first
 # and Enter takes it.
-s_choose_enter() {
+e2e_case choose_enter
+case_choose_enter() {
   prepare choose_enter apple apply
   start_host || return 1
   start_target target || return 1
@@ -137,7 +134,8 @@ s_choose_enter() {
 }
 
 # Tab completes to the current candidate; its value shows as a tip.
-s_tab_completion() {
+e2e_case tab_completion
+case_tab_completion() {
   prepare tab_completion
   dict add "$work/tmp.db" banana "banana split" >/dev/null || { fail "dict add"; return 1; }
   start_host || return 1
@@ -156,7 +154,8 @@ s_tab_completion() {
 }
 
 # Backspace back to nothing hides the popups and delivers nothing.
-s_backspace_to_empty() {
+e2e_case backspace_to_empty
+case_backspace_to_empty() {
   prepare backspace_to_empty
   start_host || return 1
   start_target target || return 1
@@ -176,7 +175,8 @@ s_backspace_to_empty() {
 }
 
 # A lone Ctrl tap delivers the partial word and disables; a second enables.
-s_ctrl_tap() {
+e2e_case ctrl_tap
+case_ctrl_tap() {
   prepare ctrl_tap
   start_host || return 1
   start_target target || return 1
@@ -185,14 +185,14 @@ s_ctrl_tap() {
   local m
   m=$(log_mark)
   key ctrl
-  wait_log "COMMAND 40004 enabled=0" "$m" || return 1
+  wait_log "COMMAND $ID_ENABLED enabled=0" "$m" || return 1
   expect_text "par" || return 1
   m=$(log_mark)
   type_text "xyz"
   expect_text "parxyz" || return 1
   no_log "COMP_PAINT" "$m" || return 1
   key ctrl
-  wait_log "COMMAND 40004 enabled=1" "$m" || return 1
+  wait_log "COMMAND $ID_ENABLED enabled=1" "$m" || return 1
   m=$(log_mark)
   type_text "ab"
   wait_log "COMP_PAINT typed=ab rest=" "$m" || return 1
@@ -201,7 +201,8 @@ s_ctrl_tap() {
 }
 
 # A lone Alt tap toggles case sensitivity, which decides the candidates.
-s_alt_tap_case() {
+e2e_case alt_tap_case
+case_alt_tap_case() {
   prepare alt_tap_case apple
   start_host || return 1
   start_target target || return 1
@@ -212,7 +213,7 @@ s_alt_tap_case() {
   local m
   m=$(log_mark)
   key alt
-  wait_log "COMMAND 40008 case=1" "$m" || return 1
+  wait_log "COMMAND $ID_CASE_SENSITIVE case=1" "$m" || return 1
   m=$(log_mark)
   type_text "Ap"
   wait_log "COMP_PAINT typed=Ap rest=" "$m" || return 1
@@ -220,7 +221,7 @@ s_alt_tap_case() {
   expect_text "Ap Ap " || return 1
   m=$(log_mark)
   key alt
-  wait_log "COMMAND 40008 case=0" "$m" || return 1
+  wait_log "COMMAND $ID_CASE_SENSITIVE case=0" "$m" || return 1
   m=$(log_mark)
   type_text "Ap"
   wait_log "COMP_PAINT typed=Ap rest=ple" "$m"
@@ -228,7 +229,8 @@ s_alt_tap_case() {
 
 # A word learnt and also listed is one row, and choosing keeps the user's
 # capitals: a capital first, all capitals, a word typed in full as typed.
-s_rows_and_capitals() {
+e2e_case rows_and_capitals
+case_rows_and_capitals() {
   prepare rows_and_capitals line extra extract Next
   printf 'line\nlines\n' >"$work/listed.txt"
   dict build "$work/listed.db" "$work/listed.txt" >/dev/null || { fail "could not make listed.db"; return 1; }
@@ -262,7 +264,8 @@ s_rows_and_capitals() {
 }
 
 # An Alt tap while a word is held shows the list of the new rule at once.
-s_alt_tap_regathers() {
+e2e_case alt_tap_regathers
+case_alt_tap_regathers() {
   prepare alt_tap_regathers They the
   start_host || return 1
   start_target target || return 1
@@ -271,7 +274,7 @@ s_alt_tap_regathers() {
   local m
   m=$(log_mark)
   key alt
-  wait_log "COMMAND 40008 case=1" "$m" || return 1
+  wait_log "COMMAND $ID_CASE_SENSITIVE case=1" "$m" || return 1
   wait_log "CAND_PAINT sel=0 rows=1:They" "$m" || return 1
   m=$(log_mark)
   key alt
@@ -281,7 +284,8 @@ s_alt_tap_regathers() {
 }
 
 # Ctrl+D deletes a learnt word from tmp.db.
-s_ctrl_d_delete() {
+e2e_case ctrl_d_delete
+case_ctrl_d_delete() {
   prepare ctrl_d_delete
   start_host || return 1
   start_target target || return 1
@@ -302,7 +306,8 @@ s_ctrl_d_delete() {
 }
 
 # The words used in a process are in the recent-words file once it exits.
-s_recent_file() {
+e2e_case recent_file
+case_recent_file() {
   prepare recent_file apple apply
   start_host || return 1
   start_target target || return 1
@@ -325,7 +330,8 @@ s_recent_file() {
 }
 
 # Nothing is held back, shown or learnt in a password edit.
-s_password() {
+e2e_case password
+case_password() {
   prepare password
   start_host --min-len 3 || return 1
   start_target target --password || return 1
@@ -340,7 +346,8 @@ s_password() {
 
 # Nor in a rich edit that shows '*' for each character, a password
 # character set by message and not by style.
-s_rich_password() {
+e2e_case rich_password
+case_rich_password() {
   prepare rich_password
   start_host --min-len 3 || return 1
   start_target target --rich-password || return 1
@@ -357,7 +364,8 @@ s_rich_password() {
 
 # Nor anything in a program on the excluded list, named by its executable
 # and in another case.
-s_excluded_program() {
+e2e_case excluded_program
+case_excluded_program() {
   prepare excluded_program secretive
   start_host --min-len 3 --exclude "Vault.exe; WORDLARK_TARGET.EXE" || return 1
   start_target target || return 1
@@ -372,7 +380,8 @@ s_excluded_program() {
 # The application stops answering in the middle of a word: typing in
 # notepad goes on (the letters held until then arrive first), and once the
 # application runs again completion comes back.
-s_hung_app() {
+e2e_case hung_app
+case_hung_app() {
   prepare hung_app
   start_host --min-len 3 || return 1
   start_target notepad || return 1
@@ -401,7 +410,8 @@ s_hung_app() {
 # to its only candidate. About two minutes: under Wine the target falls
 # behind the typist within each stretch, so dozens of pastes wait behind the
 # typed-ahead keys.
-s_load_10k() {
+e2e_case load_10k
+case_load_10k() {
   prepare load_10k zqx
   start_host --min-len 3 || return 1
   start_target notepad || return 1
@@ -435,8 +445,8 @@ for i in range(0, len(words), 40):
   # it catches up well after the last key.
   local out="$work/seen.txt" seen
   note_check text "$text"
-  if ! wine "$bin/wordlark_probe.exe" --title "$title" --expect "$text" --timeout 240000 \
-      --out "$(winpath "$out")" >/dev/null 2>&1; then
+  if ! win --expect "$text" --timeout 240000 --out "$(winpath "$out")" \
+      text "$title" Edit >/dev/null; then
     seen=$(cat "$out" 2>/dev/null)
     local at
     at=$(cmp "$out" <(printf '%s' "$text") 2>/dev/null | sed -n 's/.*byte \([0-9]*\).*/\1/p')
@@ -454,7 +464,8 @@ for i in range(0, len(words), 40):
 }
 
 # With no tmp_db set, words are still held back and committed.
-s_empty_tmp_db() {
+e2e_case empty_tmp_db
+case_empty_tmp_db() {
   prepare empty_tmp_db
   start_host --no-tmp-db || return 1
   start_target target || return 1
@@ -467,7 +478,8 @@ s_empty_tmp_db() {
 }
 
 # A tmp_db file that does not exist keeps the library out: typing is untouched.
-s_missing_tmp_db() {
+e2e_case missing_tmp_db
+case_missing_tmp_db() {
   prepare missing_tmp_db
   rm -f "$work/tmp.db"
   start_host --tmp-db "$(winpath "$work/missing.db")" || return 1
@@ -477,46 +489,22 @@ s_missing_tmp_db() {
   no_log "COMP_PAINT" 0
 }
 
-# Typing that must arrive exactly as without completion: one row a case,
-# each typed into a fresh program. A row is PROGRAM|NAME|TEXT|KEYS: the
-# text expected, in printf's %b escapes, and the keys as harness commands.
-integrity_rows=(
-  'notepad|caret_moves_mid_word|LiQcense |type_text Lic; key Left; type_text Q; key End; type_text "ense "'
-  'notepad|home_mid_word|e one two thre|type_text "one two thre"; key Home; type_text "e "'
-  'notepad|code_page_letters|caf\u00e9 na\u00efve r\u00e9sum\u00e9 |type_text "$(printf "caf\u00e9 na\u00efve r\u00e9sum\u00e9 ")"'
-  'notepad|fast_shifted_separator|word! zz |xdotool type --delay 12 "word! "; xdotool type --delay 12 "zz "'
-  'notepad|fast_lines|one\r\ntwo\r\nthree |xdotool type --delay 12 "$(printf "one\ntwo\nthree ")"'
-  'notepad|delete_mid_word|cat |type_text cart; key Left Left; key Delete; key End; type_text " "'
-  'wordpad|wordpad_words|hello there |type_text "hello there "'
-  'notepad|click_mid_text|X First line here.\r\nline|type_text "First line here."; key Return; type_text line; click_text_start; type_text "X "'
-)
-
-s_typing_integrity() {
-  local row program name want keys failed=0
-  for row in "${integrity_rows[@]}"; do
-    IFS='|' read -r program name want keys <<<"$row"
-    case_name=$name
-    want=$(printf '%b' "$want"; printf x)
-    want=${want%x}
-    prepare "integrity_$name"
-    start_host --min-len 3 || return 1
-    start_target "$program" || return 1
-    eval "$keys"
-    if ! expect_text "$want"; then
-      say "    row $name failed"
-      failed=1
-    fi
-    stop_target
-    stop_host
-  done
-  case_name=typing_integrity
-  [ "$failed" = 0 ]
-}
+# Typing that must arrive exactly as without completion, each typed into a
+# fresh program.
+typing_case caret_moves_mid_word   notepad '--min-len 3' 'Lic{Left}Q{End}ense '                       'LiQcense '
+typing_case home_mid_word          notepad '--min-len 3' 'one two thre{Home}e '                       'e one two thre'
+typing_case code_page_letters      notepad '--min-len 3' $'caf\u00e9 na\u00efve r\u00e9sum\u00e9 '     $'caf\u00e9 na\u00efve r\u00e9sum\u00e9 '
+typing_case fast_shifted_separator notepad '--min-len 3' '{Delay 12}word! {Delay 12}zz '               'word! zz '
+typing_case fast_lines             notepad '--min-len 3' $'{Delay 12}one\ntwo\nthree '                $'one\r\ntwo\r\nthree '
+typing_case delete_mid_word        notepad '--min-len 3' 'cart{Left Left}{Delete}{End} '             'cat '
+typing_case wordpad_words          wordpad '--min-len 3' 'hello there '                               'hello there '
+typing_case click_mid_text         notepad '--min-len 3' 'First line here.{Return}line{ClickStart}X ' $'X First line here.\r\nline'
 
 # What the simulated desktop models of the real system, checked there:
 # marks in the scan code, the paste key with Shift shown in the key state,
 # keys sent from the hook behind queued ones, swallowed keys and key state.
-s_platform_facts() {
+e2e_case platform_facts
+case_platform_facts() {
   prepare platform_facts
   local out
   out=$(cd "$work" && timeout 60 wine "$bin/wordlark_platform_probe.exe" 2>/dev/null)
@@ -600,9 +588,11 @@ with_win64() {
   return "$rc"
 }
 
-s_differential() { differential_run win32; }
+e2e_case differential
+case_differential() { differential_run win32; }
 # A 32-bit hook is called for a 64-bit program in Wordlark's own thread.
-s_differential_win64() { with_win64 differential_run win64; }
+e2e_case differential_win64
+case_differential_win64() { with_win64 differential_run win64; }
 
 # There too a word is completed, learnt, and the clipboard stays the
 # user's, as on Windows. Wine 8 calls no 32-bit keyboard hook for a 64-bit
@@ -611,8 +601,7 @@ complete_64() {
   prepare complete_win64 apple apply
   start_host --min-len 3 || return 1
   start_target notepad || return 1
-  printf 'IMPORTANT' >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
+  set_clipboard 'IMPORTANT' || return 1
   type_text "app"
   local n=30
   while [ "$n" -gt 0 ] && ! grep -qxF "CAND_PAINT sel=0 rows=1:apple|2:apply" "$log"; do
@@ -634,12 +623,8 @@ complete_64() {
   click_text_start || return 1
   type_text "X "
   expect_text "X apply Hello there, wor" || return 1
-  local now
-  now=$(look clip-get)
-  [ "$now" = IMPORTANT ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
+  expect_clipboard IMPORTANT || return 1
 }
-s_complete_win64() { with_win64 complete_64; }
+e2e_case complete_win64
+case_complete_win64() { with_win64 complete_64; }
 
-scenarios+=(rows_and_capitals alt_tap_regathers platform_facts typing_integrity differential differential_win64 complete_win64 paste_and_learn late_paste clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
-  backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password rich_password excluded_program empty_tmp_db
-  missing_tmp_db load_10k)
