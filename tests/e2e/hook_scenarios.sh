@@ -1,7 +1,6 @@
 # Cases of the hook library alone, with the test host standing in for the
 # application.
 
-
 # A word and its space arrive as one paste, and the word is learnt; the
 # clipboard holds again what the user copied before.
 e2e_case paste_and_learn
