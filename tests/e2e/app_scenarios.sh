@@ -67,6 +67,39 @@ expect_popup() {
 
 # ----------------------------------------------------------------- cases
 
+# Exit with a word held in notepad ends the program within a second and
+# saves what it saves: the settings and the recent words.
+e2e_case app_exit_time
+case_app_exit_time() {
+  prepare_app exit_time || return 1
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "hello "
+  expect_text "hello " || return 1
+  type_text "hel"
+  wait_window "$kCompPopupClass" 80 || return 1
+  ini_set toolbar_x_pos 5
+  xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1 ||
+    { fail "no tray window while the program runs"; return 1; }
+  local t0 t1
+  t0=$(date +%s%N)
+  app_command ID_EXIT >/dev/null
+  wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
+  t1=$(date +%s%N)
+  local ms=$(( (t1 - t0) / 1000000 ))
+  say "    Exit took $ms ms"
+  [ "$ms" -lt 1000 ] || { fail "Exit took $ms ms"; return 1; }
+  [ "$(ini_get toolbar_x_pos)" != 5 ] || { fail "the toolbar's place was not saved"; return 1; }
+  [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled was not saved"; return 1; }
+  # The tray icon went too: Wine's tray hides its window with its last icon.
+  local n=50
+  while [ "$n" -gt 0 ] && xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1; do
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ "$n" -gt 0 ] || { fail "the tray icon stayed after Exit"; return 1; }
+}
+
 # The toolbar comes up where ime.ini puts it; a second start only says
 # that the program is loaded and changes nothing.
 e2e_case app_start_twice
@@ -208,27 +241,6 @@ case_app_import_words() {
   [ "$keys" = "$want" ] || { fail "expected learnt.db to hold $want; it holds $keys"; return 1; }
 }
 
-# Ctrl+I into a learnt.db that an older writer damaged (a record with an
-# empty value): the new word goes in before the damage, and the box names
-# the file, the place and the fault, and the command that mends it.
-e2e_case app_import_damaged
-case_app_import_damaged() {
-  prepare_app import_damaged || return 1
-  python3 -c 'import sys
-def rec(k, v): return b"\x01%d\x00%s\x00%d\x00%s\x00" % (len(k), k, len(v), v)
-sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\xcc")' >"$work/learnt.db"
-  import_in_notepad zorblax || return 1
-  local text=${box_said//$'\n'/ }
-  case $text in
-    "1 words from clipboard inserted!"*"learnt.db is damaged (offset 37: empty value)"*"wordlark-dict repair"*) ;;
-    *) fail "expected the box to report 1 word and the damage of learnt.db; it says $(show "$text")"; return 1 ;;
-  esac
-  screenshot app-import-damaged
-  click_button Information || return 1
-  note_check learnt.db_has zorblax
-  db_keys "$work/learnt.db" | grep -qx zorblax || { fail "zorblax did not go into learnt.db"; return 1; }
-}
-
 # Words imported into learnt.db are offered at once in the program where
 # Ctrl+I was pressed.
 e2e_case app_import_then_complete
@@ -250,6 +262,27 @@ case_app_import_then_complete() {
   type_text "zorb"
   key Return
   expect_text "${before}zorblax" || { say "        (learnt.db changed by the application is not seen by the hook already in notepad)"; return 1; }
+}
+
+# Ctrl+I into a learnt.db that an older writer damaged (a record with an
+# empty value): the new word goes in before the damage, and the box names
+# the file, the place and the fault, and the command that mends it.
+e2e_case app_import_damaged
+case_app_import_damaged() {
+  prepare_app import_damaged || return 1
+  python3 -c 'import sys
+def rec(k, v): return b"\x01%d\x00%s\x00%d\x00%s\x00" % (len(k), k, len(v), v)
+sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\xcc")' >"$work/learnt.db"
+  import_in_notepad zorblax || return 1
+  local text=${box_said//$'\n'/ }
+  case $text in
+    "1 words from clipboard inserted!"*"learnt.db is damaged (offset 37: empty value)"*"wordlark-dict repair"*) ;;
+    *) fail "expected the box to report 1 word and the damage of learnt.db; it says $(show "$text")"; return 1 ;;
+  esac
+  screenshot app-import-damaged
+  click_button Information || return 1
+  note_check learnt.db_has zorblax
+  db_keys "$work/learnt.db" | grep -qx zorblax || { fail "zorblax did not go into learnt.db"; return 1; }
 }
 
 # Ctrl+0 stores the clipboard under the keyword typed in the dialog; the
@@ -369,6 +402,49 @@ case_app_toggles() {
   [ "$n" -gt 0 ] || { fail "popups stayed on the screen after Enabled was turned off in the menu"; return 1; }
 }
 
+# Completion off and on again with Ctrl taps, and later from the menu:
+# the program typed in holds letters again afterwards.
+e2e_case app_off_on
+case_app_off_on() {
+  prepare_app off_on || return 1
+  rm -f "$work/english.db"
+  printf 'ape\napple\napply\n' >"$work/words.txt"
+  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
+  ini_set db_list ./words.db
+  ini_set min_word_len 3
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "ap "
+  type_text "par"
+  key ctrl
+  wait_ini ime_enabled 0 || return 1
+  type_text "zz"
+  key ctrl
+  wait_ini ime_enabled 1 || return 1
+  sleep 3
+  type_text " end ap"
+  wait_window "$kCompPopupClass" 50 || { fail "no popups for a word typed after off and on"; return 1; }
+  expect_text "ap parzz end " || return 1
+  key ctrl+1
+  expect_text "ap parzz end ape" || return 1
+
+  # Off from the menu with a word held: the word stays where it was typed.
+  type_text " par"
+  wait_window "$kCompPopupClass" 50 || return 1
+  menu_click Enabled || return 1
+  wait_ini ime_enabled 0 || return 1
+  click_notepad || return 1
+  type_text "zz"
+  expect_text "ap parzz end ape parzz" || return 1
+  menu_click Enabled || return 1
+  wait_ini ime_enabled 1 || return 1
+  click_notepad || return 1
+  type_text " ap"
+  wait_window "$kCompPopupClass" 50 || { fail "no popups after off and on from the menu"; return 1; }
+  key ctrl+1
+  expect_text "ap parzz end ape parzz ape" || return 1
+}
+
 # The layout ime.ini has after a save: every key, in this order.
 ini_keys="[General] ime_enabled use_ctrl_v_phaste_key toolbar_x_pos toolbar_y_pos word_elements min_word_len max_candstr_len [DBFile] tmp_db freq_tree_file db_list [Exclude] programs "
 
@@ -439,39 +515,6 @@ case_app_exit() {
   expect_text "hel"
 }
 
-# Exit with a word held in notepad ends the program within a second and
-# saves what it saves: the settings and the recent words.
-e2e_case app_exit_time
-case_app_exit_time() {
-  prepare_app exit_time || return 1
-  start_app || return 1
-  start_target notepad || return 1
-  type_text "hello "
-  expect_text "hello " || return 1
-  type_text "hel"
-  wait_window "$kCompPopupClass" 80 || return 1
-  ini_set toolbar_x_pos 5
-  xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1 ||
-    { fail "no tray window while the program runs"; return 1; }
-  local t0 t1
-  t0=$(date +%s%N)
-  app_command ID_EXIT >/dev/null
-  wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
-  t1=$(date +%s%N)
-  local ms=$(( (t1 - t0) / 1000000 ))
-  say "    Exit took $ms ms"
-  [ "$ms" -lt 1000 ] || { fail "Exit took $ms ms"; return 1; }
-  [ "$(ini_get toolbar_x_pos)" != 5 ] || { fail "the toolbar's place was not saved"; return 1; }
-  [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled was not saved"; return 1; }
-  # The tray icon went too: Wine's tray hides its window with its last icon.
-  local n=50
-  while [ "$n" -gt 0 ] && xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1; do
-    sleep 0.1
-    n=$((n - 1))
-  done
-  [ "$n" -gt 0 ] || { fail "the tray icon stayed after Exit"; return 1; }
-}
-
 # Without ime.ini the first start makes an empty one and runs with every
 # setting 0: no completion; Exit writes every key with 0 or nothing.
 e2e_case app_first_start
@@ -499,48 +542,3 @@ case_app_first_start() {
     *) fail "expected ime.ini $(show "$want")...Keeper.exe; saw $(show "$seen")"; return 1 ;;
   esac
 }
-
-# Completion off and on again with Ctrl taps, and later from the menu:
-# the program typed in holds letters again afterwards.
-e2e_case app_off_on
-case_app_off_on() {
-  prepare_app off_on || return 1
-  rm -f "$work/english.db"
-  printf 'ape\napple\napply\n' >"$work/words.txt"
-  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
-  ini_set db_list ./words.db
-  ini_set min_word_len 3
-  start_app || return 1
-  start_target notepad || return 1
-  type_text "ap "
-  type_text "par"
-  key ctrl
-  wait_ini ime_enabled 0 || return 1
-  type_text "zz"
-  key ctrl
-  wait_ini ime_enabled 1 || return 1
-  sleep 3
-  type_text " end ap"
-  wait_window "$kCompPopupClass" 50 || { fail "no popups for a word typed after off and on"; return 1; }
-  expect_text "ap parzz end " || return 1
-  key ctrl+1
-  expect_text "ap parzz end ape" || return 1
-
-  # Off from the menu with a word held: the word stays where it was typed.
-  type_text " par"
-  wait_window "$kCompPopupClass" 50 || return 1
-  menu_click Enabled || return 1
-  wait_ini ime_enabled 0 || return 1
-  click_notepad || return 1
-  type_text "zz"
-  expect_text "ap parzz end ape parzz" || return 1
-  menu_click Enabled || return 1
-  wait_ini ime_enabled 1 || return 1
-  click_notepad || return 1
-  type_text " ap"
-  wait_window "$kCompPopupClass" 50 || { fail "no popups after off and on from the menu"; return 1; }
-  key ctrl+1
-  expect_text "ap parzz end ape parzz ape" || return 1
-}
-
-

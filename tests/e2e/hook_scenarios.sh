@@ -1,6 +1,201 @@
 # Cases of the hook library alone, with the test host standing in for the
 # application.
 
+# A word learnt and also listed is one row, and choosing keeps the user's
+# capitals: a capital first, all capitals, a word typed in full as typed.
+e2e_case rows_and_capitals
+case_rows_and_capitals() {
+  prepare rows_and_capitals line extra extract Next
+  printf 'line\nlines\n' >"$work/listed.txt"
+  dict build "$work/listed.db" "$work/listed.txt" >/dev/null || { fail "could not make listed.db"; return 1; }
+  start_host --db-list "$(winpath "$work/listed.db")" || return 1
+  start_target target || return 1
+  local m
+  type_text "lin"
+  wait_log "CAND_PAINT sel=0 rows=1:line|2:lines" || return 1
+  key ctrl+2
+  expect_text "lines" || return 1
+  type_text " "
+  m=$(log_mark)
+  type_text "Extr"
+  wait_log "CAND_PAINT sel=0 rows=1:extra|2:extract" "$m" || return 1
+  key ctrl+2
+  expect_text "lines Extract" || return 1
+  type_text " "
+  m=$(log_mark)
+  type_text "EXTR"
+  wait_log "CAND_PAINT sel=0 rows=1:extract|2:extra" "$m" || return 1
+  key Return
+  expect_text "lines Extract EXTRACT" || return 1
+  type_text " "
+  m=$(log_mark)
+  type_text "next"
+  wait_log "CAND_PAINT sel=0 rows=1:Next" "$m" || return 1
+  key Return
+  expect_text "lines Extract EXTRACT next" || return 1
+  note_check has Next
+  db_keys "$work/tmp.db" | grep -qxF Next || { fail "the learnt form Next was changed"; return 1; }
+}
+
+# An Alt tap while a word is held shows the list of the new rule at once.
+e2e_case alt_tap_regathers
+case_alt_tap_regathers() {
+  prepare alt_tap_regathers They the
+  start_host || return 1
+  start_target target || return 1
+  type_text "Th"
+  wait_log "CAND_PAINT sel=0 rows=1:They|2:the" || return 1
+  local m
+  m=$(log_mark)
+  key alt
+  wait_log "COMMAND $ID_CASE_SENSITIVE case=1" "$m" || return 1
+  wait_log "CAND_PAINT sel=0 rows=1:They" "$m" || return 1
+  m=$(log_mark)
+  key alt
+  wait_log "CAND_PAINT sel=0 rows=1:They|2:the" "$m" || return 1
+  key ctrl+2
+  expect_text "The"
+}
+
+# What the simulated desktop models of the real system, checked there:
+# marks in the scan code, the paste key with Shift shown in the key state,
+# keys sent from the hook behind queued ones, swallowed keys and key state.
+e2e_case platform_facts
+case_platform_facts() {
+  prepare platform_facts
+  local out
+  out=$(cd "$work" && timeout 60 wine "$bin/wordlark_platform_probe.exe" 2>/dev/null)
+  local rc=$?
+  printf '%s\n' "$out" | sed 's/^/      /'
+  [ "$rc" = 0 ] || { fail "a platform fact does not hold (exit $rc)"; return 1; }
+}
+
+# Typing that must arrive exactly as without completion, each typed into a
+# fresh program.
+typing_case caret_moves_mid_word   notepad '--min-len 3' 'Lic{Left}Q{End}ense '                       'LiQcense '
+typing_case home_mid_word          notepad '--min-len 3' 'one two thre{Home}e '                       'e one two thre'
+typing_case code_page_letters      notepad '--min-len 3' $'caf\u00e9 na\u00efve r\u00e9sum\u00e9 '     $'caf\u00e9 na\u00efve r\u00e9sum\u00e9 '
+typing_case fast_shifted_separator notepad '--min-len 3' '{Delay 12}word! {Delay 12}zz '               'word! zz '
+typing_case fast_lines             notepad '--min-len 3' $'{Delay 12}one\ntwo\nthree '                $'one\r\ntwo\r\nthree '
+typing_case delete_mid_word        notepad '--min-len 3' 'cart{Left Left}{Delete}{End} '             'cat '
+typing_case wordpad_words          wordpad '--min-len 3' 'hello there '                               'hello there '
+typing_case click_mid_text         notepad '--min-len 3' 'First line here.{Return}line{ClickStart}X ' $'X First line here.\r\nline'
+
+# The same keys typed with Wordlark not running and running must give the
+# same text: letters, capitals, punctuation, digits, Backspace, Enter, arrows,
+# Home, End and Ctrl+End, about a hundred words.
+differential_keys() {
+  local d=$1
+  xdotool type --delay "$d" "Dear Mrs. Smith, thank you for the letter of May 5th! The apples, pears and plums arrived today; "
+  xdotool key --delay "$d" BackSpace BackSpace
+  xdotool type --delay "$d" "; all 42 boxes were fine."
+  xdotool key --delay "$d" Return
+  xdotool type --delay "$d" "It is a pleasure to work with you. Best regards, yours"
+  xdotool key --delay "$d" Left Left Left
+  xdotool type --delay "$d" "XY"
+  xdotool key --delay "$d" End
+  xdotool type --delay "$d" " truly, John."
+  xdotool key --delay "$d" Return
+  xdotool type --delay "$d" "P.S. (the invoice follows) tomorrow. Another line with words: alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu, the theory then there. "
+  xdotool key --delay "$d" Home
+  xdotool type --delay "$d" "Start "
+  xdotool key --delay "$d" ctrl+End
+  xdotool type --delay "$d" "End of the text, with some more words to make it a hundred: one two three four five six seven eight nine ten. "
+}
+
+# The text once it has stopped changing.
+settled_text() {
+  local last="" now n=40
+  while [ "$n" -gt 0 ]; do
+    now=$(read_text; printf x)
+    [ "$now" = "$last" ] && break
+    last=$now
+    sleep 0.5
+    n=$((n - 1))
+  done
+  printf '%s' "${now%x}"
+}
+
+differential_run() {
+  local kind=$1 d off
+  for d in 25 12; do
+    prepare "differential_${kind}_off_$d"
+    start_target notepad || return 1
+    differential_keys "$d"
+    off=$(settled_text; printf x)
+    off=${off%x}
+    stop_target
+    [ -n "$off" ] || { fail "nothing arrived in $kind notepad without Wordlark"; return 1; }
+    prepare "differential_${kind}_on_$d"
+    start_host --min-len 3 || return 1
+    start_target notepad || return 1
+    differential_keys "$d"
+    expect_text "$off" || { say "    $kind notepad, $d ms a key"; return 1; }
+    stop_target
+    stop_host
+  done
+}
+
+# Runs the command in a 64-bit prefix (made at first use) with its own
+# wine server; the 32-bit prefix is back afterwards.
+with_win64() {
+  local prefix=$WINEPREFIX arch=$WINEARCH rc
+  export WINEPREFIX="$scratch/prefix64" WINEARCH=win64
+  if [ ! -d "$WINEPREFIX" ] && ! wineboot -i >"$scratch/wineboot64.log" 2>&1; then
+    export WINEPREFIX=$prefix WINEARCH=$arch
+    fail "no 64-bit prefix (see $scratch/wineboot64.log)"
+    return 1
+  fi
+  "$@"
+  rc=$?
+  stop_target
+  stop_host
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+  export WINEPREFIX=$prefix WINEARCH=$arch
+  return "$rc"
+}
+
+e2e_case differential
+case_differential() { differential_run win32; }
+# A 32-bit hook is called for a 64-bit program in Wordlark's own thread.
+e2e_case differential_win64
+case_differential_win64() { with_win64 differential_run win64; }
+
+# There too a word is completed, learnt, and the clipboard stays the
+# user's, as on Windows. Wine 8 calls no 32-bit keyboard hook for a 64-bit
+# program at all (probed: not once): then the keys must arrive untouched.
+complete_64() {
+  prepare complete_win64 apple apply
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  set_clipboard 'IMPORTANT' || return 1
+  type_text "app"
+  local n=30
+  while [ "$n" -gt 0 ] && ! grep -qxF "CAND_PAINT sel=0 rows=1:apple|2:apply" "$log"; do
+    sleep 0.1
+    n=$((n - 1))
+  done
+  if [ "$n" = 0 ]; then
+    say "    note: no keyboard hook call for the 64-bit program; checking that its keys pass untouched"
+    type_text " Hello there, "
+    expect_text "app Hello there, "
+    return
+  fi
+  key ctrl+2
+  expect_text "apply" || return 1
+  type_text " Hello there, "
+  expect_text "apply Hello there, " || return 1
+  wait_db has Hello || return 1
+  type_text "wor"
+  click_text_start || return 1
+  type_text "X "
+  expect_text "X apply Hello there, wor" || return 1
+  expect_clipboard IMPORTANT || return 1
+}
+e2e_case complete_win64
+case_complete_win64() { with_win64 complete_64; }
+
 # A word and its space arrive as one paste, and the word is learnt; the
 # clipboard holds again what the user copied before.
 e2e_case paste_and_learn
@@ -67,6 +262,32 @@ case_clipboard_busy() {
   wait "$holder"
   expect_clipboard "copied before" || return 1
   wait_db has hello
+}
+
+# The application stops answering in the middle of a word: typing in
+# notepad goes on (the letters held until then arrive first), and once the
+# application runs again completion comes back.
+e2e_case hung_app
+case_hung_app() {
+  prepare hung_app
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  type_text "hel"
+  wait_log "COMP_PAINT typed=hel rest=" || return 1
+  kill -STOP "$host_pid"
+  type_text "lo wo "
+  local ok=0
+  expect_text "hello wo " && ok=1
+  kill -CONT "$host_pid"
+  [ "$ok" = 1 ] || return 1
+  sleep 1  # the library asks a silent application again only now and then
+  local m
+  m=$(log_mark)
+  type_text "ok"
+  wait_log "COMP_HIDE" "$m" || return 1  # the popups of the word given up
+  wait_log "COMP_PAINT typed=ok rest=" "$m" || return 1
+  type_text " "
+  expect_text "hello wo ok "
 }
 
 # Enter without candidates delivers the word, then its line break.
@@ -226,62 +447,6 @@ case_alt_tap_case() {
   wait_log "COMP_PAINT typed=Ap rest=ple" "$m"
 }
 
-# A word learnt and also listed is one row, and choosing keeps the user's
-# capitals: a capital first, all capitals, a word typed in full as typed.
-e2e_case rows_and_capitals
-case_rows_and_capitals() {
-  prepare rows_and_capitals line extra extract Next
-  printf 'line\nlines\n' >"$work/listed.txt"
-  dict build "$work/listed.db" "$work/listed.txt" >/dev/null || { fail "could not make listed.db"; return 1; }
-  start_host --db-list "$(winpath "$work/listed.db")" || return 1
-  start_target target || return 1
-  local m
-  type_text "lin"
-  wait_log "CAND_PAINT sel=0 rows=1:line|2:lines" || return 1
-  key ctrl+2
-  expect_text "lines" || return 1
-  type_text " "
-  m=$(log_mark)
-  type_text "Extr"
-  wait_log "CAND_PAINT sel=0 rows=1:extra|2:extract" "$m" || return 1
-  key ctrl+2
-  expect_text "lines Extract" || return 1
-  type_text " "
-  m=$(log_mark)
-  type_text "EXTR"
-  wait_log "CAND_PAINT sel=0 rows=1:extract|2:extra" "$m" || return 1
-  key Return
-  expect_text "lines Extract EXTRACT" || return 1
-  type_text " "
-  m=$(log_mark)
-  type_text "next"
-  wait_log "CAND_PAINT sel=0 rows=1:Next" "$m" || return 1
-  key Return
-  expect_text "lines Extract EXTRACT next" || return 1
-  note_check has Next
-  db_keys "$work/tmp.db" | grep -qxF Next || { fail "the learnt form Next was changed"; return 1; }
-}
-
-# An Alt tap while a word is held shows the list of the new rule at once.
-e2e_case alt_tap_regathers
-case_alt_tap_regathers() {
-  prepare alt_tap_regathers They the
-  start_host || return 1
-  start_target target || return 1
-  type_text "Th"
-  wait_log "CAND_PAINT sel=0 rows=1:They|2:the" || return 1
-  local m
-  m=$(log_mark)
-  key alt
-  wait_log "COMMAND $ID_CASE_SENSITIVE case=1" "$m" || return 1
-  wait_log "CAND_PAINT sel=0 rows=1:They" "$m" || return 1
-  m=$(log_mark)
-  key alt
-  wait_log "CAND_PAINT sel=0 rows=1:They|2:the" "$m" || return 1
-  key ctrl+2
-  expect_text "The"
-}
-
 # Ctrl+D deletes a learnt word from tmp.db.
 e2e_case ctrl_d_delete
 case_ctrl_d_delete() {
@@ -376,30 +541,30 @@ case_excluded_program() {
   wait_db lacks secret
 }
 
-# The application stops answering in the middle of a word: typing in
-# notepad goes on (the letters held until then arrive first), and once the
-# application runs again completion comes back.
-e2e_case hung_app
-case_hung_app() {
-  prepare hung_app
-  start_host --min-len 3 || return 1
-  start_target notepad || return 1
-  type_text "hel"
-  wait_log "COMP_PAINT typed=hel rest=" || return 1
-  kill -STOP "$host_pid"
-  type_text "lo wo "
-  local ok=0
-  expect_text "hello wo " && ok=1
-  kill -CONT "$host_pid"
-  [ "$ok" = 1 ] || return 1
-  sleep 1  # the library asks a silent application again only now and then
-  local m
-  m=$(log_mark)
-  type_text "ok"
-  wait_log "COMP_HIDE" "$m" || return 1  # the popups of the word given up
-  wait_log "COMP_PAINT typed=ok rest=" "$m" || return 1
+# With no tmp_db set, words are still held back and committed.
+e2e_case empty_tmp_db
+case_empty_tmp_db() {
+  prepare empty_tmp_db
+  start_host --no-tmp-db || return 1
+  start_target target || return 1
+  type_text "hi"
+  wait_log "COMP_PAINT typed=hi rest=" || return 1
+  text_now "" || return 1
   type_text " "
-  expect_text "hello wo ok "
+  expect_text "hi " || return 1
+  no_log "CAND_PAINT" 0
+}
+
+# A tmp_db file that does not exist keeps the library out: typing is untouched.
+e2e_case missing_tmp_db
+case_missing_tmp_db() {
+  prepare missing_tmp_db
+  rm -f "$work/tmp.db"
+  start_host --tmp-db "$(winpath "$work/missing.db")" || return 1
+  start_target target || return 1
+  type_text "hey"
+  expect_text "hey" || return 1
+  no_log "COMP_PAINT" 0
 }
 
 # 10,000 keystrokes at about 100 a second into notepad: what arrives is
@@ -461,169 +626,3 @@ for i in range(0, len(words), 40):
   [ "$want" = "$have" ] ||
     fail "learnt $(printf '%s\n' "$have" | grep -c .) words, typed $(printf '%s\n' "$want" | grep -c .); missing: $(comm -23 <(printf '%s\n' "$want") <(printf '%s\n' "$have") | head -n 5 | tr '\n' ' ')"
 }
-
-# With no tmp_db set, words are still held back and committed.
-e2e_case empty_tmp_db
-case_empty_tmp_db() {
-  prepare empty_tmp_db
-  start_host --no-tmp-db || return 1
-  start_target target || return 1
-  type_text "hi"
-  wait_log "COMP_PAINT typed=hi rest=" || return 1
-  text_now "" || return 1
-  type_text " "
-  expect_text "hi " || return 1
-  no_log "CAND_PAINT" 0
-}
-
-# A tmp_db file that does not exist keeps the library out: typing is untouched.
-e2e_case missing_tmp_db
-case_missing_tmp_db() {
-  prepare missing_tmp_db
-  rm -f "$work/tmp.db"
-  start_host --tmp-db "$(winpath "$work/missing.db")" || return 1
-  start_target target || return 1
-  type_text "hey"
-  expect_text "hey" || return 1
-  no_log "COMP_PAINT" 0
-}
-
-# Typing that must arrive exactly as without completion, each typed into a
-# fresh program.
-typing_case caret_moves_mid_word   notepad '--min-len 3' 'Lic{Left}Q{End}ense '                       'LiQcense '
-typing_case home_mid_word          notepad '--min-len 3' 'one two thre{Home}e '                       'e one two thre'
-typing_case code_page_letters      notepad '--min-len 3' $'caf\u00e9 na\u00efve r\u00e9sum\u00e9 '     $'caf\u00e9 na\u00efve r\u00e9sum\u00e9 '
-typing_case fast_shifted_separator notepad '--min-len 3' '{Delay 12}word! {Delay 12}zz '               'word! zz '
-typing_case fast_lines             notepad '--min-len 3' $'{Delay 12}one\ntwo\nthree '                $'one\r\ntwo\r\nthree '
-typing_case delete_mid_word        notepad '--min-len 3' 'cart{Left Left}{Delete}{End} '             'cat '
-typing_case wordpad_words          wordpad '--min-len 3' 'hello there '                               'hello there '
-typing_case click_mid_text         notepad '--min-len 3' 'First line here.{Return}line{ClickStart}X ' $'X First line here.\r\nline'
-
-# What the simulated desktop models of the real system, checked there:
-# marks in the scan code, the paste key with Shift shown in the key state,
-# keys sent from the hook behind queued ones, swallowed keys and key state.
-e2e_case platform_facts
-case_platform_facts() {
-  prepare platform_facts
-  local out
-  out=$(cd "$work" && timeout 60 wine "$bin/wordlark_platform_probe.exe" 2>/dev/null)
-  local rc=$?
-  printf '%s\n' "$out" | sed 's/^/      /'
-  [ "$rc" = 0 ] || { fail "a platform fact does not hold (exit $rc)"; return 1; }
-}
-
-# The same keys typed with Wordlark not running and running must give the
-# same text: letters, capitals, punctuation, digits, Backspace, Enter, arrows,
-# Home, End and Ctrl+End, about a hundred words.
-differential_keys() {
-  local d=$1
-  xdotool type --delay "$d" "Dear Mrs. Smith, thank you for the letter of May 5th! The apples, pears and plums arrived today; "
-  xdotool key --delay "$d" BackSpace BackSpace
-  xdotool type --delay "$d" "; all 42 boxes were fine."
-  xdotool key --delay "$d" Return
-  xdotool type --delay "$d" "It is a pleasure to work with you. Best regards, yours"
-  xdotool key --delay "$d" Left Left Left
-  xdotool type --delay "$d" "XY"
-  xdotool key --delay "$d" End
-  xdotool type --delay "$d" " truly, John."
-  xdotool key --delay "$d" Return
-  xdotool type --delay "$d" "P.S. (the invoice follows) tomorrow. Another line with words: alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu, the theory then there. "
-  xdotool key --delay "$d" Home
-  xdotool type --delay "$d" "Start "
-  xdotool key --delay "$d" ctrl+End
-  xdotool type --delay "$d" "End of the text, with some more words to make it a hundred: one two three four five six seven eight nine ten. "
-}
-
-# The text once it has stopped changing.
-settled_text() {
-  local last="" now n=40
-  while [ "$n" -gt 0 ]; do
-    now=$(read_text; printf x)
-    [ "$now" = "$last" ] && break
-    last=$now
-    sleep 0.5
-    n=$((n - 1))
-  done
-  printf '%s' "${now%x}"
-}
-
-differential_run() {
-  local kind=$1 d off
-  for d in 25 12; do
-    prepare "differential_${kind}_off_$d"
-    start_target notepad || return 1
-    differential_keys "$d"
-    off=$(settled_text; printf x)
-    off=${off%x}
-    stop_target
-    [ -n "$off" ] || { fail "nothing arrived in $kind notepad without Wordlark"; return 1; }
-    prepare "differential_${kind}_on_$d"
-    start_host --min-len 3 || return 1
-    start_target notepad || return 1
-    differential_keys "$d"
-    expect_text "$off" || { say "    $kind notepad, $d ms a key"; return 1; }
-    stop_target
-    stop_host
-  done
-}
-
-# Runs the command in a 64-bit prefix (made at first use) with its own
-# wine server; the 32-bit prefix is back afterwards.
-with_win64() {
-  local prefix=$WINEPREFIX arch=$WINEARCH rc
-  export WINEPREFIX="$scratch/prefix64" WINEARCH=win64
-  if [ ! -d "$WINEPREFIX" ] && ! wineboot -i >"$scratch/wineboot64.log" 2>&1; then
-    export WINEPREFIX=$prefix WINEARCH=$arch
-    fail "no 64-bit prefix (see $scratch/wineboot64.log)"
-    return 1
-  fi
-  "$@"
-  rc=$?
-  stop_target
-  stop_host
-  wineserver -k >/dev/null 2>&1
-  wineserver -w >/dev/null 2>&1
-  export WINEPREFIX=$prefix WINEARCH=$arch
-  return "$rc"
-}
-
-e2e_case differential
-case_differential() { differential_run win32; }
-# A 32-bit hook is called for a 64-bit program in Wordlark's own thread.
-e2e_case differential_win64
-case_differential_win64() { with_win64 differential_run win64; }
-
-# There too a word is completed, learnt, and the clipboard stays the
-# user's, as on Windows. Wine 8 calls no 32-bit keyboard hook for a 64-bit
-# program at all (probed: not once): then the keys must arrive untouched.
-complete_64() {
-  prepare complete_win64 apple apply
-  start_host --min-len 3 || return 1
-  start_target notepad || return 1
-  set_clipboard 'IMPORTANT' || return 1
-  type_text "app"
-  local n=30
-  while [ "$n" -gt 0 ] && ! grep -qxF "CAND_PAINT sel=0 rows=1:apple|2:apply" "$log"; do
-    sleep 0.1
-    n=$((n - 1))
-  done
-  if [ "$n" = 0 ]; then
-    say "    note: no keyboard hook call for the 64-bit program; checking that its keys pass untouched"
-    type_text " Hello there, "
-    expect_text "app Hello there, "
-    return
-  fi
-  key ctrl+2
-  expect_text "apply" || return 1
-  type_text " Hello there, "
-  expect_text "apply Hello there, " || return 1
-  wait_db has Hello || return 1
-  type_text "wor"
-  click_text_start || return 1
-  type_text "X "
-  expect_text "X apply Hello there, wor" || return 1
-  expect_clipboard IMPORTANT || return 1
-}
-e2e_case complete_win64
-case_complete_win64() { with_win64 complete_64; }
-
