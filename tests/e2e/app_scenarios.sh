@@ -1,123 +1,6 @@
-# Scenarios of the whole application: wordlark.exe from a fresh copy of
+# Cases of the whole application: wordlark.exe from a fresh copy of
 # build/dist, its toolbar window, popups, menu, hot keys, message boxes and
 # ime.ini, with notepad as the program typed in.
-
-dist=$root/build/dist
-look_exe=$bin/wordlark_look.exe
-main_class=wordlark_mainwindow_class
-hl_rgb="10,36,106"     # 0x6A240A, the selected row and the completion rest
-fill_rgb="212,208,200" # 0xC8D0D4, the popups' ground
-app_pid=""
-
-# Wine's console output ends its lines with CRLF.
-look() {
-  local rc
-  wine "$look_exe" "$@" 2>/dev/null | tr -d '\r'
-  rc=${PIPESTATUS[0]}
-  return "$rc"
-}
-
-# ---------------------------------------------------------------- set-up
-
-# A work folder holding a fresh copy of build/dist, which must hold the
-# binaries just built.
-prepare_app() {
-  work=$works/$1
-  log=$work/app.log
-  mkdir -p "$work"
-  [ -f "$look_exe" ] || { fail "missing $look_exe (cmake --build --preset win32)"; return 1; }
-  local f
-  for f in wordlark.exe wordlark_keyhook.dll; do
-    [ -f "$dist/$f" ] || { fail "missing $dist/$f (scripts/make-dist)"; return 1; }
-    cmp -s "$dist/$f" "$bin/$f" || { fail "$dist/$f differs from the one built in $bin (run scripts/make-dist)"; return 1; }
-  done
-  cp -r "$dist"/. "$work/"
-}
-
-ini() { printf '%s' "$work/ime.ini"; }
-
-# Sets KEY to VALUE in ime.ini, keeping its CRLF line ends.
-ini_set() { sed -i "s|^$1=.*|$1=$2\r|" "$(ini)"; }
-
-# The value of KEY in ime.ini; fails when the key is not there.
-ini_get() { tr -d '\r' <"$(ini)" | awk -F= -v k="$1" '$1 == k { sub(/^[^=]*=/, ""); print; f = 1; exit } END { exit !f }'; }
-
-# Sections and keys of ime.ini in file order, on one line.
-ini_layout() { tr -d '\r' <"$(ini)" | sed 's/=.*//' | tr '\n' ' '; }
-
-# Waits up to 5 s for KEY to hold VALUE in ime.ini.
-wait_ini() {
-  local n=50 seen
-  while [ "$n" -gt 0 ]; do
-    seen=$(ini_get "$1") && [ "$seen" = "$2" ] && return 0
-    sleep 0.1
-    n=$((n - 1))
-  done
-  fail "expected $1=$2 in ime.ini within 5 s; saw $(ini_get "$1" || printf 'no such key')"
-}
-
-# Waits up to $2 tenths of a second for a visible window of class $1
-# (or, with --title, of that title), leaving its "window" line in $win.
-win=""
-wait_window() {
-  local how=--class
-  if [ "$1" = --title ]; then how=--title; shift; fi
-  local want=$1 n=${2:-100}
-  while [ "$n" -gt 0 ]; do
-    win=$(look info "$how" "$want" | grep '^window ')
-    [ "$(wf 5)" = 1 ] && return 0
-    sleep 0.1
-    n=$((n - 1))
-  done
-  fail "expected a visible window ($how $want) within $(( ${2:-100} / 10 )) s; saw ${win:-none}"
-}
-
-# Field $1 of the last "window X Y W H VISIBLE CX CY CW CH" line.
-wf() { printf '%s' "$win" | cut -d' ' -f$(( $1 + 1 )); }
-
-# Visible: 1 or 0, of a window of class $1 now.
-visible() { look info --class "$1" | awk '$1 == "window" { print $6 }'; }
-
-start_app() {
-  (cd "$work" && exec wine "$work/wordlark.exe" >>"$work/app.out" 2>&1) &
-  app_pid=$!
-  pids+=("$app_pid")
-  # The hook is installed right after the popups are made, before notepad starts.
-  wait_window "$main_class" 300 || return 1
-  look info --class error_class_name2 --timeout 5000 >/dev/null ||
-    { fail "the popups were not created"; return 1; }
-}
-
-stop_app() {
-  [ -n "$app_pid" ] || return 0
-  if alive "$app_pid"; then
-    look command --class "$main_class" --id 40001 >/dev/null
-    wait_gone 100 "$app_pid" || say "    note: the application did not leave on Exit"
-  fi
-  end_process "$app_pid"
-  app_pid=""
-}
-
-# Runs a scenario body, then ends the application whatever happened: a
-# second instance would only say it is loaded already.
-app_scenario() {
-  local rc=0
-  "$@" || rc=1
-  stop_app
-  return "$rc"
-}
-
-# ------------------------------------------------------------- the screen
-
-# A real click on notepad's page: back to typing after a menu or a box.
-click_notepad() {
-  local id X Y WIDTH HEIGHT SCREEN WINDOW
-  id=$(xdotool search --onlyvisible --name "^$notepad_title\$" 2>/dev/null | head -n 1)
-  [ -n "$id" ] || { fail "no notepad window to click"; return 1; }
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  xdotool mousemove $((X + 300)) $((Y + 300)) click 1
-  sleep 0.2  # the click reaches Wine before the keys that follow
-}
 
 # Opens "Main Menu" with a click on the menu bar and clicks item $1 among
 #   Words Paragraph - Help Keyboard About - Enabled Case Fixed - Option - Exit
@@ -125,20 +8,21 @@ click_notepad() {
 # frame and 9-pixel separators. $2: a screenshot name, taken while open.
 menu_click() {
   local item=$1 shot=${2:-}
-  wait_window "$main_class" || return 1
+  wait_window "$kMainWindowClass" || return 1
   local cx cy
   cx=$(wf 6) cy=$(wf 7)
   xdotool mousemove $((cx + 20)) $((cy - 10)) click 1
   local menu="" n=50
   while [ "$n" -gt 0 ]; do
-    menu=$(look windows | awk '$2 == "#32768" && $4 == "visible=1" { print $5, $6, $7, $8; exit }')
+    menu=$(win rect "class:$kMenuClass")
     [ -n "$menu" ] && break
     sleep 0.1
     n=$((n - 1))
   done
   [ -n "$menu" ] || { screenshot app-menu-failed; fail "no menu opened on a click at the menu bar ($((cx + 20)),$((cy - 10)))"; return 1; }
-  local mx my mw mh
-  read -r mx my mw mh <<<"$menu"
+  local mx my mr mb
+  read -r mx my mr mb <<<"$menu"
+  local mh=$((mb - my))
   local t=$(( (mh - 6 - 4 * 9) / 10 ))
   [ $(( 6 + 4 * 9 + 10 * t )) -eq "$mh" ] || { fail "a menu $mh high does not split into 10 rows and 4 separators"; return 1; }
   [ -n "$shot" ] && screenshot "$shot"
@@ -154,35 +38,10 @@ menu_click() {
   fail "no menu item $item"
 }
 
-# The text of the message box titled $1, now.
-box_text() {
-  look info --title "$1" |
-    awk '$1 == "child" && $2 == "Static" && $3 == 65535 { $1 = $2 = $3 = $4 = $5 = $6 = $7 = ""; sub(/^ +/, ""); print }'
-}
-
-# A real click on the button of the box or dialog titled $1; waits up to
-# 5 s for it to go.
-click_button() {
-  local at
-  at=$(look info --title "$1" | awk -v b="${2:-}" '$1 == "child" && $2 == "Button" && (b == "" || $3 == b) { print $4 + int($6 / 2), $5 + int($7 / 2); exit }')
-  [ -n "$at" ] || { fail "no button in the window '$1'"; return 1; }
-  xdotool mousemove ${at% *} ${at#* } click 1
-  local n=50
-  while [ "$n" -gt 0 ] && look info --title "$1" >/dev/null; do sleep 0.1; n=$((n - 1)); done
-  [ "$n" -gt 0 ] || fail "the window '$1' stayed after a click on its button"
-}
-
-# Pixels of colour R,G,B in the W x H region at X,Y of an image.
-count_colour() {
-  convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- 2>/dev/null | grep -c ": ($6) "
-}
-
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null | tr -d 'srgba()'; }
-
 # Waits up to 8 s for the popup of class $1 to be visible and its client
 # area, on a screenshot, to equal a reference drawing of the texts (the
-# wordlark_look render items after $2). Leaves the screenshot in
-# $work/$2.png, its window line in $win and the client crop in $crop.
+# wordlark_win render items after $2). Leaves the screenshot in
+# $work/$2.png, its window line in $winline and the client crop in $crop.
 crop=""
 expect_popup() {
   local cls=$1 name=$2
@@ -191,11 +50,11 @@ expect_popup() {
   crop=$work/$name-crop.png
   local n=16 ae="" x y w h
   while [ "$n" -gt 0 ]; do
-    win=$(look info --class "$cls" | grep '^window ')
+    winline=$(win info "class:$cls" | grep '^window ')
     if [ "$(wf 5)" = 1 ]; then
       x=$(wf 6) y=$(wf 7) w=$(wf 8) h=$(wf 9)
       import -window root "$shot" 2>/dev/null
-      look render --width "$w" --height "$h" --out "$(winpath "$ref")" "$@"
+      win render --width "$w" --height "$h" --out "$(winpath "$ref")" "$@"
       convert "$shot" -crop "${w}x$h+$x+$y" +repage "$crop"
       ae=$(compare -metric AE "$ref" "$crop" "$diff" 2>&1 >/dev/null)
       [ "$ae" = 0 ] && return 0
@@ -203,14 +62,48 @@ expect_popup() {
     sleep 0.5
     n=$((n - 1))
   done
-  fail "expected popup $cls to show $(printf '[%s]' "$@"); ${ae:+$ae pixels differ (see $diff)}${ae:-it is not visible ($win)}"
+  fail "expected popup $cls to show $(printf '[%s]' "$@"); ${ae:+$ae pixels differ (see $diff)}${ae:-it is not visible ($winline)}"
 }
 
-# ------------------------------------------------------------- scenarios
+# ----------------------------------------------------------------- cases
+
+# Exit with a word held in notepad ends the program within a second and
+# saves what it saves: the settings and the recent words.
+e2e_case app_exit_time
+case_app_exit_time() {
+  prepare_app exit_time || return 1
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "hello "
+  expect_text "hello " || return 1
+  type_text "hel"
+  wait_window "$kCompPopupClass" 80 || return 1
+  ini_set toolbar_x_pos 5
+  xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1 ||
+    { fail "no tray window while the program runs"; return 1; }
+  local t0 t1
+  t0=$(date +%s%N)
+  app_command ID_EXIT >/dev/null
+  wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
+  t1=$(date +%s%N)
+  local ms=$(( (t1 - t0) / 1000000 ))
+  say "    Exit took $ms ms"
+  [ "$ms" -lt 1000 ] || { fail "Exit took $ms ms"; return 1; }
+  [ "$(ini_get toolbar_x_pos)" != 5 ] || { fail "the toolbar's place was not saved"; return 1; }
+  [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled was not saved"; return 1; }
+  # The tray icon went too: Wine's tray hides its window with its last icon.
+  local n=50
+  while [ "$n" -gt 0 ] && xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1; do
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ "$n" -gt 0 ] || { fail "the tray icon stayed after Exit"; return 1; }
+}
 
 # The toolbar comes up where ime.ini puts it; a second start only says
 # that the program is loaded and changes nothing.
-app_start_twice() {
+e2e_case app_start_twice
+case_app_start_twice() {
   prepare_app start_twice || return 1
   ini_set toolbar_x_pos 300
   ini_set toolbar_y_pos 200
@@ -220,7 +113,7 @@ app_start_twice() {
   [ -n "$id" ] || { fail "no X window named Wordlark"; return 1; }
   geo=$(xdotool getwindowgeometry "$id" | awk '/Position/ { print $2 }')
   [ "$geo" = 300,200 ] || { fail "expected the toolbar at 300,200 (ime.ini); xdotool sees it at $geo"; return 1; }
-  [ "$(wf 1),$(wf 2)" = 300,200 ] || { fail "expected the toolbar window at 300,200; saw $win"; return 1; }
+  [ "$(wf 1),$(wf 2)" = 300,200 ] || { fail "expected the toolbar window at 300,200; saw $winline"; return 1; }
   screenshot app-toolbar
   cp "$(ini)" "$work/ime.before"
   local first=$app_pid
@@ -238,16 +131,17 @@ app_start_twice() {
   alive "$first" || { fail "the first instance ended"; return 1; }
   cmp -s "$work/ime.before" "$(ini)" || { fail "the second start changed ime.ini: $(diff "$work/ime.before" "$(ini)" | tr '\n' ' ')"; return 1; }
   local mains
-  mains=$(look windows | grep -c " $main_class ")
+  mains=$(win windows | grep -c " $kMainWindowClass ")
   [ "$mains" = 1 ] || { fail "expected one toolbar window after the second start; saw $mains"; return 1; }
-  wait_window "$main_class" || return 1
-  [ "$(wf 1),$(wf 2)" = 300,200 ] || { fail "the toolbar moved: $win"; return 1; }
+  wait_window "$kMainWindowClass" || return 1
+  [ "$(wf 1),$(wf 2)" = 300,200 ] || { fail "the toolbar moved: $winline"; return 1; }
 }
 
 # Typing shows the composition, the candidates with the selected row in
 # the highlight colour and a tip beside the row whose value is not its
 # key; Down moves the highlight and Enter types the value.
-app_popups() {
+e2e_case app_popups
+case_app_popups() {
   prepare_app popups || return 1
   rm -f "$work"/common[123].db "$work/english.db"
   printf 'adder\naddress\n' >"$work/words.txt"
@@ -258,28 +152,28 @@ app_popups() {
   start_target notepad || return 1
   type_text "add"
   local index_line=' *Ctrl+1...9* '
-  expect_popup error_class_name1 comp-1 --text add --hl er || return 1
-  local comp_win=$win comp_crop=$crop
-  expect_popup error_class_name2 cand-1 --hl 1:adder --newline --text 2:addr --newline \
+  expect_popup "$kCompPopupClass" comp-1 --text add --hl er || return 1
+  local comp_win=$winline comp_crop=$crop
+  expect_popup "$kCandPopupClass" cand-1 --hl 1:adder --newline --text 2:addr --newline \
     --text 3:address --newline --text "${index_line}1/3" || return 1
-  local cand_win=$win cand_crop=$crop
-  expect_popup candtip_wnd_class1 tip-1 --text "221B Baker Street" || return 1
-  local tip_win=$win tip_crop=$crop
+  local cand_win=$winline cand_crop=$crop
+  expect_popup "${kTipPopupClassStem}1" tip-1 --text "221B Baker Street" || return 1
+  local tip_win=$winline tip_crop=$crop
   cp "$work/cand-1.png" "$shots/app-popups-first-row.png"
   local c
-  for c in candtip_wnd_class0 candtip_wnd_class2; do
+  for c in "${kTipPopupClassStem}0" "${kTipPopupClassStem}2"; do
     [ "$(visible $c)" = 0 ] || { fail "a tip shows beside a row whose value is its key ($c)"; return 1; }
   done
 
   # Colours, beside the comparison with the reference drawings.
-  win=$cand_win
+  winline=$cand_win
   local w h row
   w=$(wf 8) h=$(wf 9)
   row=$((h / 4))
   [ "$(count_colour "$cand_crop" 0 0 "$w" "$row" "$hl_rgb")" -gt 0 ] || { fail "no highlight colour on the selected row 1"; return 1; }
   [ "$(count_colour "$cand_crop" 0 "$row" "$w" $((3 * row)) "$hl_rgb")" = 0 ] || { fail "highlight colour below row 1"; return 1; }
   [ "$(pixel "$cand_crop" $((w - 1)) $((h - 1)))" = "$fill_rgb" ] || { fail "candidate popup ground is $(pixel "$cand_crop" $((w - 1)) $((h - 1))), expected $fill_rgb"; return 1; }
-  win=$comp_win
+  winline=$comp_win
   [ "$(count_colour "$comp_crop" 0 0 "$(wf 8)" "$(wf 9)" "$hl_rgb")" -gt 0 ] || { fail "no highlight colour on the completion rest"; return 1; }
   [ "$(pixel "$comp_crop" $(( $(wf 8) - 1 )) 0)" = "$fill_rgb" ] || { fail "composition popup ground is not $fill_rgb"; return 1; }
   [ "$(pixel "$tip_crop" 0 0)" = "$fill_rgb" ] || { fail "tip ground is not $fill_rgb"; return 1; }
@@ -287,29 +181,29 @@ app_popups() {
   # Placement: candidates under the composition, the tip right of them
   # and level with row 2.
   local cl ct cw ch
-  win=$cand_win
+  winline=$cand_win
   cl=$(wf 1) ct=$(wf 2) cw=$(wf 3) ch=$(wf 4)
-  win=$comp_win
+  winline=$comp_win
   [ "$(wf 1)" = "$cl" ] && [ $(( $(wf 2) + $(wf 4) )) = "$ct" ] ||
     { fail "candidates not right under the composition: comp $comp_win, cand $cand_win"; return 1; }
-  win=$cand_win
+  winline=$cand_win
   local row_top=$(( $(wf 7) + row ))
-  win=$tip_win
+  winline=$tip_win
   [ "$(wf 1)" = $((cl + cw)) ] || { fail "tip not beside the candidates: cand $cand_win, tip $tip_win"; return 1; }
   [ "$(wf 2)" -lt $((row_top + row)) ] && [ $(( $(wf 2) + $(wf 4) )) -gt "$row_top" ] ||
     { fail "tip not level with row 2 (row at y $row_top): $tip_win"; return 1; }
 
   key Down
-  expect_popup error_class_name1 comp-2 --text add --hl r || return 1
-  expect_popup error_class_name2 cand-2 --text 1:adder --newline --hl 2:addr --newline \
+  expect_popup "$kCompPopupClass" comp-2 --text add --hl r || return 1
+  expect_popup "$kCandPopupClass" cand-2 --text 1:adder --newline --hl 2:addr --newline \
     --text 3:address --newline --text "${index_line}2/3" || return 1
-  expect_popup candtip_wnd_class1 tip-2 --hl "221B Baker Street" || return 1
+  expect_popup "${kTipPopupClassStem}1" tip-2 --hl "221B Baker Street" || return 1
   cp "$work/tip-2.png" "$shots/app-popups-second-row.png"
   text_now "" || return 1
   key Return
   expect_text "221B Baker Street" || return 1
   local n=30
-  while [ "$n" -gt 0 ] && [ "$(visible error_class_name2)" != 0 ]; do sleep 0.1; n=$((n - 1)); done
+  while [ "$n" -gt 0 ] && [ "$(visible "$kCandPopupClass")" != 0 ]; do sleep 0.1; n=$((n - 1)); done
   [ "$n" -gt 0 ] || { fail "the candidates stayed after Enter"; return 1; }
 }
 
@@ -319,15 +213,15 @@ box_said=""
 import_in_notepad() {
   start_app || return 1
   start_target notepad || return 1
-  printf '%s' "$1" >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
+  set_clipboard "$1" || return 1
   key ctrl+i
   wait_window --title Information 100 || return 1
   box_said=$(box_text Information)
 }
 
 # Ctrl+I adds the clipboard's new words to learnt.db and says how many.
-app_import_words() {
+e2e_case app_import_words
+case_app_import_words() {
   prepare_app import_words || return 1
   dict add "$work/learnt.db" wonder wonder >/dev/null
   db_keys "$work/learnt.db" | grep -qx wonder || { fail "could not add wonder to learnt.db"; return 1; }
@@ -343,13 +237,38 @@ app_import_words() {
   local keys want
   keys=$(db_keys "$work/learnt.db" | tr '\n' ' ')
   want=$(printf '%s\n' "$before" quintar zorblax | LC_ALL=C sort | tr '\n' ' ')
+  note_check learnt.db_exactly "$want"
   [ "$keys" = "$want" ] || { fail "expected learnt.db to hold $want; it holds $keys"; return 1; }
+}
+
+# Words imported into learnt.db are offered at once in the program where
+# Ctrl+I was pressed.
+e2e_case app_import_then_complete
+case_app_import_then_complete() {
+  prepare_app import_then_complete || return 1
+  rm -f "$work"/common[123].db "$work/english.db"
+  start_app || return 1
+  start_target notepad || return 1
+  set_clipboard zorblax || return 1
+  key ctrl+i
+  wait_window --title Information 100 || return 1
+  click_button Information || return 1
+  note_check learnt.db_has zorblax
+  db_keys "$work/learnt.db" | grep -qx zorblax || { fail "zorblax was not imported"; return 1; }
+  click_notepad || return 1
+  local before
+  before=$(read_text; printf x)
+  before=${before%x}
+  type_text "zorb"
+  key Return
+  expect_text "${before}zorblax" || { say "        (learnt.db changed by the application is not seen by the hook already in notepad)"; return 1; }
 }
 
 # Ctrl+I into a learnt.db that an older writer damaged (a record with an
 # empty value): the new word goes in before the damage, and the box names
 # the file, the place and the fault, and the command that mends it.
-app_import_damaged() {
+e2e_case app_import_damaged
+case_app_import_damaged() {
   prepare_app import_damaged || return 1
   python3 -c 'import sys
 def rec(k, v): return b"\x01%d\x00%s\x00%d\x00%s\x00" % (len(k), k, len(v), v)
@@ -362,13 +281,15 @@ sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\
   esac
   screenshot app-import-damaged
   click_button Information || return 1
+  note_check learnt.db_has zorblax
   db_keys "$work/learnt.db" | grep -qx zorblax || { fail "zorblax did not go into learnt.db"; return 1; }
 }
 
 # Typing into a damaged learnt.db: the word still arrives, and a balloon
 # from the tray icon (Wine shows it after 2 s) says what is wrong, without
 # taking the keyboard from notepad.
-app_learn_damaged() {
+e2e_case app_learn_damaged
+case_app_learn_damaged() {
   prepare_app learn_damaged || return 1
   python3 -c 'import sys
 def rec(k, v): return b"\x01%d\x00%s\x00%d\x00%s\x00" % (len(k), k, len(v), v)
@@ -379,7 +300,7 @@ sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\
   expect_text "zebra " || return 1
   local n=60 said=""
   while [ "$n" -gt 0 ]; do
-    said=$(look windows | grep ' tooltips_class32 "Typed words are not being learnt' | grep 'visible=1')
+    said=$(win windows | tr -d '\r' | grep ' tooltips_class32 "Typed words are not being learnt' | grep 'visible=1')
     [ -n "$said" ] && break
     sleep 0.1
     n=$((n - 1))
@@ -393,38 +314,16 @@ sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\
   expect_text "zebra yak " || return 1
 }
 
-# Words imported into learnt.db are offered at once in the program where
-# Ctrl+I was pressed.
-app_import_then_complete() {
-  prepare_app import_then_complete || return 1
-  rm -f "$work"/common[123].db "$work/english.db"
-  start_app || return 1
-  start_target notepad || return 1
-  printf 'zorblax' >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
-  key ctrl+i
-  wait_window --title Information 100 || return 1
-  click_button Information || return 1
-  db_keys "$work/learnt.db" | grep -qx zorblax || { fail "zorblax was not imported"; return 1; }
-  click_notepad || return 1
-  local before
-  before=$(read_text; printf x)
-  before=${before%x}
-  type_text "zorb"
-  key Return
-  expect_text "${before}zorblax" || { say "        (learnt.db changed by the application is not seen by the hook already in notepad)"; return 1; }
-}
-
 # Ctrl+0 stores the clipboard under the keyword typed in the dialog; the
 # keyword then completes to the whole text.
-app_paragraph() {
+e2e_case app_paragraph
+case_app_paragraph() {
   prepare_app paragraph || return 1
   start_app || return 1
   cp "$(ini)" "$work/ime.before"
   start_target notepad || return 1
   local text=$'Dear Sir,\r\nThank you for your letter of the 5th; it arrived today.'
-  printf '%s' "$text" >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not fill the clipboard"; return 1; }
+  set_clipboard "$text" || return 1
   key ctrl+0
   local dialog="Clipboard->Dictionary"
   wait_window --title "$dialog" 100 || return 1
@@ -432,8 +331,8 @@ app_paragraph() {
   expect_text "${text:0:60}..." 1 || return 1
   screenshot app-paragraph-dialog
   # The label above the text is whole, on one line.
-  opt_ui --expect 1 --timeout 3000 fits "$dialog" 1024 >/dev/null ||
-    { fail "the label '$(opt_ui text "$dialog" 1024)' does not fit its width"; return 1; }
+  win --expect 1 --timeout 3000 fits "$dialog" "$IDC_PREVIEW_LABEL" >/dev/null ||
+    { fail "the label '$(win text "$dialog" "$IDC_PREVIEW_LABEL")' does not fit its width"; return 1; }
   local id
   id=$(xdotool search --onlyvisible --name "^$dialog\$" 2>/dev/null | head -n 1)
   [ -n "$id" ] || { fail "no X window for the dialog"; return 1; }
@@ -442,13 +341,14 @@ app_paragraph() {
   expect_text "zqletter" 2 || return 1
   key Return
   local n=50
-  while [ "$n" -gt 0 ] && look info --title "$dialog" >/dev/null; do sleep 0.1; n=$((n - 1)); done
+  while [ "$n" -gt 0 ] && win info "$dialog" >/dev/null; do sleep 0.1; n=$((n - 1)); done
   [ "$n" -gt 0 ] || { fail "the dialog stayed after Enter"; return 1; }
   # The keyboard is back in notepad: typing on needs no click.
   title=$notepad_title
   type_text "ok "
   expect_text "ok " || return 1
   local stored
+  note_check learnt.db_value 'zqletter=Dear Sir,\r\nThank you for your letter of the 5th; it arrived today.'
   stored=$(dict list "$work/learnt.db" | awk -F'\t' '$1 == "zqletter" { print $2 }')
   [ "$stored" = 'Dear Sir,\r\nThank you for your letter of the 5th; it arrived today.' ] ||
     { fail "expected zqletter in learnt.db with the clipboard text; saw $(show "$stored")"; return 1; }
@@ -457,16 +357,17 @@ app_paragraph() {
   stop_target
   start_target notepad || return 1
   type_text "zqle"
-  expect_popup error_class_name2 paragraph-cand --hl 1:zqletter --newline --text ' *Ctrl+1...9* 1/1' || return 1
+  expect_popup "$kCandPopupClass" paragraph-cand --hl 1:zqletter --newline --text ' *Ctrl+1...9* 1/1' || return 1
   # The tip shows the line break as a mark (the text cut at max_candstr_len 40).
-  expect_popup candtip_wnd_class0 paragraph-tip --hl 'Dear Sir,¶Thank you for your letter of ...' || return 1
+  expect_popup "${kTipPopupClassStem}0" paragraph-tip --hl 'Dear Sir,¶Thank you for your letter of ...' || return 1
   key Return
   expect_text $'Dear Sir,\r\nThank you for your letter of the 5th; it arrived today.'
 }
 
 # "Enabled" and "Case Sensitive", from the menu and from Ctrl and Alt taps:
 # ime_enabled is written at once, case_sensitive never.
-app_toggles() {
+e2e_case app_toggles
+case_app_toggles() {
   prepare_app toggles || return 1
   rm -f "$work"/common[123].db "$work/english.db"
   printf 'apple\n' >"$work/words.txt"
@@ -500,7 +401,7 @@ app_toggles() {
   click_notepad || return 1
   type_text " Ap"
   expect_text $'Ap\r\n Apple Ap' || return 1
-  [ "$(visible error_class_name1)" = 0 ] || { fail "a composition popup showed while disabled"; return 1; }
+  [ "$(visible "$kCompPopupClass")" = 0 ] || { fail "a composition popup showed while disabled"; return 1; }
 
   key ctrl
   wait_ini ime_enabled 1 || return 1
@@ -519,15 +420,58 @@ app_toggles() {
 
   # Off from the menu in the middle of a word: its popups go away.
   type_text " Ap"
-  wait_window error_class_name1 50 || return 1
+  wait_window "$kCompPopupClass" 50 || return 1
   menu_click Enabled || return 1
   wait_ini ime_enabled 0 || return 1
   local n=30
-  while [ "$n" -gt 0 ] && [ "$(visible error_class_name1)$(visible error_class_name2)" != 00 ]; do
+  while [ "$n" -gt 0 ] && [ "$(visible "$kCompPopupClass")$(visible "$kCandPopupClass")" != 00 ]; do
     sleep 0.1
     n=$((n - 1))
   done
   [ "$n" -gt 0 ] || { fail "popups stayed on the screen after Enabled was turned off in the menu"; return 1; }
+}
+
+# Completion off and on again with Ctrl taps, and later from the menu:
+# the program typed in holds letters again afterwards.
+e2e_case app_off_on
+case_app_off_on() {
+  prepare_app off_on || return 1
+  rm -f "$work/english.db"
+  printf 'ape\napple\napply\n' >"$work/words.txt"
+  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
+  ini_set db_list ./words.db
+  ini_set min_word_len 3
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "ap "
+  type_text "par"
+  key ctrl
+  wait_ini ime_enabled 0 || return 1
+  type_text "zz"
+  key ctrl
+  wait_ini ime_enabled 1 || return 1
+  sleep 3
+  type_text " end ap"
+  wait_window "$kCompPopupClass" 50 || { fail "no popups for a word typed after off and on"; return 1; }
+  expect_text "ap parzz end " || return 1
+  key ctrl+1
+  expect_text "ap parzz end ape" || return 1
+
+  # Off from the menu with a word held: the word stays where it was typed.
+  type_text " par"
+  wait_window "$kCompPopupClass" 50 || return 1
+  menu_click Enabled || return 1
+  wait_ini ime_enabled 0 || return 1
+  click_notepad || return 1
+  type_text "zz"
+  expect_text "ap parzz end ape parzz" || return 1
+  menu_click Enabled || return 1
+  wait_ini ime_enabled 1 || return 1
+  click_notepad || return 1
+  type_text " ap"
+  wait_window "$kCompPopupClass" 50 || { fail "no popups after off and on from the menu"; return 1; }
+  key ctrl+1
+  expect_text "ap parzz end ape parzz ape" || return 1
 }
 
 # The layout ime.ini has after a save: every key, in this order.
@@ -540,15 +484,16 @@ path_is() {
 }
 
 # Exit removes the hook and saves ime.ini, the toolbar where it was dragged.
-app_exit() {
+e2e_case app_exit
+case_app_exit() {
   prepare_app exit || return 1
   start_app || return 1
   start_target notepad || return 1
   type_text "hel"
-  wait_window error_class_name1 80 || return 1
+  wait_window "$kCompPopupClass" 80 || return 1
   text_now "" || return 1
   # A drag on the toolbar's right frame moves it; the move is saved at Exit.
-  wait_window "$main_class" || return 1
+  wait_window "$kMainWindowClass" || return 1
   # Clear of notepad, which X keeps above it without a window manager.
   local x0=$(wf 1) y0=$(wf 2) right=$(( $(wf 1) + $(wf 3) - 2 )) mid=$(( $(wf 2) + $(wf 4) / 2 ))
   local dx=100 dy=300
@@ -561,17 +506,17 @@ app_exit() {
   xdotool mouseup 1
   local n=30
   while [ "$n" -gt 0 ]; do
-    wait_window "$main_class" || return 1
+    wait_window "$kMainWindowClass" || return 1
     [ "$(wf 1),$(wf 2)" = $((x0 + dx)),$((y0 + dy)) ] && break
     sleep 0.1
     n=$((n - 1))
   done
-  [ "$n" -gt 0 ] || { fail "expected the dragged toolbar at $((x0 + dx)),$((y0 + dy)); saw $win"; return 1; }
+  [ "$n" -gt 0 ] || { fail "expected the dragged toolbar at $((x0 + dx)),$((y0 + dy)); saw $winline"; return 1; }
   [ "$(ini_get toolbar_x_pos),$(ini_get toolbar_y_pos)" = "$x0,$y0" ] ||
     { fail "the move was saved before Exit"; return 1; }
   menu_click Exit app-menu-exit || return 1
   wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
-  look info --class "$main_class" >/dev/null && { fail "the toolbar window is still there"; return 1; }
+  win info "class:$kMainWindowClass" >/dev/null && { fail "the toolbar window is still there"; return 1; }
   [ "$(ini_layout)" = "$ini_keys" ] || { fail "expected ime.ini keys '$ini_keys'; saw '$(ini_layout)'"; return 1; }
   local bad=""
   [ "$(grep -c $'\r$' "$(ini)")" = "$(wc -l <"$(ini)")" ] || bad+=" line-ends"
@@ -599,53 +544,22 @@ app_exit() {
   expect_text "hel"
 }
 
-# Exit with a word held in notepad ends the program within a second and
-# saves what it saves: the settings and the recent words.
-app_exit_time() {
-  prepare_app exit_time || return 1
-  start_app || return 1
-  start_target notepad || return 1
-  type_text "hello "
-  expect_text "hello " || return 1
-  type_text "hel"
-  wait_window error_class_name1 80 || return 1
-  ini_set toolbar_x_pos 5
-  xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1 ||
-    { fail "no tray window while the program runs"; return 1; }
-  local t0 t1
-  t0=$(date +%s%N)
-  look command --class "$main_class" --id 40001 >/dev/null
-  wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
-  t1=$(date +%s%N)
-  local ms=$(( (t1 - t0) / 1000000 ))
-  say "    Exit took $ms ms"
-  [ "$ms" -lt 1000 ] || { fail "Exit took $ms ms"; return 1; }
-  [ "$(ini_get toolbar_x_pos)" != 5 ] || { fail "the toolbar's place was not saved"; return 1; }
-  [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled was not saved"; return 1; }
-  # The tray icon went too: Wine's tray hides its window with its last icon.
-  local n=50
-  while [ "$n" -gt 0 ] && xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1; do
-    sleep 0.1
-    n=$((n - 1))
-  done
-  [ "$n" -gt 0 ] || { fail "the tray icon stayed after Exit"; return 1; }
-}
-
 # Without ime.ini the first start makes an empty one and runs with every
 # setting 0: no completion; Exit writes every key with 0 or nothing.
-app_first_start() {
+e2e_case app_first_start
+case_app_first_start() {
   prepare_app first_start || return 1
   rm -f "$(ini)"
   start_app || return 1
   [ -f "$(ini)" ] || { fail "no ime.ini made at start"; return 1; }
   [ -s "$(ini)" ] && { fail "ime.ini made at start is not empty: $(tr '\r\n' '  ' <"$(ini)")"; return 1; }
-  [ "$(wf 1),$(wf 2)" = 0,0 ] || { fail "expected the toolbar at 0,0; saw $win"; return 1; }
+  [ "$(wf 1),$(wf 2)" = 0,0 ] || { fail "expected the toolbar at 0,0; saw $winline"; return 1; }
   screenshot app-first-start
   start_target notepad || return 1
   type_text "hel"
   expect_text "hel" || return 1
-  [ "$(visible error_class_name1)" = 0 ] || { fail "a composition popup shows with completion off"; return 1; }
-  look command --class "$main_class" --id 40001 || { fail "could not send Exit"; return 1; }
+  [ "$(visible "$kCompPopupClass")" = 0 ] || { fail "a composition popup shows with completion off"; return 1; }
+  app_command ID_EXIT || { fail "could not send Exit"; return 1; }
   wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
   # Without the key, the excluded programs are the password managers.
   local want=$'[General]\r\nime_enabled=0\r\nuse_ctrl_v_phaste_key=0\r\ntoolbar_x_pos=0\r\ntoolbar_y_pos=0\r\nword_elements=\r\nmin_word_len=0\r\nmax_candstr_len=0\r\n[DBFile]\r\ntmp_db=\r\nfreq_tree_file=\r\ndb_list=\r\n[Exclude]\r\nprograms=KeePass.exe;'
@@ -657,61 +571,3 @@ app_first_start() {
     *) fail "expected ime.ini $(show "$want")...Keeper.exe; saw $(show "$seen")"; return 1 ;;
   esac
 }
-
-s_app_start_twice() { app_scenario app_start_twice; }
-s_app_popups() { app_scenario app_popups; }
-s_app_import_words() { app_scenario app_import_words; }
-s_app_import_then_complete() { app_scenario app_import_then_complete; }
-s_app_import_damaged() { app_scenario app_import_damaged; }
-s_app_learn_damaged() { app_scenario app_learn_damaged; }
-s_app_paragraph() { app_scenario app_paragraph; }
-# Completion off and on again with Ctrl taps, and later from the menu:
-# the program typed in holds letters again afterwards.
-app_off_on() {
-  prepare_app off_on || return 1
-  rm -f "$work/english.db"
-  printf 'ape\napple\napply\n' >"$work/words.txt"
-  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
-  ini_set db_list ./words.db
-  ini_set min_word_len 3
-  start_app || return 1
-  start_target notepad || return 1
-  type_text "ap "
-  type_text "par"
-  key ctrl
-  wait_ini ime_enabled 0 || return 1
-  type_text "zz"
-  key ctrl
-  wait_ini ime_enabled 1 || return 1
-  sleep 3
-  type_text " end ap"
-  wait_window error_class_name1 50 || { fail "no popups for a word typed after off and on"; return 1; }
-  expect_text "ap parzz end " || return 1
-  key ctrl+1
-  expect_text "ap parzz end ape" || return 1
-
-  # Off from the menu with a word held: the word stays where it was typed.
-  type_text " par"
-  wait_window error_class_name1 50 || return 1
-  menu_click Enabled || return 1
-  wait_ini ime_enabled 0 || return 1
-  click_notepad || return 1
-  type_text "zz"
-  expect_text "ap parzz end ape parzz" || return 1
-  menu_click Enabled || return 1
-  wait_ini ime_enabled 1 || return 1
-  click_notepad || return 1
-  type_text " ap"
-  wait_window error_class_name1 50 || { fail "no popups after off and on from the menu"; return 1; }
-  key ctrl+1
-  expect_text "ap parzz end ape parzz ape" || return 1
-}
-
-s_app_toggles() { app_scenario app_toggles; }
-s_app_off_on() { app_scenario app_off_on; }
-s_app_exit() { app_scenario app_exit; }
-s_app_exit_time() { app_scenario app_exit_time; }
-s_app_first_start() { app_scenario app_first_start; }
-
-scenarios+=(app_exit_time app_start_twice app_popups app_import_words app_import_then_complete app_import_damaged app_learn_damaged
-  app_paragraph app_toggles app_off_on app_exit app_first_start)

@@ -1,234 +1,10 @@
-# Scenarios of the hook library alone, with the test host standing in for
-# the application.
-
-
-# A word and its space arrive as one paste, and the word is learnt; the
-# clipboard holds again what the user copied before.
-s_paste_and_learn() {
-  prepare paste_and_learn
-  start_host --min-len 3 || return 1
-  start_target notepad || return 1
-  printf 'IMPORTANT' >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
-  type_text "hell"
-  wait_log "COMP_PAINT typed=hell rest=" || return 1
-  local w
-  for w in h he hel; do
-    grep -qxF "COMP_PAINT typed=$w rest=" "$log" || { fail "no COMP_PAINT for '$w'"; return 1; }
-  done
-  text_now "" || return 1
-  type_text "o "
-  expect_text "hello " || return 1
-  wait_log "COMP_PAINT typed=hello rest=" || return 1
-  wait_db has hello || return 1
-  local now
-  now=$(look clip-get)
-  [ "$now" = IMPORTANT ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
-  # The user's own paste pastes the user's clipboard.
-  key ctrl+v
-  expect_text "hello IMPORTANT"
-}
-
-# A program that reads the clipboard 200 ms after the paste key: each
-# word still arrives, in order, and the user's clipboard comes back after.
-s_late_paste() {
-  prepare late_paste apple apply
-  start_host --min-len 3 || return 1
-  start_target target --late-paste 200 || return 1
-  printf 'IMPORTANT' >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
-  xdotool type --delay 25 "hello there "
-  type_text "app"
-  key ctrl+2
-  expect_text "hello there apply" || return 1
-  sleep 1
-  local now
-  now=$(look clip-get)
-  [ "$now" = IMPORTANT ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
-  key ctrl+v
-  expect_text "hello there applyIMPORTANT"
-}
-
-# A program keeps the clipboard open as a word ends: the word arrives all
-# the same, typed instead of pasted, and the clipboard keeps its text.
-s_clipboard_busy() {
-  prepare clipboard_busy
-  start_host --min-len 3 || return 1
-  start_target notepad || return 1
-  printf 'copied before' >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
-  type_text "hello"
-  wait_log "COMP_PAINT typed=hello rest=" || return 1
-  wine "$look_exe" clip-hold 6000 >"$work/hold.out" 2>/dev/null &
-  local holder=$! n=50
-  while [ "$n" -gt 0 ] && ! grep -q held "$work/hold.out" 2>/dev/null; do
-    sleep 0.1
-    n=$((n - 1))
-  done
-  [ "$n" -gt 0 ] || { fail "the clipboard holder did not get the clipboard"; return 1; }
-  type_text " "
-  expect_text "hello " || return 1
-  alive "$holder" || { fail "the holder let go before the word arrived"; return 1; }
-  wait "$holder"
-  local now
-  now=$(look clip-get)
-  [ "$now" = "copied before" ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
-  wait_db has hello
-}
-
-# Enter without candidates delivers the word, then its line break.
-s_enter_alone() {
-  prepare enter_alone
-  start_host --min-len 2 || return 1
-  start_target notepad || return 1
-  type_text "zq"
-  wait_log "COMP_PAINT typed=zq rest=" || return 1
-  key Return
-  expect_text $'zq\r\n' || return 1
-  type_text "ok "
-  expect_text $'zq\r\nok ' || return 1
-  wait_db has zq
-}
-
-# Ctrl+2 chooses the second candidate; the hook stays enabled afterwards.
-s_choose_ctrl2() {
-  prepare choose_ctrl2 apple apply
-  start_host || return 1
-  start_target target || return 1
-  type_text "app"
-  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
-  wait_log "CAND_INDEX 0 2" || return 1
-  screenshot candidates
-  local m
-  m=$(log_mark)
-  key ctrl+2
-  expect_text "apply" || return 1
-  wait_log "COMP_HIDE" "$m" || return 1
-  m=$(log_mark)
-  type_text "ok"
-  if ! wait_log "COMP_PAINT typed=ok rest=" "$m" 50; then
-    no_log "COMMAND" 0
-    return 1
-  fi
-  type_text " "
-  expect_text "applyok "
-}
-
-# Down then Enter chooses the second row; the chosen word then comes first
-# and Enter takes it.
-s_choose_enter() {
-  prepare choose_enter apple apply
-  start_host || return 1
-  start_target target || return 1
-  type_text "app"
-  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
-  local m
-  m=$(log_mark)
-  key Down
-  wait_log "CAND_PAINT sel=1 rows=1:apple|2:apply" "$m" || return 1
-  wait_log "CAND_INDEX 1 2" "$m" || return 1
-  key Return
-  expect_text "apply" || return 1
-  m=$(log_mark)
-  type_text "app"
-  wait_log "CAND_PAINT sel=0 rows=1:apply|2:apple" "$m" || return 1
-  key Return
-  expect_text "applyapply"
-}
-
-# Tab completes to the current candidate; its value shows as a tip.
-s_tab_completion() {
-  prepare tab_completion
-  dict add "$work/tmp.db" banana "banana split" >/dev/null || { fail "dict add"; return 1; }
-  start_host || return 1
-  start_target target || return 1
-  type_text "ban"
-  wait_log "COMP_PAINT typed=ban rest=ana" || return 1
-  wait_log "CANDTIP_PAINT 1:banana split" || return 1
-  screenshot tab-tip
-  local m
-  m=$(log_mark)
-  key Tab
-  wait_log "COMP_PAINT typed=banana rest=" "$m" || return 1
-  text_now "" || return 1
-  type_text " "
-  expect_text "banana "
-}
-
-# Backspace back to nothing hides the popups and delivers nothing.
-s_backspace_to_empty() {
-  prepare backspace_to_empty
-  start_host || return 1
-  start_target target || return 1
-  type_text "xyw"
-  wait_log "COMP_PAINT typed=xyw rest=" || return 1
-  local m
-  m=$(log_mark)
-  key BackSpace BackSpace
-  wait_log "COMP_PAINT typed=x rest=" "$m" || return 1
-  m=$(log_mark)
-  key BackSpace
-  wait_log "COMP_HIDE" "$m" || return 1
-  text_now "" || return 1
-  type_text "ok "
-  expect_text "ok " || return 1
-  wait_db lacks xyw
-}
-
-# A lone Ctrl tap delivers the partial word and disables; a second enables.
-s_ctrl_tap() {
-  prepare ctrl_tap
-  start_host || return 1
-  start_target target || return 1
-  type_text "par"
-  wait_log "COMP_PAINT typed=par rest=" || return 1
-  local m
-  m=$(log_mark)
-  key ctrl
-  wait_log "COMMAND 40004 enabled=0" "$m" || return 1
-  expect_text "par" || return 1
-  m=$(log_mark)
-  type_text "xyz"
-  expect_text "parxyz" || return 1
-  no_log "COMP_PAINT" "$m" || return 1
-  key ctrl
-  wait_log "COMMAND 40004 enabled=1" "$m" || return 1
-  m=$(log_mark)
-  type_text "ab"
-  wait_log "COMP_PAINT typed=ab rest=" "$m" || return 1
-  type_text " "
-  expect_text "parxyzab "
-}
-
-# A lone Alt tap toggles case sensitivity, which decides the candidates.
-s_alt_tap_case() {
-  prepare alt_tap_case apple
-  start_host || return 1
-  start_target target || return 1
-  type_text "Ap"
-  wait_log "COMP_PAINT typed=Ap rest=ple" || return 1
-  type_text " "
-  expect_text "Ap " || return 1
-  local m
-  m=$(log_mark)
-  key alt
-  wait_log "COMMAND 40008 case=1" "$m" || return 1
-  m=$(log_mark)
-  type_text "Ap"
-  wait_log "COMP_PAINT typed=Ap rest=" "$m" || return 1
-  type_text " "
-  expect_text "Ap Ap " || return 1
-  m=$(log_mark)
-  key alt
-  wait_log "COMMAND 40008 case=0" "$m" || return 1
-  m=$(log_mark)
-  type_text "Ap"
-  wait_log "COMP_PAINT typed=Ap rest=ple" "$m"
-}
+# Cases of the hook library alone, with the test host standing in for the
+# application.
 
 # A word learnt and also listed is one row, and choosing keeps the user's
 # capitals: a capital first, all capitals, a word typed in full as typed.
-s_rows_and_capitals() {
+e2e_case rows_and_capitals
+case_rows_and_capitals() {
   prepare rows_and_capitals line extra extract Next
   printf 'line\nlines\n' >"$work/listed.txt"
   dict build "$work/listed.db" "$work/listed.txt" >/dev/null || { fail "could not make listed.db"; return 1; }
@@ -257,11 +33,13 @@ s_rows_and_capitals() {
   wait_log "CAND_PAINT sel=0 rows=1:Next" "$m" || return 1
   key Return
   expect_text "lines Extract EXTRACT next" || return 1
+  note_check has Next
   db_keys "$work/tmp.db" | grep -qxF Next || { fail "the learnt form Next was changed"; return 1; }
 }
 
 # An Alt tap while a word is held shows the list of the new rule at once.
-s_alt_tap_regathers() {
+e2e_case alt_tap_regathers
+case_alt_tap_regathers() {
   prepare alt_tap_regathers They the
   start_host || return 1
   start_target target || return 1
@@ -270,7 +48,7 @@ s_alt_tap_regathers() {
   local m
   m=$(log_mark)
   key alt
-  wait_log "COMMAND 40008 case=1" "$m" || return 1
+  wait_log "COMMAND $ID_CASE_SENSITIVE case=1" "$m" || return 1
   wait_log "CAND_PAINT sel=0 rows=1:They" "$m" || return 1
   m=$(log_mark)
   key alt
@@ -279,239 +57,11 @@ s_alt_tap_regathers() {
   expect_text "The"
 }
 
-# Ctrl+D deletes a learnt word from tmp.db.
-s_ctrl_d_delete() {
-  prepare ctrl_d_delete
-  start_host || return 1
-  start_target target || return 1
-  type_text "zebra "
-  expect_text "zebra " || return 1
-  wait_db has zebra || return 1
-  local m
-  m=$(log_mark)
-  type_text "zeb"
-  wait_log "CAND_PAINT sel=0 rows=1:zebra" "$m" || return 1
-  m=$(log_mark)
-  key ctrl+d
-  wait_db lacks zebra || return 1
-  wait_log "COMP_PAINT typed=zeb rest=" "$m" || return 1
-  no_log "COMMAND" 0 || return 1
-  type_text " "
-  expect_text "zebra zeb "
-}
-
-# The words used in a process are in the recent-words file once it exits.
-s_recent_file() {
-  prepare recent_file apple apply
-  start_host || return 1
-  start_target target || return 1
-  type_text "kiwi "
-  expect_text "kiwi " || return 1
-  type_text "app"
-  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
-  key Down Return
-  expect_text "kiwi apply" || return 1
-  local pid=$target_pid
-  stop_target
-  alive "$pid" && { fail "target still running"; return 1; }
-  [ -f "$work/recent.dat" ] || { fail "no recent-words file after the target exited"; return 1; }
-  local lead words
-  lead=$(head -c 2 "$work/recent.dat")
-  words=$(tail -c +3 "$work/recent.dat" | tr '\0\314' '\n\n' | grep -v '^$' | tr '\n' ' ')
-  [ "$lead" = "f=" ] || { fail "recent file starts with $(show "$lead"), expected 'f='"; return 1; }
-  [ "$words" = "kiwi apply " ] && return 0
-  fail "expected recent words 'kiwi apply '; saw '$words' ($(od -An -c "$work/recent.dat" | tr -s ' '))"
-}
-
-# Nothing is held back, shown or learnt in a password edit.
-s_password() {
-  prepare password
-  start_host --min-len 3 || return 1
-  start_target target --password || return 1
-  type_text "secret"
-  expect_text "secret" 2 || return 1
-  type_text " "
-  expect_text "secret " 2 || return 1
-  no_log "COMP_PAINT" 0 || return 1
-  text_now "" 1 || return 1
-  wait_db lacks secret
-}
-
-# Nor in a rich edit that shows '*' for each character, a password
-# character set by message and not by style.
-s_rich_password() {
-  prepare rich_password
-  start_host --min-len 3 || return 1
-  start_target target --rich-password || return 1
-  edit_class=RichEdit20A
-  type_text "secret"
-  expect_text "secret" 1 || return 1
-  type_text " "
-  expect_text "secret " 1 || return 1
-  no_log "COMP_PAINT" 0 || return 1
-  edit_class=Edit
-  text_now "" 1 || return 1
-  wait_db lacks secret
-}
-
-# Nor anything in a program on the excluded list, named by its executable
-# and in another case.
-s_excluded_program() {
-  prepare excluded_program secretive
-  start_host --min-len 3 --exclude "Vault.exe; WORDLARK_TARGET.EXE" || return 1
-  start_target target || return 1
-  type_text "secre"
-  expect_text "secre" || return 1
-  type_text "t "
-  expect_text "secret " || return 1
-  no_log "COMP_PAINT" 0 || return 1
-  wait_db lacks secret
-}
-
-# The application stops answering in the middle of a word: typing in
-# notepad goes on (the letters held until then arrive first), and once the
-# application runs again completion comes back.
-s_hung_app() {
-  prepare hung_app
-  start_host --min-len 3 || return 1
-  start_target notepad || return 1
-  type_text "hel"
-  wait_log "COMP_PAINT typed=hel rest=" || return 1
-  kill -STOP "$host_pid"
-  type_text "lo wo "
-  local ok=0
-  expect_text "hello wo " && ok=1
-  kill -CONT "$host_pid"
-  [ "$ok" = 1 ] || return 1
-  sleep 1  # the library asks a silent application again only now and then
-  local m
-  m=$(log_mark)
-  type_text "ok"
-  wait_log "COMP_HIDE" "$m" || return 1  # the popups of the word given up
-  wait_log "COMP_PAINT typed=ok rest=" "$m" || return 1
-  type_text " "
-  expect_text "hello wo ok "
-}
-
-# 10,000 keystrokes at about 100 a second into notepad: what arrives is
-# exactly what was typed, in order, with the completions chosen, and every
-# word of three letters or more is learnt. Words repeat, so candidates come
-# and go all the while; every few hundred keys "zq" is completed by Ctrl+1
-# to its only candidate. About two minutes: under Wine the target falls
-# behind the typist within each stretch, so dozens of pastes wait behind the
-# typed-ahead keys.
-s_load_10k() {
-  prepare load_10k zqx
-  start_host --min-len 3 || return 1
-  start_target notepad || return 1
-  local parts=() part text=""
-  mapfile -t parts < <(python3 -c '
-import random
-r = random.Random(10000)
-vocab = ["".join(r.choice("abcdefghiklmnoprstu") for _ in range(r.randint(2, 8))) for _ in range(300)]
-words = []
-while sum(len(w) + 1 for w in words) < 9860:
-    words.append(r.choice(vocab))
-for i in range(0, len(words), 40):
-    print(" ".join(words[i:i + 40]))')
-  [ "${#parts[@]}" -ge 30 ] || { fail "the paragraph was not made"; return 1; }
-  # A target a minute behind the typist has been seen to get phantom Ctrl
-  # keys around a chord (Wine matches its modifier state to the X server's,
-  # which is the typist's present, when the pointer or the focus moves over
-  # the target). So the pointer stays out of the way of the popups, and each
-  # chord waits until the target has caught up with the letters before it.
-  xdotool mousemove 1023 767
-  local m
-  for part in "${parts[@]}"; do
-    m=$(log_mark)
-    xdotool type --delay 10 -- "$part zq"
-    wait_log "COMP_PAINT typed=zq rest=x" "$m" 1200 || return 1
-    xdotool key --delay 10 ctrl+1
-    xdotool type --delay 10 -- " "
-    text+="$part zqx "
-  done
-  # Under Wine every keystroke costs the target milliseconds in the hook:
-  # it catches up well after the last key.
-  local out="$work/seen.txt" seen
-  if ! wine "$bin/wordlark_probe.exe" --title "$title" --expect "$text" --timeout 240000 \
-      --out "$(winpath "$out")" >/dev/null 2>&1; then
-    seen=$(cat "$out" 2>/dev/null)
-    local at
-    at=$(cmp "$out" <(printf '%s' "$text") 2>/dev/null | sed -n 's/.*byte \([0-9]*\).*/\1/p')
-    at=${at:-$(( ${#seen} < ${#text} ? ${#seen} + 1 : ${#text} + 1 ))}
-    local from=$(( at > 40 ? at - 41 : 0 ))
-    fail "the text that arrived differs from the typed (${#seen} of ${#text} bytes; first difference at byte $at): typed $(show "${text:$from:80}"), arrived $(show "${seen:$from:80}")"
-    return 1
-  fi
-  local want have
-  want=$(printf '%s' "$text" | tr ' ' '\n' | awk 'length >= 3' | sort -u)
-  have=$(dict list "$work/tmp.db" | cut -f1 | sort -u)
-  [ "$want" = "$have" ] ||
-    fail "learnt $(printf '%s\n' "$have" | grep -c .) words, typed $(printf '%s\n' "$want" | grep -c .); missing: $(comm -23 <(printf '%s\n' "$want") <(printf '%s\n' "$have") | head -n 5 | tr '\n' ' ')"
-}
-
-# With no tmp_db set, words are still held back and committed.
-s_empty_tmp_db() {
-  prepare empty_tmp_db
-  start_host --no-tmp-db || return 1
-  start_target target || return 1
-  type_text "hi"
-  wait_log "COMP_PAINT typed=hi rest=" || return 1
-  text_now "" || return 1
-  type_text " "
-  expect_text "hi " || return 1
-  no_log "CAND_PAINT" 0
-}
-
-# A tmp_db file that does not exist keeps the library out: typing is untouched.
-s_missing_tmp_db() {
-  prepare missing_tmp_db
-  rm -f "$work/tmp.db"
-  start_host --tmp-db "$(winpath "$work/missing.db")" || return 1
-  start_target target || return 1
-  type_text "hey"
-  expect_text "hey" || return 1
-  no_log "COMP_PAINT" 0
-}
-
-# Typing that must arrive exactly as without completion: one row a case,
-# each typed into a fresh program. A row is PROGRAM|NAME|TEXT|KEYS: the
-# text expected, in printf's %b escapes, and the keys as harness commands.
-integrity_rows=(
-  'notepad|caret_moves_mid_word|LiQcense |type_text Lic; key Left; type_text Q; key End; type_text "ense "'
-  'notepad|home_mid_word|e one two thre|type_text "one two thre"; key Home; type_text "e "'
-  'notepad|code_page_letters|caf\u00e9 na\u00efve r\u00e9sum\u00e9 |type_text "$(printf "caf\u00e9 na\u00efve r\u00e9sum\u00e9 ")"'
-  'notepad|fast_shifted_separator|word! zz |xdotool type --delay 12 "word! "; xdotool type --delay 12 "zz "'
-  'notepad|fast_lines|one\r\ntwo\r\nthree |xdotool type --delay 12 "$(printf "one\ntwo\nthree ")"'
-  'notepad|delete_mid_word|cat |type_text cart; key Left Left; key Delete; key End; type_text " "'
-  'wordpad|wordpad_words|hello there |type_text "hello there "'
-  'notepad|click_mid_text|X First line here.\r\nline|type_text "First line here."; key Return; type_text line; click_text_start; type_text "X "'
-)
-
-s_typing_integrity() {
-  local row program name want keys failed=0
-  for row in "${integrity_rows[@]}"; do
-    IFS='|' read -r program name want keys <<<"$row"
-    want=$(printf '%b' "$want"; printf x)
-    want=${want%x}
-    prepare "integrity_$name"
-    start_host --min-len 3 || return 1
-    start_target "$program" || return 1
-    eval "$keys"
-    if ! expect_text "$want"; then
-      say "    row $name failed"
-      failed=1
-    fi
-    stop_target
-    stop_host
-  done
-  [ "$failed" = 0 ]
-}
-
 # What the simulated desktop models of the real system, checked there:
 # marks in the scan code, the paste key with Shift shown in the key state,
 # keys sent from the hook behind queued ones, swallowed keys and key state.
-s_platform_facts() {
+e2e_case platform_facts
+case_platform_facts() {
   prepare platform_facts
   local out
   out=$(cd "$work" && timeout 60 wine "$bin/wordlark_platform_probe.exe" 2>/dev/null)
@@ -519,6 +69,17 @@ s_platform_facts() {
   printf '%s\n' "$out" | sed 's/^/      /'
   [ "$rc" = 0 ] || { fail "a platform fact does not hold (exit $rc)"; return 1; }
 }
+
+# Typing that must arrive exactly as without completion, each typed into a
+# fresh program.
+typing_case caret_moves_mid_word   notepad '--min-len 3' 'Lic{Left}Q{End}ense '                       'LiQcense '
+typing_case home_mid_word          notepad '--min-len 3' 'one two thre{Home}e '                       'e one two thre'
+typing_case code_page_letters      notepad '--min-len 3' $'caf\u00e9 na\u00efve r\u00e9sum\u00e9 '     $'caf\u00e9 na\u00efve r\u00e9sum\u00e9 '
+typing_case fast_shifted_separator notepad '--min-len 3' '{Delay 12}word! {Delay 12}zz '               'word! zz '
+typing_case fast_lines             notepad '--min-len 3' $'{Delay 12}one\ntwo\nthree '                $'one\r\ntwo\r\nthree '
+typing_case delete_mid_word        notepad '--min-len 3' 'cart{Left Left}{Delete}{End} '             'cat '
+typing_case wordpad_words          wordpad '--min-len 3' 'hello there '                               'hello there '
+typing_case click_mid_text         notepad '--min-len 3' 'First line here.{Return}line{ClickStart}X ' $'X First line here.\r\nline'
 
 # The same keys typed with Wordlark not running and running must give the
 # same text: letters, capitals, punctuation, digits, Backspace, Enter, arrows,
@@ -595,9 +156,11 @@ with_win64() {
   return "$rc"
 }
 
-s_differential() { differential_run win32; }
+e2e_case differential
+case_differential() { differential_run win32; }
 # A 32-bit hook is called for a 64-bit program in Wordlark's own thread.
-s_differential_win64() { with_win64 differential_run win64; }
+e2e_case differential_win64
+case_differential_win64() { with_win64 differential_run win64; }
 
 # There too a word is completed, learnt, and the clipboard stays the
 # user's, as on Windows. Wine 8 calls no 32-bit keyboard hook for a 64-bit
@@ -606,8 +169,7 @@ complete_64() {
   prepare complete_win64 apple apply
   start_host --min-len 3 || return 1
   start_target notepad || return 1
-  printf 'IMPORTANT' >"$work/clip.txt"
-  look clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
+  set_clipboard 'IMPORTANT' || return 1
   type_text "app"
   local n=30
   while [ "$n" -gt 0 ] && ! grep -qxF "CAND_PAINT sel=0 rows=1:apple|2:apply" "$log"; do
@@ -629,12 +191,438 @@ complete_64() {
   click_text_start || return 1
   type_text "X "
   expect_text "X apply Hello there, wor" || return 1
-  local now
-  now=$(look clip-get)
-  [ "$now" = IMPORTANT ] || { fail "the clipboard holds $(show "$now"), not what was copied"; return 1; }
+  expect_clipboard IMPORTANT || return 1
 }
-s_complete_win64() { with_win64 complete_64; }
+e2e_case complete_win64
+case_complete_win64() { with_win64 complete_64; }
 
-scenarios+=(rows_and_capitals alt_tap_regathers platform_facts typing_integrity differential differential_win64 complete_win64 paste_and_learn late_paste clipboard_busy hung_app enter_alone choose_ctrl2 choose_enter tab_completion
-  backspace_to_empty ctrl_tap alt_tap_case ctrl_d_delete recent_file password rich_password excluded_program empty_tmp_db
-  missing_tmp_db load_10k)
+# A word and its space arrive as one paste, and the word is learnt; the
+# clipboard holds again what the user copied before.
+e2e_case paste_and_learn
+case_paste_and_learn() {
+  prepare paste_and_learn
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  set_clipboard 'IMPORTANT' || return 1
+  type_text "hell"
+  wait_log "COMP_PAINT typed=hell rest=" || return 1
+  local w
+  for w in h he hel; do
+    grep -qxF "COMP_PAINT typed=$w rest=" "$log" || { fail "no COMP_PAINT for '$w'"; return 1; }
+  done
+  text_now "" || return 1
+  type_text "o "
+  expect_text "hello " || return 1
+  wait_log "COMP_PAINT typed=hello rest=" || return 1
+  wait_db has hello || return 1
+  expect_clipboard IMPORTANT || return 1
+  # The user's own paste pastes the user's clipboard.
+  key ctrl+v
+  expect_text "hello IMPORTANT"
+}
+
+# A program that reads the clipboard 200 ms after the paste key: each
+# word still arrives, in order, and the user's clipboard comes back after.
+e2e_case late_paste
+case_late_paste() {
+  prepare late_paste apple apply
+  start_host --min-len 3 || return 1
+  start_target target --late-paste 200 || return 1
+  set_clipboard 'IMPORTANT' || return 1
+  xdotool type --delay 25 "hello there "
+  type_text "app"
+  key ctrl+2
+  expect_text "hello there apply" || return 1
+  sleep 1
+  expect_clipboard IMPORTANT || return 1
+  key ctrl+v
+  expect_text "hello there applyIMPORTANT"
+}
+
+# A program keeps the clipboard open as a word ends: the word arrives all
+# the same, typed instead of pasted, and the clipboard keeps its text.
+e2e_case clipboard_busy
+case_clipboard_busy() {
+  prepare clipboard_busy
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  set_clipboard 'copied before' || return 1
+  type_text "hello"
+  wait_log "COMP_PAINT typed=hello rest=" || return 1
+  wine "$win_exe" clip-hold 6000 >"$work/hold.out" 2>/dev/null &
+  local holder=$! n=50
+  while [ "$n" -gt 0 ] && ! grep -q held "$work/hold.out" 2>/dev/null; do
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ "$n" -gt 0 ] || { fail "the clipboard holder did not get the clipboard"; return 1; }
+  type_text " "
+  expect_text "hello " || return 1
+  alive "$holder" || { fail "the holder let go before the word arrived"; return 1; }
+  wait "$holder"
+  expect_clipboard "copied before" || return 1
+  wait_db has hello
+}
+
+# The application stops answering in the middle of a word: typing in
+# notepad goes on (the letters held until then arrive first), and once the
+# application runs again completion comes back.
+e2e_case hung_app
+case_hung_app() {
+  prepare hung_app
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  type_text "hel"
+  wait_log "COMP_PAINT typed=hel rest=" || return 1
+  kill -STOP "$host_pid"
+  type_text "lo wo "
+  local ok=0
+  expect_text "hello wo " && ok=1
+  kill -CONT "$host_pid"
+  [ "$ok" = 1 ] || return 1
+  sleep 1  # the library asks a silent application again only now and then
+  local m
+  m=$(log_mark)
+  type_text "ok"
+  wait_log "COMP_HIDE" "$m" || return 1  # the popups of the word given up
+  wait_log "COMP_PAINT typed=ok rest=" "$m" || return 1
+  type_text " "
+  expect_text "hello wo ok "
+}
+
+# Enter without candidates delivers the word, then its line break.
+e2e_case enter_alone
+case_enter_alone() {
+  prepare enter_alone
+  start_host --min-len 2 || return 1
+  start_target notepad || return 1
+  type_text "zq"
+  wait_log "COMP_PAINT typed=zq rest=" || return 1
+  key Return
+  expect_text $'zq\r\n' || return 1
+  type_text "ok "
+  expect_text $'zq\r\nok ' || return 1
+  wait_db has zq
+}
+
+# Ctrl+2 chooses the second candidate; the hook stays enabled afterwards.
+e2e_case choose_ctrl2
+case_choose_ctrl2() {
+  prepare choose_ctrl2 apple apply
+  start_host || return 1
+  start_target target || return 1
+  type_text "app"
+  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
+  wait_log "CAND_INDEX 0 2" || return 1
+  screenshot candidates
+  local m
+  m=$(log_mark)
+  key ctrl+2
+  expect_text "apply" || return 1
+  wait_log "COMP_HIDE" "$m" || return 1
+  m=$(log_mark)
+  type_text "ok"
+  if ! wait_log "COMP_PAINT typed=ok rest=" "$m" 50; then
+    no_log "COMMAND" 0
+    return 1
+  fi
+  type_text " "
+  expect_text "applyok "
+}
+
+# Down then Enter chooses the second row; the chosen word then comes first
+# and Enter takes it.
+e2e_case choose_enter
+case_choose_enter() {
+  prepare choose_enter apple apply
+  start_host || return 1
+  start_target target || return 1
+  type_text "app"
+  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
+  local m
+  m=$(log_mark)
+  key Down
+  wait_log "CAND_PAINT sel=1 rows=1:apple|2:apply" "$m" || return 1
+  wait_log "CAND_INDEX 1 2" "$m" || return 1
+  key Return
+  expect_text "apply" || return 1
+  m=$(log_mark)
+  type_text "app"
+  wait_log "CAND_PAINT sel=0 rows=1:apply|2:apple" "$m" || return 1
+  key Return
+  expect_text "applyapply"
+}
+
+# Tab completes to the current candidate; its value shows as a tip.
+e2e_case tab_completion
+case_tab_completion() {
+  prepare tab_completion
+  dict add "$work/tmp.db" banana "banana split" >/dev/null || { fail "dict add"; return 1; }
+  start_host || return 1
+  start_target target || return 1
+  type_text "ban"
+  wait_log "COMP_PAINT typed=ban rest=ana" || return 1
+  wait_log "CANDTIP_PAINT 1:banana split" || return 1
+  screenshot tab-tip
+  local m
+  m=$(log_mark)
+  key Tab
+  wait_log "COMP_PAINT typed=banana rest=" "$m" || return 1
+  text_now "" || return 1
+  type_text " "
+  expect_text "banana "
+}
+
+# Backspace back to nothing hides the popups and delivers nothing.
+e2e_case backspace_to_empty
+case_backspace_to_empty() {
+  prepare backspace_to_empty
+  start_host || return 1
+  start_target target || return 1
+  type_text "xyw"
+  wait_log "COMP_PAINT typed=xyw rest=" || return 1
+  local m
+  m=$(log_mark)
+  key BackSpace BackSpace
+  wait_log "COMP_PAINT typed=x rest=" "$m" || return 1
+  m=$(log_mark)
+  key BackSpace
+  wait_log "COMP_HIDE" "$m" || return 1
+  text_now "" || return 1
+  type_text "ok "
+  expect_text "ok " || return 1
+  wait_db lacks xyw
+}
+
+# A lone Ctrl tap delivers the partial word and disables; a second enables.
+e2e_case ctrl_tap
+case_ctrl_tap() {
+  prepare ctrl_tap
+  start_host || return 1
+  start_target target || return 1
+  type_text "par"
+  wait_log "COMP_PAINT typed=par rest=" || return 1
+  local m
+  m=$(log_mark)
+  key ctrl
+  wait_log "COMMAND $ID_ENABLED enabled=0" "$m" || return 1
+  expect_text "par" || return 1
+  m=$(log_mark)
+  type_text "xyz"
+  expect_text "parxyz" || return 1
+  no_log "COMP_PAINT" "$m" || return 1
+  key ctrl
+  wait_log "COMMAND $ID_ENABLED enabled=1" "$m" || return 1
+  m=$(log_mark)
+  type_text "ab"
+  wait_log "COMP_PAINT typed=ab rest=" "$m" || return 1
+  type_text " "
+  expect_text "parxyzab "
+}
+
+# A lone Alt tap toggles case sensitivity, which decides the candidates.
+e2e_case alt_tap_case
+case_alt_tap_case() {
+  prepare alt_tap_case apple
+  start_host || return 1
+  start_target target || return 1
+  type_text "Ap"
+  wait_log "COMP_PAINT typed=Ap rest=ple" || return 1
+  type_text " "
+  expect_text "Ap " || return 1
+  local m
+  m=$(log_mark)
+  key alt
+  wait_log "COMMAND $ID_CASE_SENSITIVE case=1" "$m" || return 1
+  m=$(log_mark)
+  type_text "Ap"
+  wait_log "COMP_PAINT typed=Ap rest=" "$m" || return 1
+  type_text " "
+  expect_text "Ap Ap " || return 1
+  m=$(log_mark)
+  key alt
+  wait_log "COMMAND $ID_CASE_SENSITIVE case=0" "$m" || return 1
+  m=$(log_mark)
+  type_text "Ap"
+  wait_log "COMP_PAINT typed=Ap rest=ple" "$m"
+}
+
+# Ctrl+D deletes a learnt word from tmp.db.
+e2e_case ctrl_d_delete
+case_ctrl_d_delete() {
+  prepare ctrl_d_delete
+  start_host || return 1
+  start_target target || return 1
+  type_text "zebra "
+  expect_text "zebra " || return 1
+  wait_db has zebra || return 1
+  local m
+  m=$(log_mark)
+  type_text "zeb"
+  wait_log "CAND_PAINT sel=0 rows=1:zebra" "$m" || return 1
+  m=$(log_mark)
+  key ctrl+d
+  wait_db lacks zebra || return 1
+  wait_log "COMP_PAINT typed=zeb rest=" "$m" || return 1
+  no_log "COMMAND" 0 || return 1
+  type_text " "
+  expect_text "zebra zeb "
+}
+
+# The words used in a process are in the recent-words file once it exits.
+e2e_case recent_file
+case_recent_file() {
+  prepare recent_file apple apply
+  start_host || return 1
+  start_target target || return 1
+  type_text "kiwi "
+  expect_text "kiwi " || return 1
+  type_text "app"
+  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
+  key Down Return
+  expect_text "kiwi apply" || return 1
+  local pid=$target_pid
+  stop_target
+  alive "$pid" && { fail "target still running"; return 1; }
+  [ -f "$work/recent.dat" ] || { fail "no recent-words file after the target exited"; return 1; }
+  local lead words
+  lead=$(head -c 2 "$work/recent.dat")
+  words=$(tail -c +3 "$work/recent.dat" | tr '\0\314' '\n\n' | grep -v '^$' | tr '\n' ' ')
+  [ "$lead" = "f=" ] || { fail "recent file starts with $(show "$lead"), expected 'f='"; return 1; }
+  [ "$words" = "kiwi apply " ] && return 0
+  fail "expected recent words 'kiwi apply '; saw '$words' ($(od -An -c "$work/recent.dat" | tr -s ' '))"
+}
+
+# Nothing is held back, shown or learnt in a password edit.
+e2e_case password
+case_password() {
+  prepare password
+  start_host --min-len 3 || return 1
+  start_target target --password || return 1
+  type_text "secret"
+  expect_text "secret" 2 || return 1
+  type_text " "
+  expect_text "secret " 2 || return 1
+  no_log "COMP_PAINT" 0 || return 1
+  text_now "" 1 || return 1
+  wait_db lacks secret
+}
+
+# Nor in a rich edit that shows '*' for each character, a password
+# character set by message and not by style.
+e2e_case rich_password
+case_rich_password() {
+  prepare rich_password
+  start_host --min-len 3 || return 1
+  start_target target --rich-password || return 1
+  edit_class=RichEdit20A
+  type_text "secret"
+  expect_text "secret" 1 || return 1
+  type_text " "
+  expect_text "secret " 1 || return 1
+  no_log "COMP_PAINT" 0 || return 1
+  edit_class=Edit
+  text_now "" 1 || return 1
+  wait_db lacks secret
+}
+
+# Nor anything in a program on the excluded list, named by its executable
+# and in another case.
+e2e_case excluded_program
+case_excluded_program() {
+  prepare excluded_program secretive
+  start_host --min-len 3 --exclude "Vault.exe; WORDLARK_TARGET.EXE" || return 1
+  start_target target || return 1
+  type_text "secre"
+  expect_text "secre" || return 1
+  type_text "t "
+  expect_text "secret " || return 1
+  no_log "COMP_PAINT" 0 || return 1
+  wait_db lacks secret
+}
+
+# With no tmp_db set, words are still held back and committed.
+e2e_case empty_tmp_db
+case_empty_tmp_db() {
+  prepare empty_tmp_db
+  start_host --no-tmp-db || return 1
+  start_target target || return 1
+  type_text "hi"
+  wait_log "COMP_PAINT typed=hi rest=" || return 1
+  text_now "" || return 1
+  type_text " "
+  expect_text "hi " || return 1
+  no_log "CAND_PAINT" 0
+}
+
+# A tmp_db file that does not exist keeps the library out: typing is untouched.
+e2e_case missing_tmp_db
+case_missing_tmp_db() {
+  prepare missing_tmp_db
+  rm -f "$work/tmp.db"
+  start_host --tmp-db "$(winpath "$work/missing.db")" || return 1
+  start_target target || return 1
+  type_text "hey"
+  expect_text "hey" || return 1
+  no_log "COMP_PAINT" 0
+}
+
+# 10,000 keystrokes at about 100 a second into notepad: what arrives is
+# exactly what was typed, in order, with the completions chosen, and every
+# word of three letters or more is learnt. Words repeat, so candidates come
+# and go all the while; every few hundred keys "zq" is completed by Ctrl+1
+# to its only candidate. About two minutes: under Wine the target falls
+# behind the typist within each stretch, so dozens of pastes wait behind the
+# typed-ahead keys.
+e2e_case load_10k
+case_load_10k() {
+  prepare load_10k zqx
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  local parts=() part text=""
+  mapfile -t parts < <(python3 -c '
+import random
+r = random.Random(10000)
+vocab = ["".join(r.choice("abcdefghiklmnoprstu") for _ in range(r.randint(2, 8))) for _ in range(300)]
+words = []
+while sum(len(w) + 1 for w in words) < 9860:
+    words.append(r.choice(vocab))
+for i in range(0, len(words), 40):
+    print(" ".join(words[i:i + 40]))')
+  [ "${#parts[@]}" -ge 30 ] || { fail "the paragraph was not made"; return 1; }
+  # A target a minute behind the typist has been seen to get phantom Ctrl
+  # keys around a chord (Wine matches its modifier state to the X server's,
+  # which is the typist's present, when the pointer or the focus moves over
+  # the target). So the pointer stays out of the way of the popups, and each
+  # chord waits until the target has caught up with the letters before it.
+  xdotool mousemove 1023 767
+  local m
+  for part in "${parts[@]}"; do
+    m=$(log_mark)
+    xdotool type --delay 10 -- "$part zq"
+    wait_log "COMP_PAINT typed=zq rest=x" "$m" 1200 || return 1
+    xdotool key --delay 10 ctrl+1
+    xdotool type --delay 10 -- " "
+    text+="$part zqx "
+  done
+  # Under Wine every keystroke costs the target milliseconds in the hook:
+  # it catches up well after the last key.
+  local out="$work/seen.txt" seen
+  note_check text "$text"
+  if ! win --expect "$text" --timeout 240000 --out "$(winpath "$out")" \
+      text "$title" Edit >/dev/null; then
+    seen=$(cat "$out" 2>/dev/null)
+    local at
+    at=$(cmp "$out" <(printf '%s' "$text") 2>/dev/null | sed -n 's/.*byte \([0-9]*\).*/\1/p')
+    at=${at:-$(( ${#seen} < ${#text} ? ${#seen} + 1 : ${#text} + 1 ))}
+    local from=$(( at > 40 ? at - 41 : 0 ))
+    fail "the text that arrived differs from the typed (${#seen} of ${#text} bytes; first difference at byte $at): typed $(show "${text:$from:80}"), arrived $(show "${seen:$from:80}")"
+    return 1
+  fi
+  local want have
+  want=$(printf '%s' "$text" | tr ' ' '\n' | awk 'length >= 3' | sort -u)
+  have=$(dict list "$work/tmp.db" | cut -f1 | sort -u)
+  note_check learnt_exactly "$want"
+  [ "$want" = "$have" ] ||
+    fail "learnt $(printf '%s\n' "$have" | grep -c .) words, typed $(printf '%s\n' "$want" | grep -c .); missing: $(comm -23 <(printf '%s\n' "$want") <(printf '%s\n' "$have") | head -n 5 | tr '\n' ' ')"
+}

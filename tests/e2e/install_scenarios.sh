@@ -1,4 +1,4 @@
-# Scenarios of the Windows package made by scripts/make-package: the
+# Cases of the Windows package made by scripts/make-package: the
 # installer, used silently in the run's throwaway prefix, and the portable zip.
 
 inst_package=$root/build/package
@@ -7,7 +7,6 @@ inst_dist=$root/build/dist
 # Start menu, their folder.
 inst_uninst_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Wordlark'
 inst_menu="Microsoft/Windows/Start Menu/Programs/Wordlark"
-inst_app_pid=""
 
 # The one file of build/package matching $1, printed.
 inst_package_file() {
@@ -102,7 +101,9 @@ inst_learnt_has() { db_keys "$1/learnt.db" | grep -qxF -- "$2"; }
 # Installed into a folder with spaces: the files, the shortcut and the entry;
 # Wordlark from there completes and learns in Notepad; the silent uninstall
 # closes it, removes the program and keeps the user's data.
-inst_install_use_uninstall() {
+e2e_case install_use_uninstall
+case_install_use_uninstall() {
+  new_work install_use_uninstall
   local sub='Program Files\Wordlark Test' dir names want
   dir=$(inst_unix "$sub")
   inst_install "$sub" || return 1
@@ -125,8 +126,8 @@ inst_install_use_uninstall() {
   # A setting of the user's own, to be found again after the uninstall.
   sed -i 's/^min_word_len=.*/min_word_len=5\r/' "$dir/ime.ini"
   (cd "$dir" && exec wine "$dir/wordlark.exe" >>"$work/app.out" 2>&1) &
-  inst_app_pid=$!
-  pids+=("$inst_app_pid")
+  app_pid=$!
+  pids+=("$app_pid")
   inst_wait 300 xdotool search --onlyvisible --name '^Wordlark$' >/dev/null 2>&1 ||
     { fail "no Wordlark window within 30 s"; return 1; }
   start_target notepad || return 1
@@ -140,6 +141,7 @@ inst_install_use_uninstall() {
   expect_text "xylophone beautiful" || return 1
   type_text " zqxjkw "
   expect_text "xylophone beautiful zqxjkw " || return 1
+  note_check learnt.db_has zqxjkw
   inst_wait 50 inst_learnt_has "$dir" zqxjkw ||
     { fail "the installed learnt.db lacks 'zqxjkw'; its keys: $(db_keys "$dir/learnt.db" | tr '\n' ' ')"; return 1; }
   screenshot installed-notepad
@@ -149,7 +151,7 @@ inst_install_use_uninstall() {
   learnt=$(cksum <"$dir/learnt.db")
   recent=$(cksum <"$dir/recent.dat")
   inst_uninstall "$dir" || return 1
-  wait_gone 100 "$inst_app_pid" || { fail "Wordlark still runs after the uninstall"; return 1; }
+  wait_gone 100 "$app_pid" || { fail "Wordlark still runs after the uninstall"; return 1; }
 
   names=$(inst_names "$dir")
   [ "$names" = "ime.ini learnt.db recent.dat " ] ||
@@ -164,7 +166,9 @@ inst_install_use_uninstall() {
 # An installation over an earlier one into the default folder, the user's
 # own, keeps the user's words and settings; /REMOVEDATA removes them and the
 # folder.
-inst_reinstall_remove_data() {
+e2e_case reinstall_remove_data
+case_reinstall_remove_data() {
+  new_work reinstall_remove_data
   local dir
   dir=$(inst_user_folder LOCALAPPDATA)/Programs/Wordlark
   # An installation left by a failed scenario would be the default.
@@ -181,6 +185,7 @@ inst_reinstall_remove_data() {
   recent=$(cksum <"$dir/recent.dat")
 
   inst_install || return 1
+  note_check learnt.db_has keepme
   inst_learnt_has "$dir" keepme || { fail "the second installation replaced learnt.db"; return 1; }
   tr -d '\r' <"$dir/ime.ini" | grep -qx 'min_word_len=7' || { fail "the second installation replaced ime.ini"; return 1; }
   local list
@@ -194,7 +199,9 @@ inst_reinstall_remove_data() {
 }
 
 # The portable zip holds the dist folder, byte for byte, in a folder Wordlark.
-inst_portable_zip() {
+e2e_case portable_zip
+case_portable_zip() {
+  new_work portable_zip
   local zip out names
   zip=$(inst_package_file 'wordlark-*-portable.zip') || return 1
   out=$work/unzipped
@@ -210,7 +217,9 @@ inst_portable_zip() {
 # in a prefix of that user's own (a run as root switches to nobody; any
 # other user is one already): it installs into the user's folder, and
 # Wordlark from there completes and learns.
-inst_unprivileged() {
+e2e_case install_unprivileged
+case_install_unprivileged() {
+  new_work install_unprivileged
   local home=$work/home as_user=()
   mkdir -p "$home"
   chmod 777 "$work"
@@ -246,6 +255,7 @@ inst_unprivileged() {
     key ctrl+1
     type_text " zqxjkw "
     expect_text "beautiful zqxjkw " || exit 1
+    note_check learnt.db_has zqxjkw
     inst_wait 50 inst_learnt_has "$dir" zqxjkw ||
       { fail "the user's learnt.db lacks 'zqxjkw'; its keys: $(db_keys "$dir/learnt.db" | tr '\n' ' ')"; exit 1; }
   )
@@ -253,21 +263,3 @@ inst_unprivileged() {
   "${as_user[@]}" "${env[@]}" wineserver -k >/dev/null 2>&1
   return "$r"
 }
-
-# A fresh work folder; Wordlark, if started, is ended whatever happened.
-inst_scenario() {
-  work=$works/$1
-  mkdir -p "$work"
-  local r=0
-  "inst_$1" || r=1
-  [ -n "$inst_app_pid" ] && end_process "$inst_app_pid"
-  inst_app_pid=""
-  return "$r"
-}
-
-s_install_use_uninstall() { inst_scenario install_use_uninstall; }
-s_reinstall_remove_data() { inst_scenario reinstall_remove_data; }
-s_portable_zip() { inst_scenario portable_zip; }
-s_install_unprivileged() { inst_scenario unprivileged; }
-
-scenarios+=(install_use_uninstall reinstall_remove_data portable_zip install_unprivileged)

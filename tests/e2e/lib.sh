@@ -1,6 +1,7 @@
-# Shared by every scenario file: the X server, the prefix, processes,
-# waiting on observable conditions, typing, reading what arrived.
-# Sourced by tests/e2e/run, which sets $root.
+# Shared by every case file and by the scripts that run Wine programs on a
+# screen (scripts/demo, bench-wine, bench-latency): the X server, the
+# prefix, processes, the cases and their listing, waiting on observable
+# conditions, typing, reading what arrived. The caller sets $root.
 
 build=$root/build/win32
 bin=$build/bin
@@ -24,14 +25,35 @@ failed=0
 failed_names=()
 
 say() { printf '%s\n' "$*"; }
+
+# The listing of what the suite checks: one line per expected text or
+# learnt word, "CASE<TAB>KIND<TAB>VALUE", as each check runs (the value
+# written as wordlark-dict writes it: \\, \t, \n, \r). It documents the
+# suite, and two runs' listings show whether a change moved any assertion.
+checks_file=$root/build/e2e/cases.txt
+case_name=""
+mkdir -p "${checks_file%/*}"
+note_check() {
+  local v=$2
+  v=${v//\\/\\\\}
+  v=${v//$'\t'/\\t}
+  v=${v//$'\n'/\\n}
+  v=${v//$'\r'/\\r}
+  printf '%s\t%s\t%s\n' "$case_name" "$1" "$v" >>"$checks_file"
+}
 die() { say "e2e: $*" >&2; exit 1; }
 
-for f in wordlark_keyhook.dll wordlark_test_host.exe wordlark_probe.exe wordlark_target.exe; do
-  [ -f "$bin/$f" ] || die "missing $bin/$f (cmake --build --preset win32)"
-done
 for t in Xvfb xdpyinfo xdotool wine wineboot wineserver import; do
   command -v "$t" >/dev/null || die "missing tool: $t"
 done
+
+# ----------------------------------------------------------------- cases
+
+# A case is a function case_NAME, registered by "e2e_case NAME" right
+# above it; cases run in the order registered, each from a fresh work
+# folder and fresh programs (a process keeps the DLL it loaded first).
+cases=()
+e2e_case() { cases+=("$1"); }
 
 # ---------------------------------------------------------------- set-up
 
@@ -66,8 +88,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# The folder that holds the X server's log, the prefix and whatever else
+# goes when the script ends.
+make_scratch() { [ -n "$scratch" ] || scratch=$(mktemp -d "/tmp/wordlark-$1.XXXXXX"); }
+
+# A private X server, on the first free display from :90; sets $DISPLAY.
 start_xvfb() {
   local n i
+  make_scratch run
   for n in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
@@ -87,6 +115,38 @@ start_xvfb() {
     xvfb_pid=""
   done
   return 1
+}
+
+# A fresh 32-bit prefix in the scratch folder, ready for programs.
+start_prefix() {
+  export WINEPREFIX="$scratch/prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineboot -i >"$scratch/wineboot.log" 2>&1 || die "wineboot failed (see $scratch/wineboot.log)"
+}
+
+# ---------------------------------------------------- the helper program
+
+win_exe=$bin/wordlark_win.exe
+
+# wordlark_win.exe (tests/e2e/win/main.cpp): reads and drives windows and
+# the clipboard. Its answers come byte for byte.
+win() { wine "$win_exe" "$@" 2>/dev/null; }
+
+# Polls the helper until its answer is $1: win_wait WANT TIMEOUT_MS ARGS...
+win_wait() {
+  local want=$1 ms=$2 seen
+  shift 2
+  seen=$(win --expect "$want" --timeout "$ms" "$@") && return 0
+  [ $? = 2 ] && seen="(window or control not found)"
+  fail "expected $(show "$want") from '$*' within $((ms / 1000)) s; saw $(show "$seen")"
+}
+
+# The product's identifiers and window classes by their names in its
+# headers (ID_EXIT, IDC_DICT_LIST, kMainWindowClass...), from the helper,
+# once a prefix is there.
+load_names() {
+  local names
+  names=$(win names) && [ -n "$names" ] || die "could not read the names from $win_exe"
+  eval "$names"
 }
 
 # ------------------------------------------------------------- utilities
@@ -143,19 +203,17 @@ show() { printf '%q' "$1"; }
 read_text() {
   local out="$work/seen.txt"
   rm -f "$out"
-  wine "$bin/wordlark_probe.exe" --title "$title" --index "${1:-1}" --edit-class "$edit_class" \
-    --out "$(winpath "$out")" \
-    >/dev/null 2>&1 || return 1
+  win --out "$(winpath "$out")" text "$title" "$edit_class#${1:-1}" >/dev/null || return 1
   cat "$out"
 }
 
 # Waits for the n-th edit ($2, default 1) to hold exactly $1.
 expect_text() {
   local want=$1 index=${2:-1} out="$work/seen.txt" seen
+  note_check "text${2:+:$2}" "$want"
   rm -f "$out"
-  if wine "$bin/wordlark_probe.exe" --title "$title" --index "$index" --expect "$want" \
-    --edit-class "$edit_class" \
-    --timeout 8000 --out "$(winpath "$out")" >/dev/null 2>&1; then
+  if win --expect "$want" --timeout 8000 --out "$(winpath "$out")" \
+    text "$title" "$edit_class#$index" >/dev/null; then
     return 0
   fi
   seen=$(cat "$out" 2>/dev/null; printf x)
@@ -166,6 +224,7 @@ expect_text() {
 # The text is $1 right now (for checks that something was held back).
 text_now() {
   local seen
+  note_check "text_now${2:+:$2}" "$1"
   seen=$(read_text "${2:-1}" && printf x) || { fail "could not read edit ${2:-1} of '$title'"; return 1; }
   seen=${seen%x}
   [ "$seen" = "$1" ] && return 0
@@ -174,6 +233,7 @@ text_now() {
 
 wait_db() {  # has|lacks WORD
   local mode=$1 word=$2 n=50 keys
+  note_check "$mode" "$word"
   while [ "$n" -gt 0 ]; do
     keys=$(dict list "$work/tmp.db" 2>&1) || { fail "cannot list tmp.db: $keys"; return 1; }
     if printf '%s\n' "$keys" | cut -f1 | grep -qxF -- "$word"; then
@@ -194,7 +254,7 @@ key() { xdotool key --delay 60 "$@"; }
 # control: the caret goes before the first character.
 click_text_start() {
   local x y
-  read -r x y < <(look info --title "$title" | awk -v c="$edit_class" '$1 == "child" && $2 == c { print $4, $5; exit }')
+  read -r x y < <(win info "$title" | awk -v c="$edit_class" '$1 == "child" && $2 == c { print $4, $5; exit }')
   [ -n "$x" ] || { fail "no $edit_class in '$title' to click"; return 1; }
   xdotool mousemove $((x + 3)) $((y + 8)) click 1
 }
@@ -290,19 +350,24 @@ start_target() {
 stop_target() {
   [ -n "$target_pid" ] || return 0
   if alive "$target_pid" && [ "$title" = "$target_title" ]; then
-    wine "$bin/wordlark_probe.exe" --title "$title" --close --timeout 2000 >/dev/null 2>&1
+    win --timeout 2000 close "$title" >/dev/null
     wait_gone 100 "$target_pid"
   fi
   end_process "$target_pid"
   target_pid=""
 }
 
+# The case's work folder, $works/NAME, where its files and logs stay.
+new_work() {
+  work=$works/$1
+  mkdir -p "$work"
+}
+
 # A fresh work folder with the DLL, the host and a tmp.db of the given words.
 prepare() {
-  work=$works/$1
+  new_work "$1"
   shift
   log=$work/host.log
-  mkdir -p "$work"
   cp "$bin/wordlark_keyhook.dll" "$bin/wordlark_test_host.exe" "$work/"
   if [ "$#" -gt 0 ]; then
     printf '%s\n' "$@" >"$work/words.txt"
@@ -312,3 +377,85 @@ prepare() {
   fi
 }
 
+
+# ------------------------------------------------------------- clipboard
+
+# Puts text $1 on the clipboard, as a user's copy would.
+set_clipboard() {
+  printf '%s' "$1" >"$work/clip.txt"
+  win clip-set "$(winpath "$work/clip.txt")" || { fail "could not set the clipboard"; return 1; }
+}
+
+clipboard_text() { win clip-get; }
+
+# The clipboard holds $1 again, what the user copied.
+expect_clipboard() {
+  local now
+  now=$(clipboard_text)
+  [ "$now" = "$1" ] || fail "the clipboard holds $(show "$now"), not what was copied"
+}
+
+# ---------------------------------------------------------- typing cases
+
+# Sends keys written as the typing tables of the simulated desktop write
+# them: plain text is typed, {KEY...} presses xdotool keys (one call:
+# {Left Left}, {ctrl+2}, {Return}), {Delay MS} sets the time between the
+# keys that follow (default 60 ms), {ClickStart} clicks before the first
+# character of the text control. Each run of text is one xdotool call.
+send_keys() {
+  local rest=$1 delay=60 token
+  while [ -n "$rest" ]; do
+    if [ "${rest:0:1}" != "{" ]; then
+      xdotool type --delay "$delay" -- "${rest%%\{*}"
+      [[ $rest == *"{"* ]] && rest="{${rest#*\{}" || rest=""
+      continue
+    fi
+    token=${rest%%\}*}
+    token=${token#\{}
+    rest=${rest#*\}}
+    case $token in
+      "Delay "*) delay=${token#Delay } ;;
+      ClickStart) click_text_start || return 1 ;;
+      *) xdotool key --delay "$delay" $token ;;
+    esac
+  done
+}
+
+# A typing case in one line: the keys typed into a fresh PROGRAM (notepad,
+# wordpad, target) with the host started with OPTIONS (tmp=WORD,WORD...
+# fills tmp.db first), then the text that must arrive, then the words that
+# must be learnt into tmp.db (!WORD: must not be).
+#
+#   typing_case NAME PROGRAM OPTIONS KEYS ARRIVED [WORD|!WORD...]
+typing_case() {
+  local name=$1
+  shift
+  e2e_case "$name"
+  eval "case_$name() { run_typing_case $(printf '%q ' "$name" "$@"); }"
+}
+
+run_typing_case() {
+  local name=$1 program=$2 options=$3 keys=$4 arrived=$5 host=() words=() opt w
+  shift 5
+  for opt in $options; do
+    case $opt in
+      tmp=*) IFS=, read -r -a words <<<"${opt#tmp=}" ;;
+      *) host+=("$opt") ;;
+    esac
+  done
+  prepare "$name" "${words[@]}"
+  start_host "${host[@]}" || return 1
+  start_target "$program" || return 1
+  send_keys "$keys" || return 1
+  expect_text "$arrived" || return 1
+  for w in "$@"; do
+    if [ "${w:0:1}" = "!" ]; then
+      wait_db lacks "${w:1}" || return 1
+    else
+      wait_db has "$w" || return 1
+    fi
+  done
+}
+
+# shellcheck source=lib_app.sh
+. "$root/tests/e2e/lib_app.sh"

@@ -1,11 +1,13 @@
-# Scenarios of wordlark.exe's own windows: the menu bar, the tray menu, the
+# Cases of wordlark.exe's own windows: the menu bar, the tray menu, the
 # Configuration sheet, Help and About, driven with real clicks and keys.
-# wordlark_ui.exe reads the Win32 state that xdotool cannot see; check
+# wordlark_win.exe reads the Win32 state that xdotool cannot see; check
 # marks, which Wine keeps out of other processes' reach, are read from the
 # pixels of the open menu.
 
-opt_ui_exe=$bin/wordlark_ui.exe
 opt_sheet="Properties for Configuration"
+# Every case here starts with the toolbar clear of the screen's corner and
+# no dictionary listed.
+sheet_ini=(toolbar_x_pos=300 db_list=)
 # The menu's items top to bottom, separators left out.
 opt_item_help=3
 opt_item_about=5
@@ -13,93 +15,6 @@ opt_item_enabled=6
 opt_item_case=7
 opt_item_fixed=8
 opt_item_option=9
-app_pid=""
-app_wid=""
-
-opt_ui() { wine "$opt_ui_exe" "$@" 2>/dev/null; }
-
-# Polls wordlark_ui until its answer is $1: opt_wait WANT TIMEOUT_MS ARGS...
-opt_wait() {
-  local want=$1 ms=$2 seen
-  shift 2
-  seen=$(opt_ui --expect "$want" --timeout "$ms" "$@") && return 0
-  [ $? = 2 ] && seen="(window or control not found)"
-  fail "expected $(show "$want") from '$*' within $((ms / 1000)) s; saw $(show "$seen")"
-}
-
-# Clicks the middle of the visible control $2 of window $1.
-opt_click() {
-  local r
-  r=$(opt_ui --timeout 3000 rect "$1" "$2") || { fail "no visible control $2 in '$1'"; return 1; }
-  set -- $r
-  xdotool mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) click 1
-}
-
-opt_ini() { sed -n "s/^$1=//p" "$work/ime.ini" | tr -d '\r'; }
-
-# Waits up to 5 s for ime.ini to hold KEY=VALUE.
-opt_expect_ini() {
-  local key=$1 want=$2 n=50
-  while [ "$n" -gt 0 ]; do
-    [ "$(opt_ini "$key")" = "$want" ] && return 0
-    sleep 0.1
-    n=$((n - 1))
-  done
-  fail "expected ime.ini $key=$(show "$want"); saw $key=$(show "$(opt_ini "$key")")"
-}
-
-# A work folder with the program, its library, a fresh learning dictionary
-# and ime.ini from the default one with KEY=VALUE pairs replaced.
-opt_prepare() {
-  work=$works/$1
-  shift
-  rm -rf "$work"
-  mkdir -p "$work"
-  cp "$bin/wordlark.exe" "$bin/wordlark_keyhook.dll" "$work/"
-  dict create "$work/learnt.db" >/dev/null
-  local script="" kv
-  for kv in toolbar_x_pos=300 db_list= "$@"; do
-    script+="s|^${kv%%=*}=.*|${kv//\\/\\\\}|;"
-  done
-  sed "$script"'s/$/\r/' "$root/app/dist/ime.ini" >"$work/ime.ini"
-}
-
-# Starts wordlark.exe in the work folder, with any VAR=VALUE given, and
-# waits for its window.
-opt_start_app() {
-  [ -f "$bin/wordlark.exe" ] && [ -f "$opt_ui_exe" ] ||
-    { fail "missing wordlark.exe or wordlark_ui.exe in $bin"; return 1; }
-  # A second instance would only say that one is running.
-  opt_wait 0 5000 shown wordlark_mainwindow_class || return 1
-  (cd "$work" && exec env "$@" wine "$work/wordlark.exe" >>"$work/app.out" 2>&1) &
-  app_pid=$!
-  pids+=("$app_pid")
-  local n=200
-  app_wid=""
-  while [ "$n" -gt 0 ] && [ -z "$app_wid" ]; do
-    app_wid=$(xdotool search --onlyvisible --name '^Wordlark$' 2>/dev/null | head -n 1)
-    alive "$app_pid" || { fail "wordlark.exe exited before its window came"; return 1; }
-    sleep 0.1
-    n=$((n - 1))
-  done
-  [ -n "$app_wid" ] || { fail "no Wordlark window within 20 s"; return 1; }
-}
-
-opt_stop_app() {
-  [ -n "$app_pid" ] || return 0
-  alive "$app_pid" && opt_ui command 40001 >/dev/null
-  wait_gone 100 "$app_pid" || say "    note: wordlark.exe did not leave on Exit"
-  end_process "$app_pid"
-  app_pid=""
-}
-
-# Runs scenario body $1 with the program stopped afterwards, pass or fail.
-opt_run() {
-  "$@"
-  local rc=$?
-  opt_stop_app
-  return $rc
-}
 
 # ------------------------------------------------------------------ menus
 
@@ -133,7 +48,7 @@ opt_read_menu() {
   local n=30 r
   menu_items=""
   while [ "$n" -gt 0 ]; do
-    if r=$(opt_ui popup); then
+    if r=$(win rect "class:$kMenuClass"); then
       set -- $r
       menu_left=$1
       menu_top=$2
@@ -176,7 +91,7 @@ opt_open_menu_bar() { opt_click_menu_title 25 && opt_read_menu; }
 # elsewhere); a click at the same spot as the last would be a double click.
 opt_close_menu() {
   opt_click_menu_title 55
-  opt_wait 0 3000 shown "#32768"
+  win_wait 0 3000 shown "class:$kMenuClass"
 }
 
 # The menu bar's marks are "E C F".
@@ -204,30 +119,18 @@ opt_sheet_up() {
   if [ -z "$sheet_wid" ]; then
     import -window root "$work/no-sheet.png" 2>/dev/null
     fail "no window '$opt_sheet' within 10 s (screen in $work/no-sheet.png)"
-    opt_report_app
+    report_app
     return 1
   fi
   timeout 10 xdotool windowfocus --sync "$sheet_wid" >/dev/null 2>&1 ||
     { fail "could not focus '$opt_sheet'"; return 1; }
 }
 
-opt_open_sheet() { opt_ui command 40003 >/dev/null && opt_sheet_up; }
-
-# After a failure: whether wordlark.exe still runs and answers, and the end
-# of what Wine printed for it, so that a failure on a machine we cannot
-# look at says why.
-opt_report_app() {
-  local state=gone
-  if [ -n "$app_pid" ] && alive "$app_pid"; then
-    state="running, answering: $(opt_ui --timeout 3000 responsive)"
-  fi
-  say "    wordlark.exe: $state; the end of its output:"
-  tail -n 8 "$work/app.out" 2>/dev/null | cut -c1-200 | sed 's/^/      /'
-}
+opt_open_sheet() { app_command ID_OPTION >/dev/null && opt_sheet_up; }
 
 # Gone for Win32, within $1 ms (default 5000), and unmapped on X too.
 opt_sheet_gone() {
-  opt_wait 0 "${1:-5000}" exists "$opt_sheet" || return 1
+  win_wait 0 "${1:-5000}" shown "$opt_sheet" || return 1
   local n=50
   while [ "$n" -gt 0 ] && xdotool search --onlyvisible --name "^$opt_sheet\$" >/dev/null 2>&1; do
     sleep 0.1
@@ -259,19 +162,16 @@ opt_tab_middles() {
 # must then be showing: one of the page chosen, or of the page that stays.
 opt_tab() {
   local r middles x
-  r=$(opt_ui --timeout 3000 rect "$opt_sheet" 12320) || { fail "no tab control in '$opt_sheet'"; return 1; }
+  r=$(win --timeout 3000 rect "$opt_sheet" SysTabControl32) || { fail "no tab control in '$opt_sheet'"; return 1; }
   middles=$(opt_tab_middles "$r")
   set -- "$1" "$2" $r
   x=$(printf '%s\n' "$middles" | sed -n "$1p")
   [ -n "$x" ] && [ "$(printf '%s\n' "$middles" | wc -l)" = 4 ] ||
     { fail "expected 4 tab labels in the tab control at $r; found at $(printf '%s' "$middles" | tr '\n' ' ')"; return 1; }
   xdotool mousemove $(($3 + x)) $(($4 + 10)) click 1
-  opt_ui --timeout 3000 rect "$opt_sheet" "$2" >/dev/null ||
-    fail "after a click on tab $1 at $(($3 + x)),$(($4 + 10)) (in window '$(opt_ui at $(($3 + x)) $(($4 + 10)))'), control $2 is not showing"
+  win --timeout 3000 rect "$opt_sheet" "$2" >/dev/null ||
+    fail "after a click on tab $1 at $(($3 + x)),$(($4 + 10)) (in window '$(win at $(($3 + x)) $(($4 + 10)))'), control $2 is not showing"
 }
-
-# Page controls: 1006 Ctrl+V, 1039 syntax text, 1041 at least, 1035 list.
-# Sheet buttons: 1 OK, 2 Cancel.
 
 # -------------------------------------------------------------- the hook
 
@@ -288,34 +188,31 @@ opt_typing() {  # held|direct TEXT_BEFORE [WORD]
   local tries=3
   # A window closing hands the activation on a moment later; click again then.
   until xdotool mousemove --window "$wid" 300 300 click 1 &&
-    opt_ui --expect "$notepad_title" --timeout 1500 foreground >/dev/null; do
+    win --expect "$notepad_title" --timeout 1500 foreground >/dev/null; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || { fail "notepad did not become the active window on clicks"; return 1; }
   done
   type_text "$word"
   if [ "$mode" = held ]; then
     # The composition popup shows what the hook took.
-    opt_wait 1 5000 shown error_class_name1 || return 1
+    win_wait 1 5000 shown "class:$kCompPopupClass" || return 1
     text_now "$before" || return 1
     type_text " "
     expect_text "${before}$word "
   else
     expect_text "${before}$word" || return 1
-    opt_wait 0 1000 shown error_class_name1
+    win_wait 0 1000 shown "class:$kCompPopupClass"
   fi
 }
 
-# ---------------------------------------------------------------- scenarios
-
-scenarios+=(options_leave_page_stores options_syntax options_style_range options_dictionaries
-            options_tray_menu options_help options_help_missing)
+# ----------------------------------------------------------------- cases
 
 # Leaving the General page stores the paste method; Cancel keeps it. The
 # hook, enabled before, is enabled afterwards, and so is the mark.
-s_options_leave_page_stores() { opt_run opt_leave_page_stores; }
-opt_leave_page_stores() {
-  opt_prepare options_leave_page_stores
-  opt_start_app || return 1
+e2e_case options_leave_page_stores
+case_options_leave_page_stores() {
+  prepare_app options_leave_page_stores "${sheet_ini[@]}" || return 1
+  start_app || return 1
   start_target notepad || return 1
   opt_typing held "" || return 1
   opt_expect_bar_marks "1 0 0" || return 1
@@ -323,141 +220,141 @@ opt_leave_page_stores() {
   opt_open_menu_bar || return 1
   opt_click_item $opt_item_option
   opt_sheet_up || return 1
-  opt_wait 1 3000 check "$opt_sheet" 1005 || return 1
+  win_wait 1 3000 check "$opt_sheet" "$IDC_RADIO_SHIFT_INSERT" || return 1
   screenshot options-general
-  opt_click "$opt_sheet" 1006 || return 1
-  opt_wait 1 3000 check "$opt_sheet" 1006 || return 1
-  [ "$(opt_ini use_ctrl_v_phaste_key)" = 0 ] || { fail "stored before the page was left"; return 1; }
-  opt_tab 2 1039 || return 1
-  opt_expect_ini use_ctrl_v_phaste_key 1 || return 1
-  opt_click "$opt_sheet" 2 || return 1
+  click_control "$opt_sheet" "$IDC_RADIO_CTRL_V" || return 1
+  win_wait 1 3000 check "$opt_sheet" "$IDC_RADIO_CTRL_V" || return 1
+  [ "$(ini_get use_ctrl_v_phaste_key)" = 0 ] || { fail "stored before the page was left"; return 1; }
+  opt_tab 2 "$IDC_SYNTAX_TEXT" || return 1
+  wait_ini use_ctrl_v_phaste_key 1 || return 1
+  click_control "$opt_sheet" "$IDCANCEL" || return 1
   opt_sheet_gone || return 1
-  opt_expect_ini use_ctrl_v_phaste_key 1 || return 1
+  wait_ini use_ctrl_v_phaste_key 1 || return 1
   # Completion was on before the sheet: so it is in ime.ini afterwards.
-  opt_expect_ini ime_enabled 1 || return 1
+  wait_ini ime_enabled 1 || return 1
   opt_typing held "zq " || return 1
   opt_expect_bar_marks "1 0 0" || return 1
   # Reopened, the page shows what the library holds.
   opt_open_sheet || return 1
-  opt_wait 1 3000 check "$opt_sheet" 1006 || return 1
-  opt_wait 0 3000 check "$opt_sheet" 1005 || return 1
-  opt_click "$opt_sheet" 2 || return 1
+  win_wait 1 3000 check "$opt_sheet" "$IDC_RADIO_CTRL_V" || return 1
+  win_wait 0 3000 check "$opt_sheet" "$IDC_RADIO_SHIFT_INSERT" || return 1
+  click_control "$opt_sheet" "$IDCANCEL" || return 1
   opt_sheet_gone
 }
 
 # With the hook disabled before, it is disabled afterwards. Typed c, b, a
 # are stored as the word elements and shown back sorted.
-s_options_syntax() { opt_run opt_syntax; }
-opt_syntax() {
-  opt_prepare options_syntax word_elements=
-  opt_start_app || return 1
+e2e_case options_syntax
+case_options_syntax() {
+  prepare_app options_syntax "${sheet_ini[@]}" word_elements= || return 1
+  start_app || return 1
   start_target notepad || return 1
   opt_open_menu_bar || return 1
   opt_click_item $opt_item_enabled
-  opt_expect_ini ime_enabled 0 || return 1
+  wait_ini ime_enabled 0 || return 1
   opt_expect_bar_marks "0 0 0" || return 1
   opt_typing direct "" || return 1
   opt_open_sheet || return 1
-  opt_tab 2 1039 || return 1
-  opt_click "$opt_sheet" 1039 || return 1
+  opt_tab 2 "$IDC_SYNTAX_TEXT" || return 1
+  click_control "$opt_sheet" "$IDC_SYNTAX_TEXT" || return 1
   type_text "cba"
-  opt_wait cba 3000 text "$opt_sheet" 1039 || return 1
+  win_wait cba 3000 text "$opt_sheet" "$IDC_SYNTAX_TEXT" || return 1
   screenshot options-syntax
-  opt_click "$opt_sheet" 1 || return 1
+  click_control "$opt_sheet" "$IDOK" || return 1
   opt_sheet_gone || return 1
-  opt_expect_ini word_elements abc || return 1
+  wait_ini word_elements abc || return 1
   opt_typing direct "zq" ab || return 1
   opt_expect_bar_marks "0 0 0" || return 1
   opt_open_sheet || return 1
-  opt_tab 2 1039 || return 1
-  opt_wait abc 3000 text "$opt_sheet" 1039 || return 1
-  opt_click "$opt_sheet" 2 || return 1
+  opt_tab 2 "$IDC_SYNTAX_TEXT" || return 1
+  win_wait abc 3000 text "$opt_sheet" "$IDC_SYNTAX_TEXT" || return 1
+  click_control "$opt_sheet" "$IDCANCEL" || return 1
   opt_sheet_gone
 }
 
 # Replaces the text of the visible edit $1 of the sheet by typing $2.
 opt_retype() {
-  opt_click "$opt_sheet" "$1" || return 1
+  click_control "$opt_sheet" "$1" || return 1
   key End shift+Home
   type_text "$2"
-  opt_wait "$2" 3000 text "$opt_sheet" "$1"
+  win_wait "$2" 3000 text "$opt_sheet" "$1"
 }
 
 # An out-of-range "At least" keeps the Style page, through a tab click and
 # through OK, and nothing is stored; the largest value in range is stored.
-s_options_style_range() { opt_run opt_style_range; }
-opt_style_range() {
-  opt_prepare options_style_range
-  opt_start_app || return 1
+e2e_case options_style_range
+case_options_style_range() {
+  prepare_app options_style_range "${sheet_ini[@]}" || return 1
+  start_app || return 1
   opt_open_sheet || return 1
-  opt_tab 3 1041 || return 1
-  opt_wait 4 3000 text "$opt_sheet" 1041 || return 1
+  opt_tab 3 "$IDC_MIN_WORD_LEN" || return 1
+  win_wait 4 3000 text "$opt_sheet" "$IDC_MIN_WORD_LEN" || return 1
   screenshot options-style
   cp "$work/ime.ini" "$work/ime.before"
-  opt_retype 1041 1073741824 || return 1
-  opt_tab 4 1041 || return 1
-  opt_ui rect "$opt_sheet" 1035 >/dev/null && { fail "the Dictionary page showed"; return 1; }
+  opt_retype "$IDC_MIN_WORD_LEN" 1073741824 || return 1
+  opt_tab 4 "$IDC_MIN_WORD_LEN" || return 1
+  win rect "$opt_sheet" "$IDC_DICT_LIST" >/dev/null && { fail "the Dictionary page showed"; return 1; }
   screenshot options-style-out-of-range
-  opt_click "$opt_sheet" 1 || return 1
+  click_control "$opt_sheet" "$IDOK" || return 1
   # Typed after OK, a digit lands in the edit only while the sheet is up.
-  opt_retype 1041 10737418245 || return 1
+  opt_retype "$IDC_MIN_WORD_LEN" 10737418245 || return 1
   cmp -s "$work/ime.before" "$work/ime.ini" || { fail "ime.ini changed:"; diff "$work/ime.before" "$work/ime.ini" | sed 's/^/        | /'; return 1; }
-  opt_retype 1041 1073741823 || return 1
-  opt_tab 4 1035 || return 1
-  opt_expect_ini min_word_len 1073741823 || return 1
-  opt_expect_ini max_candstr_len 40 || return 1
-  opt_click "$opt_sheet" 2 || return 1
+  opt_retype "$IDC_MIN_WORD_LEN" 1073741823 || return 1
+  opt_tab 4 "$IDC_DICT_LIST" || return 1
+  wait_ini min_word_len 1073741823 || return 1
+  wait_ini max_candstr_len 40 || return 1
+  click_control "$opt_sheet" "$IDCANCEL" || return 1
   opt_sheet_gone
 }
 
 # Chooses a file through the open-file dialog, typing $1 into its file
-# name box (1148), clicked first: the box takes the focus a moment after
+# name box ("$cmb13"), clicked first: the box takes the focus a moment after
 # the dialog shows, and the dialog starts in the folder it last showed.
 opt_insert_dictionary() {
-  opt_click "$opt_sheet" 1036 || return 1
-  opt_wait 1 10000 exists Open || return 1
-  opt_click Open 1148 || return 1
+  click_control "$opt_sheet" "$IDC_DICT_INSERT" || return 1
+  win_wait 1 10000 shown Open || return 1
+  click_control Open "$cmb13" || return 1
   key End shift+Home
   type_text "$1"
-  opt_wait "$1" 3000 text Open 1148 || return 1
+  win_wait "$1" 3000 text Open "$cmb13" || return 1
   [ -n "${2:-}" ] && screenshot "$2"
   key Return
-  opt_wait 0 5000 exists Open || return 1
+  win_wait 0 5000 shown Open || return 1
   # Clicks reach the sheet again once it is the active window again.
-  opt_wait "$opt_sheet" 5000 foreground
+  win_wait "$opt_sheet" 5000 foreground
 }
 
 # Dictionaries added through the open-file dialog, names typed without
 # their extension, are listed sorted and stored; removed, none is stored.
-s_options_dictionaries() { opt_run opt_dictionaries; }
-opt_dictionaries() {
-  opt_prepare options_dictionaries
+e2e_case options_dictionaries
+case_options_dictionaries() {
+  prepare_app options_dictionaries "${sheet_ini[@]}" || return 1
   dict create "$work/zeta.db" >/dev/null && dict create "$work/alpha.db" >/dev/null ||
     { fail "dict create"; return 1; }
   local dir
   dir=$(winpath "$work")
-  opt_start_app || return 1
+  start_app || return 1
   opt_open_sheet || return 1
-  opt_tab 4 1035 || return 1
-  opt_wait "" 3000 items "$opt_sheet" 1035 || return 1
+  opt_tab 4 "$IDC_DICT_LIST" || return 1
+  win_wait "" 3000 items "$opt_sheet" "$IDC_DICT_LIST" || return 1
   opt_insert_dictionary "$dir\\zeta" options-open-dialog || return 1
   opt_insert_dictionary "$dir\\alpha" || return 1
-  opt_wait "$dir\\alpha.db"$'\n'"$dir\\zeta.db"$'\n' 3000 items "$opt_sheet" 1035 || return 1
+  win_wait "$dir\\alpha.db"$'\n'"$dir\\zeta.db"$'\n' 3000 items "$opt_sheet" "$IDC_DICT_LIST" || return 1
   screenshot options-dictionary
-  opt_tab 1 1006 || return 1
-  opt_expect_ini db_list "$dir\\alpha.db,$dir\\zeta.db" || return 1
-  opt_tab 4 1035 || return 1
+  opt_tab 1 "$IDC_RADIO_CTRL_V" || return 1
+  wait_ini db_list "$dir\\alpha.db,$dir\\zeta.db" || return 1
+  opt_tab 4 "$IDC_DICT_LIST" || return 1
   local r
   for r in 1 2; do
-    r=$(opt_ui rect "$opt_sheet" 1035) || { fail "no list"; return 1; }
+    r=$(win rect "$opt_sheet" "$IDC_DICT_LIST") || { fail "no list"; return 1; }
     set -- $r
     xdotool mousemove $(($1 + 30)) $(($2 + 8)) click 1
-    opt_click "$opt_sheet" 1037 || return 1
+    click_control "$opt_sheet" "$IDC_DICT_REMOVE" || return 1
   done
-  opt_wait "" 3000 items "$opt_sheet" 1035 || return 1
-  opt_click "$opt_sheet" 1 || return 1
+  win_wait "" 3000 items "$opt_sheet" "$IDC_DICT_LIST" || return 1
+  click_control "$opt_sheet" "$IDOK" || return 1
   opt_sheet_gone || return 1
-  opt_expect_ini db_list ""
+  wait_ini db_list ""
 }
 
 # Opens the tray icon's menu with a right click in Wine's tray window.
@@ -468,7 +365,7 @@ opt_open_tray_menu() {
   # Ours is the only live icon, in the first slot. An icon left by a
   # program that died goes away when clicked; click again then.
   local tries=3
-  until xdotool mousemove --window "$tray" 10 10 click 3 && opt_ui --timeout 2000 popup >/dev/null; do
+  until xdotool mousemove --window "$tray" 10 10 click 3 && win --timeout 2000 rect "class:$kMenuClass" >/dev/null; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || { fail "no menu on right clicks on the tray icon"; return 1; }
   done
@@ -476,10 +373,10 @@ opt_open_tray_menu() {
 }
 
 # The tray menu is the menu bar's menu: its toggles show there.
-s_options_tray_menu() { opt_run opt_tray_menu; }
-opt_tray_menu() {
-  opt_prepare options_tray_menu
-  opt_start_app || return 1
+e2e_case options_tray_menu
+case_options_tray_menu() {
+  prepare_app options_tray_menu "${sheet_ini[@]}" || return 1
+  start_app || return 1
   local step want marks
   for step in "$opt_item_case:1 0 0:1 1 0" "$opt_item_fixed:1 1 0:1 1 1" "$opt_item_enabled:1 1 1:0 1 1"; do
     opt_open_tray_menu || return 1
@@ -488,10 +385,10 @@ opt_tray_menu() {
     [ "$marks" = "${want%:*}" ] || { fail "expected the tray menu's marks '${want%:*}'; saw '$marks'"; return 1; }
     [ "${step%%:*}" = "$opt_item_case" ] && screenshot tray-menu
     opt_click_item "${step%%:*}"
-    opt_wait 0 3000 shown "#32768" || return 1
+    win_wait 0 3000 shown "class:$kMenuClass" || return 1
     opt_expect_bar_marks "${want#*:}" || return 1
   done
-  opt_expect_ini ime_enabled 0
+  wait_ini ime_enabled 0
 }
 
 # Help files: the built one, else a small one made here.
@@ -523,26 +420,26 @@ opt_expect_help_call() {
 
 # Help opens wordlark.chm at index.html in the HTML Help window; the
 # sheet's Help button opens the page of the page showing.
-s_options_help() { opt_run opt_help; }
-opt_help() {
-  opt_prepare options_help
+e2e_case options_help
+case_options_help() {
+  prepare_app options_help "${sheet_ini[@]}" || return 1
   opt_help_file || return 1
-  opt_start_app WINEDEBUG=-all,+htmlhelp || return 1
+  start_app WINEDEBUG=-all,+htmlhelp || return 1
   opt_open_menu_bar || return 1
   opt_click_item $opt_item_help
   opt_expect_help_call index.html || return 1
-  opt_wait 1 10000 shown "HH Parent" || return 1
+  win_wait 1 10000 shown "class:HH Parent" || return 1
   local chm_title
   chm_title=$(sed -n 's/.*ReadChmSystem Title is "\(.*\)\\x00".*/\1/p' "$work/app.out" | head -n 1)
   [ -n "$chm_title" ] || { fail "the help control read no title from wordlark.chm"; return 1; }
-  opt_wait 1 5000 exists "$chm_title" || return 1
+  win_wait 1 5000 shown "$chm_title" || return 1
   # The help control goes on loading its page after its windows show (for
   # seconds in a fresh prefix on a slow machine): the command waits until
   # the program takes messages again.
-  opt_wait 1 30000 responsive || { opt_report_app; return 1; }
+  win_wait 1 30000 responsive "class:$kMainWindowClass" || { report_app; return 1; }
   opt_open_sheet || return 1
-  opt_tab 4 1035 || return 1
-  opt_click "$opt_sheet" 9 || return 1
+  opt_tab 4 "$IDC_DICT_LIST" || return 1
+  click_control "$opt_sheet" "$IDHELP" || return 1
   opt_expect_help_call configure_dictionary.html || return 1
   # The help window came to the front: over the sheet in Wine's order, so
   # it would take the click, though X may still show the sheet on top. A
@@ -550,8 +447,8 @@ opt_help() {
   # is none, so the sheet is made active directly. The help control may
   # keep the thread for seconds while it opens the page (in a fresh
   # prefix); the Cancel click waits its turn.
-  opt_ui activate "$opt_sheet" >/dev/null
-  opt_click "$opt_sheet" 2 || return 1
+  win activate "$opt_sheet" >/dev/null
+  click_control "$opt_sheet" "$IDCANCEL" || return 1
   opt_sheet_gone 20000 || return 1
   # By now the help window has painted.
   screenshot help-window
@@ -569,7 +466,7 @@ opt_about_only_new() {
   local before=$1 now
   opt_open_menu_bar || return 1
   opt_click_item $opt_item_about
-  opt_wait 1 5000 exists "About Wordlark" || return 1
+  win_wait 1 5000 shown "About Wordlark" || return 1
   now=$(opt_titles)
   [ "$now" = "$(printf '%s\nAbout Wordlark' "$before" | sort)" ] ||
     { fail "expected only 'About Wordlark' new; windows now: $(printf '%s' "$now" | tr '\n' '|')"; return 1; }
@@ -577,11 +474,11 @@ opt_about_only_new() {
 
 # Without the help control, Help does nothing visible and is not retried;
 # the program goes on (About still comes). The About box is shot here.
-s_options_help_missing() { opt_run opt_help_missing; }
-opt_help_missing() {
-  opt_prepare options_help_missing
+e2e_case options_help_missing
+case_options_help_missing() {
+  prepare_app options_help_missing "${sheet_ini[@]}" || return 1
   opt_help_file || return 1
-  opt_start_app WINEDEBUG=-all,+module "WINEDLLOVERRIDES=mscoree,mshtml,hhctrl.ocx=" || return 1
+  start_app WINEDEBUG=-all,+module "WINEDLLOVERRIDES=mscoree,mshtml,hhctrl.ocx=" || return 1
   local before tries
   before=$(opt_titles)
   opt_open_menu_bar || return 1
@@ -590,33 +487,18 @@ opt_help_missing() {
   tries=$(grep -ac 'load_dll looking for L"[^"]*hhctrl' "$work/app.out")
   [ "$tries" -gt 0 ] || { fail "Help did not try to load the help control"; return 1; }
   screenshot about-box
-  opt_click "About Wordlark" 1 || return 1
-  opt_wait 0 5000 exists "About Wordlark" || return 1
+  click_control "About Wordlark" "$IDOK" || return 1
+  win_wait 0 5000 shown "About Wordlark" || return 1
   opt_open_menu_bar || return 1
   opt_click_item $opt_item_help
   opt_about_only_new "$before" || return 1
   [ "$(grep -ac 'load_dll looking for L"[^"]*hhctrl' "$work/app.out")" = "$tries" ] ||
     { fail "the second Help tried to load the help control again"; return 1; }
-  opt_click "About Wordlark" 1 || return 1
-  opt_wait 0 5000 exists "About Wordlark"
+  click_control "About Wordlark" "$IDOK" || return 1
+  win_wait 0 5000 shown "About Wordlark"
 }
 
 # ------------------------------------------------------ the state shown
-
-# Pixels of colour "R,G,B" in the screenshot $1 within X Y W H.
-opt_count() {
-  convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- 2>/dev/null | grep -c ": ($6) "
-  return 0
-}
-
-# "X Y W H" of the X window titled $1 (its first visible one).
-opt_geometry() {
-  local id X Y WIDTH HEIGHT SCREEN WINDOW
-  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-  [ -n "$id" ] || return 1
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  printf '%s %s %s %s' "$X" "$Y" "$WIDTH" "$HEIGHT"
-}
 
 opt_power_rgb="40,150,60"       # the power sign of the Enabled button
 opt_power_off_rgb="179,179,179" # the same greyed
@@ -632,21 +514,21 @@ opt_lark_off_rgb="159,159,159"  # the same greyed
 state=""
 opt_read_state() {
   local shot=$work/$1.png bar tray
-  bar=$(opt_geometry Wordlark) && tray=$(opt_geometry "Wine System Tray") ||
+  bar=$(x_geometry Wordlark) && tray=$(x_geometry "Wine System Tray") ||
     { fail "no toolbar or tray window on the screen"; return 1; }
   import -window root "$shot" 2>/dev/null
   set -- $bar
   local power power_off a_left pressed
-  power=$(opt_count "$shot" "$1" "$2" "$3" "$4" "$opt_power_rgb")
-  power_off=$(opt_count "$shot" "$1" "$2" "$3" "$4" "$opt_power_off_rgb")
+  power=$(count_colour "$shot" "$1" "$2" "$3" "$4" "$opt_power_rgb")
+  power_off=$(count_colour "$shot" "$1" "$2" "$3" "$4" "$opt_power_off_rgb")
   a_left=$(convert "$shot" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
     awk -F'[,: ]+' -v c="($opt_small_a_rgb)" 'index($0, c) && (m == "" || $1 < m) { m = $1 } END { print m }')
   [ -n "$a_left" ] || { fail "no Case button on the toolbar (screen in $shot)"; return 1; }
   # The a stands 10 pixels into its 16-pixel image; the button's top and
   # bottom edges lie within the image's columns.
-  pressed=$(opt_count "$shot" $(($1 + a_left - 10)) "$2" 16 "$4" "$opt_pressed_rgb")
+  pressed=$(count_colour "$shot" $(($1 + a_left - 10)) "$2" 16 "$4" "$opt_pressed_rgb")
   set -- $tray
-  state="$power $power_off $pressed $(opt_count "$shot" "$1" "$2" "$3" "$4" "$opt_lark_rgb") $(opt_count "$shot" "$1" "$2" "$3" "$4" "$opt_lark_off_rgb")"
+  state="$power $power_off $pressed $(count_colour "$shot" "$1" "$2" "$3" "$4" "$opt_lark_rgb") $(count_colour "$shot" "$1" "$2" "$3" "$4" "$opt_lark_off_rgb")"
   say "    $(basename "$shot"): toolbar at $bar, tray at $tray: $state"
 }
 
@@ -661,7 +543,7 @@ opt_expect_tray_tip() {
   # Compared here: Wine would hand a non-ASCII --expect over in its code page.
   local n=50 seen=""
   while [ "$n" -gt 0 ]; do
-    seen=$(opt_ui tip) && [ "$seen" = "$1" ] && return 0
+    seen=$(win tip) && [ "$seen" = "$1" ] && return 0
     sleep 0.1
     n=$((n - 1))
   done
@@ -693,37 +575,34 @@ opt_expect_state() {
   fail "$3: expected '$2' (power, greyed power, pressed Case, icon, greyed icon); saw '$state'"
 }
 
-scenarios+=(options_state_shown)
 
 # Completion on or off and case-sensitive search show on the toolbar's
 # switches and the tray icon, and the tray's tip says which. Notepad,
 # which X keeps above other windows without a window manager, is closed
 # whenever the pixels are read.
-s_options_state_shown() { opt_run opt_state_shown; }
-opt_state_shown() {
-  opt_prepare options_state_shown toolbar_x_pos=780 toolbar_y_pos=600
-  opt_start_app || return 1
+e2e_case options_state_shown
+case_options_state_shown() {
+  prepare_app options_state_shown "${sheet_ini[@]}" toolbar_x_pos=780 toolbar_y_pos=600 || return 1
+  start_app || return 1
   opt_expect_state state-on "+ 0 0 + 0" "completion on, case-insensitive" || return 1
   opt_expect_tray_tip "Wordlark — completion on" || return 1
-  opt_ui command 40008 >/dev/null
+  app_command ID_CASE_SENSITIVE >/dev/null
   opt_expect_state state-case "+ 0 + + 0" "case-sensitive search on" || return 1
   # A lone Ctrl tap in notepad switches completion off.
   start_target notepad || return 1
   opt_typing held "" || return 1
   key ctrl
-  opt_expect_ini ime_enabled 0 || return 1
+  wait_ini ime_enabled 0 || return 1
   stop_target
   opt_expect_state state-off "0 + + 0 +" "completion off" || return 1
   opt_expect_tray_tip "Wordlark — completion off" || return 1
-  opt_ui command 40008 >/dev/null
-  opt_ui command 40004 >/dev/null
+  app_command ID_CASE_SENSITIVE >/dev/null
+  app_command ID_ENABLED >/dev/null
   opt_expect_state state-on-again "+ 0 0 + 0" "both switched back"
 }
 
 # --------------------------------------------------- the sheet on screen
 
-opt_apply=12321  # the sheet's Apply button
-opt_help_button=9
 
 # Rectangle "L T R B" $1 lies within $2.
 opt_within() {
@@ -731,52 +610,51 @@ opt_within() {
   [ "${a[0]}" -ge "${b[0]}" ] && [ "${a[1]}" -ge "${b[1]}" ] && [ "${a[2]}" -le "${b[2]}" ] && [ "${a[3]}" -le "${b[3]}" ]
 }
 
-scenarios+=(options_sheet_fits_and_applies)
 
 # Opened from a toolbar near the right edge of a 1024x768 screen, the sheet
 # lies wholly inside the work area, its Help button too. Apply is enabled
 # by the first change of a radio button, a field and the dictionary list,
 # and stores it; then it is disabled again.
-s_options_sheet_fits_and_applies() { opt_run opt_sheet_fits_and_applies; }
-opt_sheet_fits_and_applies() {
-  opt_prepare options_sheet_fits toolbar_x_pos=640 'db_list=./one.db'
+e2e_case options_sheet_fits_and_applies
+case_options_sheet_fits_and_applies() {
+  prepare_app options_sheet_fits "${sheet_ini[@]}" toolbar_x_pos=640 'db_list=./one.db' || return 1
   dict create "$work/one.db" >/dev/null || { fail "dict create"; return 1; }
-  opt_start_app || return 1
+  start_app || return 1
   opt_open_sheet || return 1
   local sheet area help
-  sheet=$(opt_ui --timeout 3000 window "$opt_sheet") && area=$(opt_ui workarea "$opt_sheet") &&
-    help=$(opt_ui rect "$opt_sheet" $opt_help_button) || { fail "could not read the sheet's rectangles"; return 1; }
+  sheet=$(win --timeout 3000 rect "$opt_sheet") && area=$(win workarea "$opt_sheet") &&
+    help=$(win rect "$opt_sheet" "$IDHELP") || { fail "could not read the sheet's rectangles"; return 1; }
   say "    sheet at $sheet, work area $area, Help at $help"
   screenshot options-sheet-placed
   opt_within "$sheet" "$area" || { fail "the sheet ($sheet) is not inside the work area ($area)"; return 1; }
   opt_within "$help" "$sheet" || { fail "the Help button ($help) is not inside the sheet ($sheet)"; return 1; }
-  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  win_wait 0 3000 enabled "$opt_sheet" "$ID_APPLY_NOW" || return 1
   # A radio button.
-  opt_click "$opt_sheet" 1006 || return 1
-  opt_wait 1 3000 enabled "$opt_sheet" $opt_apply || return 1
-  [ "$(opt_ini use_ctrl_v_phaste_key)" = 0 ] || { fail "stored before Apply"; return 1; }
-  opt_click "$opt_sheet" $opt_apply || return 1
-  opt_expect_ini use_ctrl_v_phaste_key 1 || return 1
-  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  click_control "$opt_sheet" "$IDC_RADIO_CTRL_V" || return 1
+  win_wait 1 3000 enabled "$opt_sheet" "$ID_APPLY_NOW" || return 1
+  [ "$(ini_get use_ctrl_v_phaste_key)" = 0 ] || { fail "stored before Apply"; return 1; }
+  click_control "$opt_sheet" "$ID_APPLY_NOW" || return 1
+  wait_ini use_ctrl_v_phaste_key 1 || return 1
+  win_wait 0 3000 enabled "$opt_sheet" "$ID_APPLY_NOW" || return 1
   # A field.
-  opt_tab 3 1041 || return 1
-  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
-  opt_retype 1041 7 || return 1
-  opt_wait 1 3000 enabled "$opt_sheet" $opt_apply || return 1
-  opt_click "$opt_sheet" $opt_apply || return 1
-  opt_expect_ini min_word_len 7 || return 1
-  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
+  opt_tab 3 "$IDC_MIN_WORD_LEN" || return 1
+  win_wait 0 3000 enabled "$opt_sheet" "$ID_APPLY_NOW" || return 1
+  opt_retype "$IDC_MIN_WORD_LEN" 7 || return 1
+  win_wait 1 3000 enabled "$opt_sheet" "$ID_APPLY_NOW" || return 1
+  click_control "$opt_sheet" "$ID_APPLY_NOW" || return 1
+  wait_ini min_word_len 7 || return 1
+  win_wait 0 3000 enabled "$opt_sheet" "$ID_APPLY_NOW" || return 1
   # The dictionary list.
-  opt_tab 4 1035 || return 1
+  opt_tab 4 "$IDC_DICT_LIST" || return 1
   local r
-  r=$(opt_ui rect "$opt_sheet" 1035) || { fail "no list"; return 1; }
+  r=$(win rect "$opt_sheet" "$IDC_DICT_LIST") || { fail "no list"; return 1; }
   set -- $r
   xdotool mousemove $(($1 + 30)) $(($2 + 8)) click 1
-  opt_wait 0 3000 enabled "$opt_sheet" $opt_apply || return 1
-  opt_click "$opt_sheet" 1037 || return 1
-  opt_wait 1 3000 enabled "$opt_sheet" $opt_apply || return 1
-  opt_click "$opt_sheet" $opt_apply || return 1
-  opt_expect_ini db_list "" || return 1
-  opt_click "$opt_sheet" 2 || return 1
+  win_wait 0 3000 enabled "$opt_sheet" "$ID_APPLY_NOW" || return 1
+  click_control "$opt_sheet" "$IDC_DICT_REMOVE" || return 1
+  win_wait 1 3000 enabled "$opt_sheet" "$ID_APPLY_NOW" || return 1
+  click_control "$opt_sheet" "$ID_APPLY_NOW" || return 1
+  wait_ini db_list "" || return 1
+  click_control "$opt_sheet" "$IDCANCEL" || return 1
   opt_sheet_gone
 }
