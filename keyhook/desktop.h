@@ -111,6 +111,9 @@ class Desktop {
     send_message(hwnd, msg, wparam, lparam);
     return true;
   }
+  // Whether notify_message can leave a message queued (another process's
+  // notifications may then still be on their way too).
+  virtual bool notifications_queue() const { return false; }
   // False while the application's main window has left a message
   // unanswered (hung or stopped); asks it again now and then.
   virtual bool application_answers() = 0;

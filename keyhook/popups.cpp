@@ -97,8 +97,14 @@ class Recall {
   explicit Recall(HookProcess& p)
       : p_(p), m_(p.popups), trust_(m_.savings && m_.known && m_.epoch == p.shared->popup_epoch) {
     // What is remembered from before is no guide now: only what this call
-    // sends may be remembered after it.
-    if (!trust_) forget_shown(&m_);
+    // sends may be remembered after it. Another process may have painted
+    // through the same buffers without a wait after it: what it sent is
+    // taken before this one writes them again.
+    if (!trust_) {
+      forget_shown(&m_);
+      if (m_.savings && p.desktop->notifications_queue())
+        for (bool& u : m_.unread) u = true;
+    }
   }
   ~Recall() {
     // Whoever shows or hides next after this must not trust its own memory,

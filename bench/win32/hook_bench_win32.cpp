@@ -231,6 +231,7 @@ class TimedDesktop final : public Desktop {
   uint32_t foreground_window() override { TIMED("foreground_window", d_.foreground_window()) }
   intptr_t send_message(uint32_t h, uint32_t m, uintptr_t w, intptr_t l) override { TIMED(("send_message/" + std::to_string(m)), d_.send_message(h, m, w, l)) }
   bool notify_message(uint32_t h, uint32_t m, uintptr_t w, intptr_t l) override { TIMED("notify_message", d_.notify_message(h, m, w, l)) }
+  bool notifications_queue() const override { return d_.notifications_queue(); }
   void beep() override { d_.beep(); }
   DeviceContext get_dc(uint32_t h) override { TIMED("get_dc", d_.get_dc(h)) }
   void release_dc(uint32_t h, DeviceContext dc) override { TIMED_VOID("release_dc", d_.release_dc(h, dc)) }

@@ -38,6 +38,7 @@ class Win32Desktop final : public Desktop {
   uint32_t foreground_window() override;
   intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
   bool notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+  bool notifications_queue() const override { return true; }
   bool application_answers() override;
   void beep() override;
   DeviceContext get_dc(uint32_t hwnd) override;

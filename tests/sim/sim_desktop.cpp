@@ -2,6 +2,9 @@
 
 #include "keyhook/deliver.h"
 
+#include "common/exchange_layout.h"
+#include "common/messages.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -631,11 +634,55 @@ intptr_t SimDesktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam,
     trace.push_back("message timed out " + num(hwnd) + " " + num(msg));
     return 0;
   }
+  deliver_queued();
+  return deliver(hwnd, msg, wparam, lparam);
+}
+
+intptr_t SimDesktop::deliver(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   messages.push_back(SentMessage{hwnd, msg, wparam, lparam});
   trace.push_back("message " + num(hwnd) + " " + num(msg));
   const auto it = targets_.find(hwnd);
   if (it == targets_.end() || !it->second) return 0;
   return it->second->on_message(msg, wparam, lparam);
+}
+
+namespace {
+
+// The start of a kept buffer, where the content of the tests' popups lies:
+// comparing the whole kept block for every paint would cost more than the run.
+constexpr size_t kPaintCompared = 4096;
+
+const char* paint_buffer(uint32_t msg) {
+  if (msg == WM_COMP_PAINT) return kCompBufferName;
+  if (msg == WM_CAND_PAINT) return kCandBufferName;
+  if (msg == WM_CANDTIP_PAINT) return kTipBufferName;
+  return nullptr;
+}
+
+}  // namespace
+
+bool SimDesktop::notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (!queue_notifies) {
+    send_message(hwnd, msg, wparam, lparam);
+    return true;
+  }
+  if (unanswered_) return false;
+  const char* buffer = paint_buffer(msg);
+  queued_.push_back(Queued{SentMessage{hwnd, msg, wparam, lparam},
+                           buffer ? shared_prefix(buffer, kPaintCompared) : std::string()});
+  trace.push_back("queued " + num(hwnd) + " " + num(msg));
+  return false;
+}
+
+void SimDesktop::deliver_queued() {
+  // A hung application takes nothing until it answers again.
+  while (!queued_.empty() && !app_hung) {
+    const Queued q = queued_.front();
+    queued_.pop_front();
+    if (const char* buffer = paint_buffer(q.m.msg))
+      if (shared_prefix(buffer, kPaintCompared) != q.buffer) ++overwritten_unread;
+    deliver(q.m.hwnd, q.m.msg, q.m.wparam, q.m.lparam);
+  }
 }
 
 bool SimDesktop::application_answers() {
@@ -790,6 +837,13 @@ void SimDesktop::release_held(const std::string& name) {
 int SimDesktop::shared_refs(const std::string& name) const {
   const auto it = shared_.find(name);
   return it == shared_.end() ? 0 : it->second.refs;
+}
+
+std::string SimDesktop::shared_prefix(const std::string& name, size_t n) const {
+  const auto it = shared_.find(name);
+  if (it == shared_.end()) return {};
+  const std::vector<uint8_t>& b = it->second.bytes;
+  return std::string(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min(n, b.size())));
 }
 
 std::string SimDesktop::shared_bytes(const std::string& name) const {

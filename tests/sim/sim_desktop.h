@@ -237,6 +237,13 @@ class SimDesktop : public Desktop {
   // and after the first it gets none until it answers again.
   bool app_hung = false;
   int timed_out_messages = 0;
+  // Notifications queued as to another thread: notify_message only queues,
+  // and the next send_message (or deliver_queued) hands them over first, in
+  // order. A paint whose buffer was written again before it was handed
+  // over counts in overwritten_unread.
+  bool queue_notifies = false;
+  int overwritten_unread = 0;
+  void deliver_queued();
   void connect(uint32_t hwnd, MessageTarget* target);
   void disconnect(uint32_t hwnd);
 
@@ -282,6 +289,8 @@ class SimDesktop : public Desktop {
   bool typing_into_text() override;
   uint32_t foreground_window() override;
   intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+  bool notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
+  bool notifications_queue() const override { return queue_notifies; }
   bool application_answers() override;
   void beep() override;
   DeviceContext get_dc(uint32_t hwnd) override;
@@ -341,6 +350,13 @@ class SimDesktop : public Desktop {
   DeviceContext next_dc_ = 0xDC00;
   std::map<uint32_t, Rect> rects_;
   std::map<uint32_t, MessageTarget*> targets_;
+  struct Queued {
+    SentMessage m;
+    std::string buffer;  // the paint's buffer when it was queued
+  };
+  std::deque<Queued> queued_;
+  intptr_t deliver(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  std::string shared_prefix(const std::string& name, size_t n) const;
   std::map<std::string, Shared> shared_;
   std::map<intptr_t, std::string> open_handles_;  // every open handle's name
   std::map<std::string, std::vector<intptr_t>> held_;

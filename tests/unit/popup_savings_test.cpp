@@ -198,6 +198,50 @@ TEST(PopupSavings, ShowTheSameAsThePathWithoutThemAfterEveryStep) {
   }
 }
 
+// The application takes the library's messages in its own thread, later:
+// only what must be answered is waited for. Shown once it has caught up,
+// the popups are as on the path that waits for every message, and it never
+// reads a buffer that was written again before it took that buffer's
+// paint. It catches up now and then, and always before it acts itself.
+TEST(PopupSavings, MessagesTakenLaterShowTheSameAndNoBufferIsRewrittenUnread) {
+  for (unsigned seed : {5u, 6u, 7u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    SimWorld plain(many_words()), queued(many_words());
+    ASSERT_TRUE(plain.start());
+    ASSERT_TRUE(queued.start());
+    plain.process().popups.savings = false;
+    queued.desktop.queue_notifies = true;
+    std::mt19937 rng(seed);
+    // A hang is left out: messages that timed out are lost here, while a
+    // queued one still comes once the application answers (the savings
+    // against the plain path over hangs are the test above).
+    std::vector<Step> steps = random_steps(seed, 600);
+    steps.erase(std::remove_if(steps.begin(), steps.end(),
+                               [](const Step& s) {
+                                 return s.kind == Step::app_hangs || s.kind == Step::app_answers;
+                               }),
+                steps.end());
+    int compared = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const Step::Kind k = steps[i].kind;
+      const bool app_acts = k == Step::app_hides || k == Step::other_process_shows ||
+                            k == Step::settings_change || k == Step::screen_changes;
+      if (app_acts) queued.desktop.deliver_queued();
+      apply(plain, steps[i]);
+      apply(queued, steps[i]);
+      if (rng() % 3 != 0) continue;
+      queued.desktop.deliver_queued();
+      queued.desktop.deliver_queued();
+      ++compared;
+      ASSERT_EQ(seen(plain), seen(queued)) << "after step " << i << " (kind " << k << ")";
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_EQ(0, queued.desktop.overwritten_unread);
+    queued.desktop.deliver_queued();
+    queued.finish();
+  }
+}
+
 // A refresh that needs more than the kept buffer holds sends no paint for
 // it, as when a smaller block of the name is held elsewhere, and the next
 // refresh does not take the popup for showing it.
