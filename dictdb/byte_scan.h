@@ -73,8 +73,13 @@ inline size_t count_either(const uint8_t* p, size_t n, uint8_t a, uint8_t b) {
   }
 }
 
-// The last of the n bytes at p that is c; n when none is.
+// The last of the n bytes at p that is c; n when none is. An open runs it
+// over the room after the content, as long as half the file.
 inline size_t find_last(const uint8_t* p, size_t n, uint8_t c) {
+#if defined(__GLIBC__)
+  const void* hit = memrchr(p, c, n);
+  return hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - p) : n;
+#else
   const uint64_t wc = kEveryByte * c;
   size_t i = n;
   while (i >= 8 && !zero_byte_in(load8(p + i - 8) ^ wc)) i -= 8;
@@ -83,6 +88,7 @@ inline size_t find_last(const uint8_t* p, size_t n, uint8_t c) {
     if (p[i] == c) return i;
   }
   return n;
+#endif
 }
 
 // Unsigned byte order of two texts of lengths a_len and b_len, as strcmp
