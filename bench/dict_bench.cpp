@@ -16,6 +16,7 @@
 
 #include "bench/ratio_report.h"
 #include "dictdb/dict_file.h"
+#include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
 #include "tools/wordlark_dict/dict_build.h"
 
@@ -140,6 +141,19 @@ void bench_length_chain(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * g.dict.size);
 }
 
+// The examination that the first sorted gather or learnt word of a view
+// makes: every record read and checked once.
+void bench_examine(benchmark::State& state) {
+  bool searchable = false;
+  for (auto _ : state) {
+    DictShape shape;
+    searchable = dict_examine(&g.dict, &shape).searchable;
+    benchmark::DoNotOptimize(searchable);
+  }
+  if (!searchable) state.SkipWithError("the built dictionary did not examine as searchable");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * g.dict.size);
+}
+
 void bench_build(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
@@ -170,6 +184,7 @@ const Walk kWalks[] = {
 constexpr char kFloor[] = "floor/memchr";
 constexpr char kChain[] = "floor/length_chain";
 constexpr char kBuild[] = "dict_build_image";
+constexpr char kExamine[] = "dict_examine";
 
 }  // namespace
 
@@ -252,6 +267,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(kFloor, bench_floor)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(kChain, bench_length_chain)->Unit(benchmark::kMicrosecond);
     pairs.push_back({kChain, kFloor});
+    benchmark::RegisterBenchmark(kExamine, bench_examine)->Unit(benchmark::kMicrosecond);
+    pairs.push_back({kExamine, kChain});
     benchmark::RegisterBenchmark(kBuild, bench_build)->Unit(benchmark::kMillisecond);
     pairs.push_back({kFloor, ""});
     pairs.push_back({kBuild, ""});

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dictdb/byte_scan.h"
 #include "dictdb/dict_journal.h"
 
 namespace wordlark {
@@ -47,6 +48,26 @@ void finish(FileHandle f) {
 bool reopen(DictFile* d, const char* path) {
   dict_unmap(d);
   return dict_open_read(d, path) == 1;
+}
+
+// Whether a shared view shows what is written to its file after it was
+// made, as mappings do; the fuzz build's files in memory copy a view when
+// it is made.
+#if WORDLARK_MEMORY_FILES
+constexpr bool kViewsSeeWrites = false;
+#else
+constexpr bool kViewsSeeWrites = true;
+#endif
+
+// A shared view of the file's whole length shows what the edit wrote: it
+// takes the file as the edit left it, as a new view would (content through
+// the last 0xCC, the mark just written), without being made again.
+bool follow_edit(DictFile* d, uint32_t mark) {
+  if (!kViewsSeeWrites || !d->base || d->private_copy) return false;
+  const size_t last = detail::find_last(d->base, d->capacity, kEndMark);
+  d->size = last == d->capacity ? 0 : static_cast<uint32_t>(last) + 1;
+  d->mark = mark;
+  return true;
 }
 
 }  // namespace
@@ -153,10 +174,13 @@ DictEditOutcome dict_edit(DictFile* d, const DictEditPlan& plan, DictEditWrite w
   // The idle trailer ends the edit; the saved bytes then are mere room
   // and become zeros again.
   const uint32_t mark = journal_next_mark(journal.old_mark, capacity);
-  journal_end(f, capacity, mark);
+  const bool ended = journal_end(f, capacity, mark);
   journal_write_zeros(f, journal.body_at, journal.body_at + static_cast<uint64_t>(body_len));
   finish(f);
-  if (!reopen(d, path)) return DictEditOutcome::failed;
+  // Without the idle trailer the next opener puts the old bytes back: the
+  // view must be made again to see that.
+  const bool followed = ended && capacity == old_length && follow_edit(d, mark);
+  if (!followed && !reopen(d, path)) return DictEditOutcome::failed;
   if (result) *result = r;
   return DictEditOutcome::done;
 }

@@ -2,7 +2,9 @@
 // under the file's lock, save the bytes the change will overwrite in the
 // room past the content (giving the file more room first when it has too
 // little), raise the edit count, move the bytes, raise the count again,
-// make the trailer idle with a new mark and map the file read-only again.
+// make the trailer idle with a new mark. The read-only view then shows the
+// file as the edit left it: kept where its length did not change (a shared
+// view sees what is written), mapped again where it did.
 // The room stays for the next edit: the file's length follows the largest
 // edit it has seen, not the number of edits.
 //

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dictdb/byte_scan.h"
 #include "dictdb/dict_edit.h"
 #include "dictdb/dict_journal.h"
 #include "dictdb/record_format.h"
@@ -121,8 +122,12 @@ int open_read(DictFile* d, const char* path, size_t path_len, bool may_write_bac
   } else {
     d->base = map_shared(d->file_handle, d->capacity, false);
   }
-  if (d->base)
-    while (d->size > 0 && d->base[d->size - 1] != kEndMark) --d->size;
+  // The content ends at the last 0xCC; the room after it, as long as half
+  // the file, is mostly zeros.
+  if (d->base) {
+    const size_t last = detail::find_last(d->base, d->size, kEndMark);
+    d->size = last == d->size ? 0 : static_cast<uint32_t>(last) + 1;
+  }
   file_unlock(d->file_handle);
   close_file(d);
   return opened(d, path, path_len);
@@ -233,12 +238,10 @@ uint32_t dict_first_record_offset(const uint8_t* base, uint32_t size) {
 }
 
 uint32_t dict_record_at(const uint8_t* base, uint32_t size, uint32_t offset) {
-  if (!base) return kNoOffset;
-  for (uint32_t i = offset; i < size; ++i) {
-    if (base[i] == kRecordMarker) return i;
-    if (base[i] == kEndMark) return kNoOffset;
-  }
-  return kNoOffset;
+  if (!base || offset >= size) return kNoOffset;
+  const size_t i = detail::find_either(base + offset, size - offset, kRecordMarker, kEndMark);
+  if (i == size - offset || base[offset + i] == kEndMark) return kNoOffset;
+  return offset + static_cast<uint32_t>(i);
 }
 
 uint32_t dict_record_before(const uint8_t* base, uint32_t size, uint32_t offset, uint32_t floor) {

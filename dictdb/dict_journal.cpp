@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "dictdb/byte_scan.h"
+
 namespace wordlark {
 namespace {
 
@@ -64,9 +66,7 @@ bool is_journal(const uint8_t* t) {
 }  // namespace
 
 uint32_t journal_encoded_size(const uint8_t* bytes, uint32_t n) {
-  uint32_t size = n;
-  for (uint32_t i = 0; i < n; ++i) size += bytes[i] == kEscape || bytes[i] == kEnd;
-  return size;
+  return n + static_cast<uint32_t>(detail::count_either(bytes, n, kEscape, kEnd));
 }
 
 bool journal_write(FileHandle file, uint64_t length, const uint8_t* old, const JournalEntry& e) {
@@ -76,18 +76,24 @@ bool journal_write(FileHandle file, uint64_t length, const uint8_t* old, const J
   if (static_cast<uint64_t>(e.body_at) + body_len + kJournalTrailerBytes > length) return false;
   // Written in pieces through a small buffer: the journal of a large
   // import is as large as the dictionary.
+  // The runs between bytes to escape (nearly all of it) are copied whole.
   uint8_t buf[8192];
   uint32_t used = 0;
   uint64_t at = e.body_at;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t b = old[e.from + i];
-    if (b == kEscape || b == kEnd) {
+  const uint8_t* from = old + e.from;
+  for (uint32_t i = 0; i < n;) {
+    const uint32_t room = static_cast<uint32_t>(sizeof buf) - 2 - used;
+    const uint32_t span = n - i < room ? n - i : room;
+    const auto run = static_cast<uint32_t>(detail::find_either(from + i, span, kEscape, kEnd));
+    std::memcpy(buf + used, from + i, run);
+    used += run;
+    i += run;
+    if (run < span) {
       buf[used++] = kEscape;
-      buf[used++] = b == kEscape ? 1 : 2;
-    } else {
-      buf[used++] = b;
+      buf[used++] = from[i] == kEscape ? 1 : 2;
+      ++i;
     }
-    if (used + 2 > sizeof buf) {
+    if (used + 2 >= sizeof buf) {
       if (!file_write_at(file, at, buf, used)) return false;
       at += used;
       used = 0;

@@ -22,11 +22,6 @@ inline uint8_t fold(uint8_t c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c | 0x20) : c;
 }
 
-// How far past its marker a record with one- or two-digit lengths can
-// reach: marker, two digits and a zero, 99 key bytes and a zero, two digits
-// and a zero, 99 value bytes and a zero.
-constexpr ptrdiff_t kShortRecordReach = 4 + 99 + 1 + 3 + 99 + 1;
-
 // Steps over the records that are rejected by their key's length or first
 // byte, straight from their short length texts, while they are plainly well
 // formed and lie where every byte such a record can reach is inside the
@@ -45,7 +40,7 @@ inline uint32_t skip_rejected(const uint8_t* base, uint32_t size, uint32_t offse
   const uint8_t either_case =
       Mode == WalkMode::folded_prefix && first >= 'a' && first <= 'z' ? 0x20 : 0;
   uint32_t k = 0, v = 0, key_at = 0, value_at = 0;
-  while (end - p >= kShortRecordReach && p[0] == kRecordMarker) {
+  while (end - p >= detail::kShortRecordReach && p[0] == kRecordMarker) {
     if (!detail::read_short_length(p + 1, &k, &key_at)) break;
     const uint8_t* key = p + 1 + key_at;
     const bool value_shaped = detail::read_short_length(key + k + 1, &v, &value_at);

@@ -4,6 +4,7 @@
 // readers never read outside [p, end), whatever the bytes hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dictdb/dict_file.h"
@@ -24,6 +25,11 @@ inline bool read_short_length(const uint8_t* p, uint32_t* value, uint32_t* taken
   *taken = one ? 2u : 3u;
   return (a <= 9) & (one | ((p[2] == 0) & (b <= 9)));
 }
+
+// How far past its marker a record with one- or two-digit lengths can
+// reach: marker, two digits and a zero, 99 key bytes and a zero, two digits
+// and a zero, 99 value bytes and a zero.
+constexpr ptrdiff_t kShortRecordReach = 4 + 99 + 1 + 3 + 99 + 1;
 
 // A length text at p: 1 to 10 digits, then 0x00, the value within 32 bits.
 // Returns the position after the 0x00, or null.

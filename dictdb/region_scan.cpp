@@ -1,5 +1,8 @@
 #include "dictdb/region_scan.h"
 
+#include <cstring>
+
+#include "dictdb/byte_scan.h"
 #include "dictdb/dict_query.h"
 
 namespace wordlark {
@@ -16,6 +19,38 @@ RegionFault unstorable(const char* text, uint32_t len, RegionFault marker, Regio
   }
   *found = has_marker || has_end_mark;
   return has_marker ? marker : end_mark;
+}
+
+// The last key read, which the next one must come after.
+struct PrevKey {
+  const uint8_t* key = nullptr;
+  uint32_t len = 0;
+};
+
+// Steps over records that are plainly sound, straight from their short
+// length texts: well formed, wholly below `end` (every byte such a record
+// can reach lies below it), below the first 0xCC, no 0x01 after the
+// marker, a value, a key above the last one. Returns the offset of the
+// first record that needs the full reader, which judges it from scratch.
+inline uint32_t skip_sound(const uint8_t* base, uint32_t o, uint32_t end, uint32_t first_end_mark_byte,
+                           PrevKey* prev, uint32_t* records) {
+  uint32_t k = 0, v = 0, key_at = 0, value_at = 0;
+  while (end - o >= detail::kShortRecordReach && base[o] == kRecordMarker) {
+    const uint8_t* p = base + o;
+    if (!detail::read_short_length(p + 1, &k, &key_at)) break;
+    const uint8_t* key = p + 1 + key_at;
+    const bool value_shaped = detail::read_short_length(key + k + 1, &v, &value_at);
+    if (!(value_shaped & (key[k] == 0))) break;
+    const uint8_t* value = key + k + 1 + value_at;
+    const uint32_t size = static_cast<uint32_t>(value + v + 1 - p);
+    if (!((v != 0) & (value[v] == 0) & (o + size <= first_end_mark_byte))) break;
+    if (std::memchr(p + 1, kRecordMarker, size - 1)) break;
+    if (prev->key && detail::compare_texts_inline(prev->key, prev->len, key, k) >= 0) break;
+    *prev = PrevKey{key, k};
+    ++*records;
+    o += size;
+  }
+  return o;
 }
 
 class Scanner {
@@ -56,18 +91,24 @@ RegionScan scan_records(const uint8_t* base, uint32_t first, uint32_t end,
   scan.first = first;
   scan.end_mark = end;
   Scanner s(&scan, problems);
-  const char* prev_key = nullptr;
-  uint32_t prev_len = 0;
+  PrevKey prev;
   uint32_t o = first;
+  // Where a 0xCC first stands, found in one pass: in a sound file, nowhere.
+  const void* end_mark_byte = first < end ? std::memchr(base + first, kEndMark, end - first) : nullptr;
+  const uint32_t first_end_mark_byte =
+      end_mark_byte ? static_cast<uint32_t>(static_cast<const uint8_t*>(end_mark_byte) - base) : end;
   while (o < end) {
+    // Records with nothing to report are only counted.
+    o = skip_sound(base, o, end, first_end_mark_byte, &prev, &scan.records);
+    if (o >= end) break;
     const uint8_t b = base[o];
     if (b == kEndMark) {
       s.report(RegionFault::stray_end_mark, o, end);
       break;
     }
     if (b != kRecordMarker) {
-      uint32_t j = o;
-      while (j < end && base[j] != kRecordMarker && base[j] != kEndMark) ++j;
+      const uint32_t j =
+          o + static_cast<uint32_t>(detail::find_either(base + o, end - o, kRecordMarker, kEndMark));
       if (!s.report(RegionFault::stray_bytes, o, j - o)) break;
       o = j;
       continue;
@@ -82,21 +123,29 @@ RegionScan scan_records(const uint8_t* base, uint32_t first, uint32_t end,
       break;
     }
     ++scan.records;
-    bool found = false;
-    RegionFault f = unstorable(r.key, r.key_len, RegionFault::record_marker_in_key,
-                               RegionFault::end_mark_in_key, &found);
-    if (found && !s.report(f, o)) break;
-    f = unstorable(r.value, r.value_len, RegionFault::record_marker_in_value,
-                   RegionFault::end_mark_in_value, &found);
-    if (found && !s.report(f, o)) break;
+    // One pass over all of the record after its marker: its length texts
+    // and zeros never hold either byte, so only a hit needs the texts apart.
+    // Below the first 0xCC of the records only 0x01 can be there.
+    const uint8_t* body = base + o + 1;
+    const bool may_hold_end_mark = o + r.size > first_end_mark_byte;
+    if (may_hold_end_mark ? detail::has_either(body, r.size - 1, kRecordMarker, kEndMark)
+                          : std::memchr(body, kRecordMarker, r.size - 1) != nullptr) {
+      bool found = false;
+      RegionFault f = unstorable(r.key, r.key_len, RegionFault::record_marker_in_key,
+                                 RegionFault::end_mark_in_key, &found);
+      if (found && !s.report(f, o)) break;
+      f = unstorable(r.value, r.value_len, RegionFault::record_marker_in_value,
+                     RegionFault::end_mark_in_value, &found);
+      if (found && !s.report(f, o)) break;
+    }
     if (r.value_len == 0 && !s.report(RegionFault::empty_value, o)) break;
-    if (prev_key) {
-      const int c = compare_texts(prev_key, prev_len, r.key, r.key_len);
+    const auto* key = reinterpret_cast<const uint8_t*>(r.key);
+    if (prev.key) {
+      const int c = detail::compare_texts_inline(prev.key, prev.len, key, r.key_len);
       if (c == 0 && !s.report(RegionFault::duplicate_key, o)) break;
       if (c > 0 && !s.report(RegionFault::keys_descending, o)) break;
     }
-    prev_key = r.key;
-    prev_len = r.key_len;
+    prev = PrevKey{key, r.key_len};
     o += r.size;
   }
   if (s.in_stretch()) scan.sound_end = o < end ? o : end;
@@ -113,13 +162,8 @@ RegionScan scan_region(const uint8_t* base, uint32_t size, RegionProblems* probl
     return none;
   }
   // The end mark is the last 0xCC, the marker's own one not counted.
-  uint32_t end = size;
-  for (uint32_t i = size; i-- > first;) {
-    if (base[i] == kEndMark) {
-      end = i;
-      break;
-    }
-  }
+  const size_t last = detail::find_last(base + first, size - first, kEndMark);
+  const uint32_t end = last == size - first ? size : first + static_cast<uint32_t>(last);
   RegionScan scan = scan_records(base, first, end, problems);
   if (end == size) {
     scan.end_mark = kNoOffset;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -224,6 +225,19 @@ TEST(DictJournal, LengthStaysBoundedWhileAnotherViewIsHeld) {
       learnt.push_back(word);
     }
     if (writer.size > most_content) most_content = writer.size;
+    // The editor's own view, kept or made again, is the file as a new
+    // opener sees it, and current.
+    {
+      DictFile fresh;
+      dict_init(&fresh, nullptr);
+      ASSERT_TRUE(dict_open_read(&fresh, path.c_str()));
+      ASSERT_EQ(fresh.size, writer.size);
+      ASSERT_EQ(fresh.mark, writer.mark);
+      ASSERT_EQ(fresh.capacity, writer.capacity);
+      ASSERT_EQ(0, std::memcmp(fresh.base, writer.base, writer.size));
+      dict_unmap(&fresh);
+      ASSERT_FALSE(dict_is_stale(&writer));
+    }
     uint64_t length = 0;
     ASSERT_EQ(FileStatus::ok, file_probe(path.c_str(), &length));
     ASSERT_LE(length, 3ull * most_content + 2 * kJournalTrailerBytes);
