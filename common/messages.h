@@ -21,6 +21,9 @@ constexpr uint32_t WM_IMPORT_WORDS = 1297;
 constexpr uint32_t WM_IMPORT_PARAGRAPH = 1298;
 // A typed word could not be learnt into the temporary dictionary.
 constexpr uint32_t WM_LEARN_FAILED = 1299;
+// The user's own paste key is about to reach a program: the user's
+// clipboard is to be back before it reads it.
+constexpr uint32_t WM_USERS_PASTE = 1300;
 
 // WM_COPYDATA's dwData when the library hands the application a paste's
 // text to lend the clipboard to; the answer is 1 when it is on it.

@@ -12,6 +12,12 @@ void take_modifiers(const uint8_t state[256], uint8_t out[9]) {
   for (int i = 0; i < 9; ++i) out[i] = state[kModifierEntries[i]];
 }
 
+bool pastes(uint8_t vk, const uint8_t modifiers[9]) {
+  const bool shift = modifiers[0] & 0x80, ctrl = modifiers[3] & 0x80, alt = modifiers[6] & 0x80;
+  if (alt) return false;
+  return (vk == 'V' && ctrl) || (vk == vk::kInsert && shift && !ctrl);
+}
+
 namespace {
 
 // The thread's state shows these modifier entries.
@@ -138,6 +144,9 @@ bool own_key_arrives(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
       desktop.beep();
     // It takes effect with the modifiers the user held when typing it.
     show_modifiers(desktop, s, entry.modifiers);
+    // The texts lent before it have been read by now: a paste of the
+    // user's must find the user's clipboard.
+    if (!key.up && pastes(key.vk, entry.modifiers)) desktop.clipboard_users_paste();
     s.queue.pop_front();
     return false;
   }

@@ -64,6 +64,10 @@ constexpr size_t kMaxPasteBytes = 64 * 1024;
 
 inline bool delivery_busy(const DeliveryState& s) { return !s.queue.empty(); }
 
+// A key press that pastes in most programs (Ctrl+V, Ctrl+Shift+V,
+// Shift+Insert), with the user's modifier entries as take_modifiers gives.
+bool pastes(uint8_t vk, const uint8_t modifiers[9]);
+
 // Queues the text as one paste: Ctrl+V when use_ctrl_v is not 0 or the
 // focused control is a rich edit (which ignores Shift+Insert), else
 // Shift+Insert. Text queued behind a paste whose key has not come yet

@@ -78,6 +78,9 @@ class Desktop {
   // back once the text was read. False when it cannot (it does not answer,
   // another program keeps the clipboard open).
   virtual bool clipboard_offer(const char* text, uint32_t length) = 0;
+  // The user's own paste key is on its way to the program: the application
+  // puts the user's clipboard back at once if nothing lent is still unread.
+  virtual void clipboard_users_paste() = 0;
   // Hands the bytes to the focused window as typed characters, in order
   // and past the keyboard hook, after the keystroke being handled. False
   // when there is no window to take them.

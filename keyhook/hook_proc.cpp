@@ -65,7 +65,13 @@ intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
     }
     if (!k.up) set_bit(p.swallowed_down, k.vk, false);
   }
-  if (!delivery_busy(p.delivery)) return pass_on(p, s.code, s.wparam, s.lparam);
+  if (!delivery_busy(p.delivery)) {
+    // The last word lent may still be on the clipboard for a moment.
+    if (!k.up && !k.packet() && k.vk <= 0xFF &&
+        pastes(static_cast<uint8_t>(k.vk), p.delivery.user_modifiers))
+      p.desktop->clipboard_users_paste();
+    return pass_on(p, s.code, s.wparam, s.lparam);
+  }
   if (!k.up && printable(ch)) {
     const char c = static_cast<char>(ch);
     if (deliver_text(*p.desktop, p.delivery, &c, 1, p.shared->config.use_ctrl_v_paste_key))

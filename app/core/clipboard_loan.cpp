@@ -61,6 +61,12 @@ void ClipboardLoan::timer() {
   give_back();
 }
 
+void ClipboardLoan::users_paste() {
+  if (!saved_ || !texts_.empty()) return;
+  port_.kill_timer();
+  give_back();
+}
+
 void ClipboardLoan::lost() {
   port_.kill_timer();
   texts_.clear();

@@ -57,6 +57,10 @@ class ClipboardLoan {
   // The reader is done: the next text waiting is promised.
   void promise_next();
   void timer();
+  // The user's own paste key is about to reach a program: once every text
+  // lent has been read, the user's clipboard comes back now, not a moment
+  // later, so that this paste finds it.
+  void users_paste();
   // Someone else emptied the clipboard: the user's new content stays.
   void lost();
   // The application ends: the user's clipboard comes back now.

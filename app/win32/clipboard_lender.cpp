@@ -132,6 +132,10 @@ bool clipboard_lender_message(HWND window, UINT msg, WPARAM wparam, LPARAM lpara
       if (g_lender && !g_lender->port.emptying) g_lender->loan.lost();
       *result = 0;
       return true;
+    case WM_USERS_PASTE:
+      if (g_lender) g_lender->loan.users_paste();
+      *result = 0;
+      return true;
     case WM_TIMER:
       if (wparam != kLoanTimer) return false;
       if (g_lender) g_lender->loan.timer();

@@ -185,6 +185,10 @@ bool Win32Desktop::clipboard_offer(const char* text, uint32_t length) {
   return send_message(shared_->main_window, WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&data)) == 1;
 }
 
+void Win32Desktop::clipboard_users_paste() {
+  send_message(shared_->main_window, WM_USERS_PASTE, 0, 0);
+}
+
 bool Win32Desktop::send_chars(const char* text, uint32_t length) {
   // Sent, not posted: the window takes them before this call returns,
   // ahead of anything still queued.

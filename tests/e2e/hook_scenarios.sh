@@ -213,12 +213,13 @@ case_paste_and_learn() {
   text_now "" || return 1
   type_text "o "
   expect_text "hello " || return 1
-  wait_log "COMP_PAINT typed=hello rest=" || return 1
-  wait_db has hello || return 1
-  expect_clipboard IMPORTANT || return 1
-  # The user's own paste pastes the user's clipboard.
+  # The user's own paste, at once: the user's clipboard, not the word
+  # lent a moment ago.
   key ctrl+v
-  expect_text "hello IMPORTANT"
+  expect_text "hello IMPORTANT" || return 1
+  expect_clipboard IMPORTANT || return 1
+  wait_log "COMP_PAINT typed=hello rest=" || return 1
+  wait_db has hello
 }
 
 # A program that reads the clipboard 200 ms after the paste key: each

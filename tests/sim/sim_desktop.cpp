@@ -174,7 +174,7 @@ std::string SimDesktop::read_for_paste() {
 
 void SimDesktop::time_passes() {
   for (; late_reads_ > 0; --late_reads_) insert_at_caret(read_for_paste());
-  if (loan_timer_) {
+  if (loan_timer_ && !timers_wait) {
     loan_timer_ = false;
     loan_->timer();
   }
@@ -555,6 +555,12 @@ bool SimDesktop::clipboard_offer(const char* text, uint32_t length) {
     return false;
   }
   return loan_->offer(std::string(text, length));
+}
+
+void SimDesktop::clipboard_users_paste() {
+  trace.push_back("users_paste");
+  if (unanswered_ || app_hung) return;
+  loan_->users_paste();
 }
 
 void SimDesktop::user_copies(const std::string& text, std::map<uint32_t, std::string> other) {

@@ -207,6 +207,8 @@ class SimDesktop : public Desktop {
   // Time passes: late readers read, then the application's timers run out.
   // Also at the end of each pump.
   void time_passes();
+  // The application's timers never run out: a typist faster than any of them.
+  bool timers_wait = false;
   // What a paste would insert: the clipboard up to its first zero.
   std::string clipboard_text() const;
   void set_clipboard(const std::string& text) { clipboard = text + '\0'; }
@@ -281,6 +283,7 @@ class SimDesktop : public Desktop {
   bool set_keyboard_state(const uint8_t state[256]) override;
   int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;
   bool clipboard_offer(const char* text, uint32_t length) override;
+  void clipboard_users_paste() override;
   bool type_chars(const char* text, uint32_t length) override;
   bool send_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint8_t scan, uint32_t flags) override;

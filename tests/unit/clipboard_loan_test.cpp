@@ -102,6 +102,23 @@ TEST(ClipboardLoan, EachReadGetsTheNextTextAndTheUsersClipboardComesBack) {
   }
 }
 
+// The user's own paste key: the user's clipboard comes back at once, but
+// only once nothing lent is still to be read.
+TEST(ClipboardLoan, TheUsersPasteTakesTheClipboardBackOnceEveryTextWasRead) {
+  FakeClipboard c;
+  ClipboardLoan loan(c);
+  ASSERT_TRUE(loan.offer("word"));
+  loan.users_paste();
+  EXPECT_TRUE(loan.holds_users_copy()) << "the word is still to be read";
+  EXPECT_EQ("word", c.paste(loan));
+  loan.users_paste();
+  EXPECT_FALSE(c.timer_on);
+  EXPECT_EQ("the user's", c.paste(loan));
+  EXPECT_TRUE(c.copies.empty());
+  loan.users_paste();  // nothing lent: nothing happens
+  EXPECT_EQ("the user's", c.text);
+}
+
 TEST(ClipboardLoan, WhatNobodyReadsOrSomeoneElseWroteEndsTheLoan) {
   {
     SCOPED_TRACE("never read");

@@ -33,6 +33,7 @@ class StubDesktop final : public Desktop {
   int to_ascii(uint32_t, uint32_t, const uint8_t[256], uint8_t[2]) override { return 0; }
 
   bool clipboard_offer(const char*, uint32_t) override { return true; }
+  void clipboard_users_paste() override {}
   bool type_chars(const char*, uint32_t) override { return true; }
   bool send_chars(const char*, uint32_t) override { return true; }
   bool application_answers() override { return true; }

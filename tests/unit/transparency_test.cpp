@@ -92,9 +92,12 @@ std::vector<Action> generate(uint32_t seed, const TypingSpeed& setup) {
       key({vk::kEscape}, "{Esc}");
       holding = false;
     } else if (r < 92) {
+      // The user's own pastes among them: each must paste the user's
+      // clipboard, however soon after a word that went out as a paste.
       static const std::vector<uint8_t> shortcuts[] = {
-          {vk::kControl, 'S'}, {vk::kControl, 'B'}, {vk::kMenu, 'F'}, {0x74}};
-      key(shortcuts[pick(4)], "{shortcut}");
+          {vk::kControl, 'S'}, {vk::kControl, 'B'}, {vk::kMenu, 'F'}, {0x74},
+          {vk::kControl, 'V'}, {vk::kShift, vk::kInsert}};
+      key(shortcuts[pick(6)], "{shortcut}");
       holding = false;
     } else if (r < 93) {
       out.push_back({Action::away_and_back, "", {}, "{away}"});
@@ -148,6 +151,7 @@ TEST(Transparency, RandomTypingArrivesAsWithoutCompletion) {
       const std::vector<Action> actions = generate(seed, setup);
 
       SimDesktop off;
+      off.user_copies("the user's clipboard", {{0xC0DE, "a picture"}});
       for (const Action& a : actions) apply(off, a);
       off.pump();
 

@@ -37,6 +37,7 @@ uint8_t named_key(const std::string& name) {
       {"PgDn", vk::kNext},    {"Up", vk::kUp},        {"Down", vk::kDown},
       {"Left", vk::kLeft},    {"Right", vk::kRight},  {"Home", vk::kHome},
       {"End", vk::kEnd},      {"Del", vk::kDelete},   {"F10", vk::kF10},
+      {"Ins", vk::kInsert},
   };
   auto it = keys.find(name);
   if (it != keys.end()) return it->second;
@@ -380,6 +381,36 @@ TEST(TypingScenarios, AProgramThatPastesLateGetsEachWord) {
     EXPECT_EQ("hello apply, there ", w.desktop.editor_text);
     EXPECT_EQ("mine", w.desktop.clipboard_text());
     EXPECT_EQ(0, w.desktop.saved_clipboards_held());
+  }
+}
+
+// The user pastes right after a word went out as a paste, before the
+// application's give-back time is up: the paste is the user's clipboard,
+// whether the key went straight on or waited behind the word.
+TEST(TypingScenarios, TheUsersOwnPasteRightAfterAWordPastesTheUsersClipboard) {
+  const struct {
+    const char* keys;
+    const char* arrived;
+  } cases[] = {
+      {"hello {Ctrl+V}", "hello mine"},
+      {"hello{Ctrl+V}", "hellomine"},
+      {"app{Ctrl+2}{Shift+Ins}", "applymine"},
+      {"hello {Ctrl+Shift+V} there {Shift+Ins}", "hello mine there mine"},
+  };
+  for (const auto& c : cases) {
+    for (bool typed_ahead : {false, true}) {
+      SCOPED_TRACE(std::string(c.keys) + (typed_ahead ? ", typed ahead" : ", key by key"));
+      SimWorld w(with_tmp({"apple", "apply"}));
+      ASSERT_TRUE(w.start());
+      w.desktop.type_ahead = typed_ahead;
+      w.desktop.timers_wait = true;
+      w.desktop.user_copies("mine");
+      run_keys(w.desktop, c.keys);
+      w.desktop.pump();
+      EXPECT_EQ(c.arrived, w.desktop.editor_text);
+      EXPECT_EQ("mine", w.desktop.clipboard_text());
+      EXPECT_EQ(0, w.desktop.saved_clipboards_held());
+    }
   }
 }
 
