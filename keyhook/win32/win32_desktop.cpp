@@ -13,7 +13,6 @@ namespace {
 constexpr DWORD kAnswerTimeoutMs = 300;   // a handler that takes longer is not answering
 constexpr DWORD kProbeIntervalMs = 500;   // how often a silent application is asked again
 constexpr DWORD kCheckHoldsMs = 100;
-constexpr DWORD kFreshAnswerMs = 20;     // an answer this recent vouches for the next move
 
 }  // namespace
 
@@ -284,15 +283,7 @@ intptr_t Win32Desktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wpara
     }
     return 0;
   }
-  answered_at_.store(GetTickCount());
   return static_cast<intptr_t>(result);
-}
-
-bool Win32Desktop::owner_answers() {
-  if (unanswered_.load()) return false;
-  if (GetTickCount() - answered_at_.load() < kFreshAnswerMs) return true;
-  send_message(shared_->main_window, WM_NULL, 0, 0);
-  return !unanswered_.load();
 }
 
 bool Win32Desktop::application_answers() {
@@ -409,9 +400,10 @@ bool Win32Desktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, i
       r.bottom - r.top == h)
     return true;
   // Moving another thread's window would wait for that thread: the move is
-  // queued to it instead, ahead of the messages that follow, and only while
-  // the application has just answered.
-  if (!owner_answers()) return false;
+  // queued to it instead, ahead of the messages that follow, and not to an
+  // application that has stopped answering. Asking it first would cost a
+  // round trip on every key that moves a popup.
+  if (unanswered_.load()) return false;
   return SetWindowPos(to_hwnd(hwnd), nullptr, x, y, w, h,
                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS) != FALSE;
 }

@@ -65,8 +65,6 @@ class Win32Desktop final : public Desktop {
   // Whether a handle read from the shared record names the application's
   // window of that role now; a stale handle may name another program's.
   bool ours(uint32_t hwnd);
-  // Whether the application answered just now, asking it when not.
-  bool owner_answers();
 
   HookData* shared_;
   HINSTANCE instance_;
@@ -85,7 +83,6 @@ class Win32Desktop final : public Desktop {
   std::atomic<uint32_t> next_check_{0};
   std::atomic<bool> unanswered_{false};
   std::atomic<uint32_t> last_probe_{0};
-  std::atomic<uint32_t> answered_at_{0};
 };
 
 // Window handles are stored as 32-bit values in the shared record.
