@@ -71,12 +71,11 @@ bool shown_on_top(HWND h) {
 
 void show_popup(HWND h) {
   if (!h || shown_on_top(h)) return;
-  RECT r;
-  GetWindowRect(h, &r);
-  // Not activated: the application the user types in stays active.
-  SetWindowPos(h, HWND_TOPMOST, 0, 0, r.right - r.left, r.bottom - r.top,
-               SWP_NOMOVE | SWP_NOACTIVATE);
-  ShowWindow(h, SW_SHOWNOACTIVATE);
+  // On top and shown in one change of its place: under Wine each one
+  // costs the typist a good part of a millisecond. Not activated: the
+  // application the user types in stays active.
+  SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void hide_popup(HWND h) {
