@@ -17,6 +17,10 @@ constexpr uint32_t WM_CAND_EXTENT = 1289;   // wParam rows width, lParam rows he
 constexpr uint32_t WM_TRAY_NOTIFY = 1290;
 constexpr uint32_t WM_CANDTIP_PAINT = 1291;
 constexpr uint32_t WM_CANDTIP_HIDE = 1292;
+// A hide message's wParam when the text just ended goes out as a paste:
+// the popup may stay until the paste's text has been handed over, so that
+// the text is not kept waiting behind the hiding.
+constexpr uint32_t kHideAfterPaste = 1;
 constexpr uint32_t WM_IMPORT_WORDS = 1297;
 constexpr uint32_t WM_IMPORT_PARAGRAPH = 1298;
 // A typed word could not be learnt into the temporary dictionary.

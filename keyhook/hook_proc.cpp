@@ -107,6 +107,10 @@ int show(HookProcess& p) {
   return shown;
 }
 
+// Text just handed to the delivery goes out as a paste, which the
+// application serves first: it was queued, not typed at once.
+bool pastes_text(const HookProcess& p) { return !p.delivery.direct && delivery_busy(p.delivery); }
+
 void commit_composition(HookProcess& p) {
   // The text is copied into the queue before the composition is cleared.
   commit(p, p.composition.c_str(), p.composition.length());
@@ -121,7 +125,7 @@ void give_up_composition(HookProcess& p) {
     p.desktop->beep();
   end_composition(p);
   if (p.desktop->application_answers())
-    hide_popups(p);
+    hide_popups(p, pastes_text(p));
   else
     p.popups_left = true;
 }
@@ -468,7 +472,7 @@ void commit(HookProcess& p, const char* text, uint32_t length) {
   if (!deliver_text(*p.desktop, p.delivery, text, length, p.shared->config.use_ctrl_v_paste_key))
     p.desktop->beep();
   end_composition(p);
-  hide_popups(p);
+  hide_popups(p, pastes_text(p));
 }
 
 void choose_candidate(HookProcess& p, uint32_t row) {
@@ -489,7 +493,7 @@ void choose_candidate(HookProcess& p, uint32_t row) {
   if (!deliver_text(*p.desktop, p.delivery, text.data(), static_cast<uint32_t>(text.size()),
                     p.shared->config.use_ctrl_v_paste_key))
     p.desktop->beep();
-  hide_popups(p);
+  hide_popups(p, pastes_text(p));
   end_composition(p);
 }
 

@@ -434,12 +434,13 @@ int refresh_popups(HookProcess& p) {
   return result;
 }
 
-void hide_popups(HookProcess& p) {
+void hide_popups(HookProcess& p, bool paste_follows) {
   Recall recall(p);
   PopupMemory& m = recall.memory();
-  recall.send(WM_COMP_HIDE, 0, 0, !m.comp_shown);
-  recall.send(WM_CAND_HIDE, 0, 0, !m.cand_shown);
-  recall.send(WM_CANDTIP_HIDE, 0, 0, !m.tips_shown);
+  const uintptr_t when = paste_follows ? kHideAfterPaste : 0;
+  recall.send(WM_COMP_HIDE, when, 0, !m.comp_shown);
+  recall.send(WM_CAND_HIDE, when, 0, !m.cand_shown);
+  recall.send(WM_CANDTIP_HIDE, when, 0, !m.tips_shown);
   m.comp_shown = m.cand_shown = m.tips_shown = false;
 }
 

@@ -13,8 +13,9 @@ namespace wordlark {
 // it stopped early (no device context, no caret, a text not measurable).
 int refresh_popups(HookProcess& p);
 // WM_COMP_HIDE, WM_CAND_HIDE, WM_CANDTIP_HIDE (each only for a popup that
-// may be shown, unless the savings are off).
-void hide_popups(HookProcess& p);
+// may be shown, unless the savings are off); with kHideAfterPaste when the
+// text that ended the word is on its way as a paste.
+void hide_popups(HookProcess& p, bool paste_follows = false);
 // Lets go of the exchange buffers the process keeps mapped.
 void popups_release(HookProcess& p);
 

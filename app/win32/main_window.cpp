@@ -161,8 +161,13 @@ void run_command(HWND window, UINT command) {
 
 LRESULT CALLBACK main_window_proc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam) {
   LRESULT result = 0;
-  if (handle_display_message(msg, wparam, lparam, &result)) return result;
-  if (clipboard_lender_message(window, msg, wparam, lparam, &result)) return result;
+  if (handle_display_message(window, msg, wparam, lparam, &result)) return result;
+  if (clipboard_lender_message(window, msg, wparam, lparam, &result)) {
+    // The word's text is out of the way (handed over, or refused and so
+    // typed): the popups it left may go now.
+    if (msg == WM_RENDERFORMAT || (msg == WM_COPYDATA && result == 0)) popups_after_paste(window);
+    return result;
+  }
   switch (msg) {
     case WM_CREATE:
       build_toolbar(window);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/core/cand_title.h"
+#include "app/core/waiting_hides.h"
 #include "app/win32/app.h"
 #include "common/exchange_layout.h"
 #include "common/keyhook_api.h"
@@ -215,6 +216,34 @@ void cand_extent(WPARAM rows_width) {
   if (dc) ReleaseDC(h, dc);
 }
 
+PopupSet g_waiting;
+constexpr UINT kHidesDue = WM_APP + 0x4C5;
+constexpr UINT_PTR kHidesTimer = 0x4849;
+
+bool is_display_message(UINT msg) {
+  switch (msg) {
+    case WM_COMP_PAINT: case WM_COMP_HIDE: case WM_CAND_PAINT: case WM_CAND_HIDE:
+    case WM_CAND_INDEX: case WM_CAND_EXTENT: case WM_CANDTIP_PAINT: case WM_CANDTIP_HIDE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void hide(const PopupSet& due) {
+  App& a = app();
+  if (due.comp) hide_popup(a.comp_popup);
+  if (due.cand) hide_popup(a.cand_popup);
+  if (due.tips)
+    for (HWND h : a.tip_popup) hide_popup(h);
+}
+
+// The hides that waited for a paste (see waiting_hides.h), done now.
+void do_waiting_hides(HWND main_window) {
+  KillTimer(main_window, kHidesTimer);
+  hide(take_waiting_hides(g_waiting));
+}
+
 }  // namespace
 
 void create_popups(HWND owner) {
@@ -234,13 +263,19 @@ void hide_popups() {
   // The library remembers what it showed last; it must not take these
   // popups for still shown.
   if (auto hidden = hook_export<NotifyFn>("wlkh_popups_hidden")) hidden();
+  g_waiting = PopupSet{};
   App& a = app();
   hide_popup(a.comp_popup);
   hide_popup(a.cand_popup);
   for (HWND h : a.tip_popup) hide_popup(h);
 }
 
-bool handle_display_message(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+void popups_after_paste(HWND main_window) {
+  if (g_waiting.any()) PostMessageA(main_window, kHidesDue, 0, 0);
+}
+
+bool handle_display_message(HWND main_window, UINT msg, WPARAM wparam, LPARAM lparam,
+                            LRESULT* result) {
   App& a = app();
   if (msg == WM_DISPLAYCHANGE) {
     // The library keeps the screen's size until told; the message goes on
@@ -248,6 +283,19 @@ bool handle_display_message(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* res
     if (auto changed = hook_export<NotifyFn>("wlkh_display_changed")) changed();
     return false;
   }
+  if (msg == kHidesDue || (msg == WM_TIMER && wparam == kHidesTimer)) {
+    do_waiting_hides(main_window);
+    *result = 0;
+    return true;
+  }
+  if (!is_display_message(msg)) return false;
+  PopupSet due;
+  if (take_display_message(g_waiting, msg, wparam, &due)) {
+    SetTimer(main_window, kHidesTimer, kHidesAtTheLatestMs, nullptr);
+    *result = 0;
+    return true;
+  }
+  hide(due);
   switch (msg) {
     case WM_COMP_PAINT: paint_comp(); break;
     case WM_COMP_HIDE: hide_popup(a.comp_popup); break;
@@ -263,7 +311,7 @@ bool handle_display_message(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* res
       for (HWND h : a.tip_popup) hide_popup(h);
       break;
     default:
-      return false;
+      break;
   }
   *result = 0;
   return true;

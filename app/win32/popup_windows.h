@@ -12,7 +12,13 @@ void create_popups(HWND owner);
 // Hides the composition, candidate and tip popups.
 void hide_popups();
 
-// Handles a display message; false for any other message.
-bool handle_display_message(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result);
+// Handles a display message (and the main window's own messages for hides
+// that wait); false for any other message.
+bool handle_display_message(HWND main_window, UINT msg, WPARAM wparam, LPARAM lparam,
+                            LRESULT* result);
+
+// A paste's text has been handed over (or will be typed instead): the
+// hides that waited for it are done next.
+void popups_after_paste(HWND main_window);
 
 }  // namespace wordlark

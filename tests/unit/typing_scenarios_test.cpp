@@ -414,6 +414,39 @@ TEST(TypingScenarios, TheUsersOwnPasteRightAfterAWordPastesTheUsersClipboard) {
   }
 }
 
+// The popups of a word that goes out as a paste may stay until the paste's
+// text has been handed over; any other end of the popups hides them at once.
+TEST(TypingScenarios, HidesWaitForAPasteOnlyWhenOneFollows) {
+  const struct {
+    const char* ending;  // after "app"
+    bool remote;
+    uintptr_t wparam;
+  } cases[] = {
+      {" ", false, kHideAfterPaste},
+      {"{Ctrl+2}", false, kHideAfterPaste},
+      {"{Left}", false, kHideAfterPaste},  // the letters go out before the arrow
+      {"{Back}{Back}{Back}", false, 0},
+      {" ", true, 0},  // typed straight into the program
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ending) + (c.remote ? ", a 64-bit program" : ""));
+    WorldOptions o = with_tmp({"apple", "apply"});
+    o.remote = c.remote;
+    SimWorld w(o);
+    ASSERT_TRUE(w.start());
+    run_keys(w.desktop, "app");
+    w.desktop.messages.clear();
+    run_keys(w.desktop, c.ending);
+    int hides = 0;
+    for (const auto& m : w.desktop.messages) {
+      if (m.msg != WM_COMP_HIDE && m.msg != WM_CAND_HIDE && m.msg != WM_CANDTIP_HIDE) continue;
+      ++hides;
+      EXPECT_EQ(c.wparam, m.wparam) << m.msg;
+    }
+    EXPECT_EQ(2, hides) << "the composition and the candidates (plain words have no tips)";
+  }
+}
+
 // A 64-bit program's keys come to the hook in the installing thread: its
 // keyboard state is followed from the keys held, and text goes in as
 // characters sent before the key takes effect, never through the clipboard.
