@@ -45,7 +45,23 @@ struct Stroke {
   uintptr_t wparam;
   intptr_t lparam;
   KeyEvent key;
+  // What the key types, asked of the keyboard layout at most once: asking
+  // again would take a pending accent a second time.
+  mutable int typed = kNotAsked;
+  mutable uint8_t chars[2] = {0, 0};
+  static constexpr int kNotAsked = -2;
 };
+
+// The number of characters the key types under the state given, and the
+// first of them.
+int key_types(HookProcess& p, const Stroke& s, const uint8_t* state, int* ch) {
+  if (s.typed == Stroke::kNotAsked) {
+    const uint32_t scan = static_cast<uint32_t>(static_cast<uintptr_t>(s.lparam) >> 16);
+    s.typed = p.desktop->to_ascii(s.key.vk, scan, state, s.chars);
+  }
+  *ch = s.chars[0];
+  return s.typed;
+}
 
 intptr_t swallow(HookProcess& p, const Stroke& s) {
   if (!s.key.up && s.key.vk <= 0xFF) set_bit(p.swallowed_down, s.key.vk, true);
@@ -178,13 +194,11 @@ intptr_t character_step(HookProcess& p, const Stroke& s) {
   }
   if (k.up) return pass_key(p, s);
 
-  uint8_t out[2] = {0, 0};
-  const uint32_t scan = static_cast<uint32_t>(static_cast<uintptr_t>(s.lparam) >> 16);
-  if (p.desktop->to_ascii(k.vk, scan, state, out) != 1) {
+  int ch = kNoChar;
+  if (key_types(p, s, state, &ch) != 1) {
     if (!is_modifier_key(k.vk)) give_up_composition(p);
     return pass_key(p, s);
   }
-  const int32_t ch = out[0];
   const HookData& shared = *p.shared;
 
   if (chartype_is_word(shared, ch) && printable(ch)) {
@@ -220,10 +234,42 @@ intptr_t character_step(HookProcess& p, const Stroke& s) {
   return pass_key(p, s, ch);
 }
 
+// Nothing is held and nothing of ours is on its way, and the key neither
+// begins a word nor is one of ours: it goes on as it is, whatever window it
+// goes to, so the system is not asked about that window (each question is
+// a round trip to the window server under Wine, on every press and every
+// release). The modifiers take the whole path: their taps are ours.
+bool passes_as_it_is(HookProcess& p, const Stroke& s) {
+  const KeyEvent& k = s.key;
+  const Config& config = p.shared->config;
+  if (!p.quick_pass || p.remote || p.popups_left || !p.composition.empty() ||
+      delivery_busy(p.delivery) || is_modifier_key(k.vk))
+    return false;
+  const ClassifyInput in{p.keyboard, config.choose_by_function_keys, true, p.candidates.empty()};
+  if (classify_key(k.vk, k.lparam, in) != action_none) return false;
+  if (k.up || k.packet() || down(p.keyboard, vk::kControl) || down(p.keyboard, vk::kMenu))
+    return true;
+  int ch = kNoChar;
+  if (key_types(p, s, p.keyboard, &ch) != 1) return true;
+  return !(chartype_is_word(*p.shared, ch) && printable(ch));
+}
+
 intptr_t dispatch(HookProcess& p, const Stroke& s) {
   HookData& shared = *p.shared;
   Desktop& d = *p.desktop;
   const KeyEvent& k = s.key;
+
+  if (passes_as_it_is(p, s)) {
+    // The taps see every key: one between a modifier's press and release
+    // makes that release no tap.
+    ctrl_tap(p.taps, p.keyboard, k.vk, k.lparam);
+    if (shared.config.ime_enabled) {
+      alt_tap(p.taps, p.keyboard, k.vk, k.lparam);
+      shift_tap(p.taps, p.keyboard, k.vk, k.lparam);
+      if (!k.up) p.list_unseen = false;
+    }
+    return pass_key(p, s);
+  }
 
   char cls[128];
   if (!d.foreground_class(cls, sizeof cls)) return pass_key(p, s);
@@ -236,10 +282,10 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   // nothing is held back; letters held already go out ahead of this key.
   if (!d.application_answers()) {
     give_up_composition(p);
-    uint8_t out[2] = {0, 0};
+    int ch = kNoChar;
     const bool chr = !k.up && !down(p.keyboard, vk::kControl) && !down(p.keyboard, vk::kMenu) &&
-                     d.to_ascii(k.vk, k.lparam >> 16, p.keyboard, out) == 1;
-    return pass_key(p, s, chr ? out[0] : kNoChar);
+                     key_types(p, s, p.keyboard, &ch) == 1;
+    return pass_key(p, s, chr ? ch : kNoChar);
   }
   if (p.popups_left) {
     p.popups_left = false;

@@ -8,6 +8,7 @@ namespace wordlark {
 namespace {
 
 constexpr uint32_t kReleaseBit = 0x80000000u;
+constexpr uint32_t kPreviousDownBit = 0x40000000u;
 
 bool is_release(uint32_t lparam) { return (lparam & kReleaseBit) != 0; }
 bool is_down(const uint8_t* state, uint8_t key) { return (state[key] & 0x80) != 0; }
@@ -20,6 +21,9 @@ int modifier_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_
   if (!is_release(lparam)) {
     if (key == m) {
       taps.armed = 1;
+      // A new hold (not the key's repeat) starts with no other key in it,
+      // whatever a hold no release ended here left behind.
+      if ((lparam & kPreviousDownBit) == 0) combined = 0;
     } else {
       // Another key went down while m was held: the release of m is no tap.
       combined = is_down(taps.keyboard, m) ? 1 : 0;

@@ -514,6 +514,7 @@ int SimDesktop::remove_keyboard_hook(uint32_t hook) {
 // ---- the foreground window ----
 
 bool SimDesktop::foreground_class(char* buf, int size) {
+  ++window_questions;
   if (!foreground || !buf || size <= 0) return false;
   const size_t n = foreground->size() < static_cast<size_t>(size - 1) ? foreground->size()
                                                                        : static_cast<size_t>(size - 1);
@@ -522,9 +523,13 @@ bool SimDesktop::foreground_class(char* buf, int size) {
   return true;
 }
 
-bool SimDesktop::focus_is_password() { return password_focus; }
+bool SimDesktop::focus_is_password() {
+  ++window_questions;
+  return password_focus;
+}
 
 bool SimDesktop::foreground_program(char* name, int size) {
+  ++window_questions;
   if (foreground_program_name.empty() || !name || size <= 0) return false;
   std::snprintf(name, static_cast<size_t>(size), "%s", foreground_program_name.c_str());
   return true;
@@ -596,9 +601,15 @@ bool SimDesktop::focus_class(char* buf, int size) {
   return true;
 }
 
-bool SimDesktop::typing_into_text() { return caret_window && !menu_mode; }
+bool SimDesktop::typing_into_text() {
+  ++window_questions;
+  return caret_window && !menu_mode;
+}
 
-uint32_t SimDesktop::foreground_window() { return foreground_id; }
+uint32_t SimDesktop::foreground_window() {
+  ++window_questions;
+  return foreground_id;
+}
 
 std::string SimDesktop::clipboard_text() const {
   const size_t zero = clipboard.find('\0');

@@ -177,6 +177,9 @@ class SimDesktop : public Desktop {
   std::optional<std::string> foreground = std::string("Notepad");  // none: fails
   bool password_focus = false;
   std::string foreground_program_name = "notepad.exe";  // empty: cannot be found
+  // Questions about the window a key goes to (its class, program, focus,
+  // caret): each is a round trip to the window server on Windows.
+  int window_questions = 0;
 
   bool fail_get_state = false;
   bool fail_set_state = false;
