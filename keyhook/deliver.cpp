@@ -41,10 +41,57 @@ bool is_rich_edit(Desktop& desktop) {
   return true;
 }
 
-uint8_t take_mark(DeliveryState& s) {
-  const uint8_t mark = static_cast<uint8_t>(kMarkBit | (s.next_mark & 0x7F));
-  s.next_mark = static_cast<uint8_t>((s.next_mark + 1) & 0x7F);
-  return mark;
+// Where a modifier key stands among kModifierEntries; -1 for another key.
+int modifier_entry(uint32_t vk) {
+  for (int i = 0; i < 9; ++i)
+    if (kModifierEntries[i] == vk) return i;
+  return -1;
+}
+
+// A mark no key on its way carries, after the last one given; false when
+// every mark is on its way.
+bool take_mark(DeliveryState& s, uint8_t* mark) {
+  for (uint32_t i = 0; i < kMarks; ++i) {
+    const uint32_t m = (s.next_mark + i) % kMarks;
+    if (s.in_flight.per_mark[m] != 0) continue;
+    s.next_mark = static_cast<uint8_t>((m + 1) % kMarks);
+    *mark = static_cast<uint8_t>(kMarkBit | m);
+    return true;
+  }
+  return false;
+}
+
+void send_marked(Desktop& desktop, DeliveryState& s, uint8_t vk, uint8_t mark, uint32_t flags) {
+  KeysInFlight& f = s.in_flight;
+  const uint32_t m = mark & 0x7Fu;
+  // Never more than two keys a mark: the ring has room.
+  if (m < kMarks && f.count < sizeof f.ring && f.per_mark[m] < 2) {
+    f.ring[(f.first + f.count) % sizeof f.ring] = static_cast<uint8_t>(m);
+    ++f.count;
+    ++f.per_mark[m];
+  }
+  desktop.send_key(vk, mark, flags);
+}
+
+// A key of ours came back: it, and every key sent before it that has not
+// (those went elsewhere), are on their way no more.
+void key_came_back(DeliveryState& s, uint8_t mark) {
+  KeysInFlight& f = s.in_flight;
+  const uint32_t m = mark & 0x7Fu;
+  if (m >= kMarks || f.per_mark[m] == 0) return;
+  while (f.count > 0) {
+    const uint8_t front = f.ring[f.first];
+    f.first = (f.first + 1) % sizeof f.ring;
+    --f.count;
+    --f.per_mark[front];
+    if (front == m) return;
+  }
+}
+
+bool mark_free(const DeliveryState& s) {
+  for (uint8_t n : s.in_flight.per_mark)
+    if (n == 0) return true;
+  return false;
 }
 
 // For the paste key alone, the thread's keyboard state shows exactly the
@@ -82,27 +129,41 @@ int deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t 
   if (!s.queue.empty()) {
     Outgoing& last = s.queue.back();
     const bool joinable = last.paste && !last.arrived && !last.sealed && last.ctrl_v == ctrl_v;
-    if (joinable && (last.text.size() + length <= kMaxPasteBytes || s.queue.size() >= kMaxQueued)) {
+    if (joinable && (last.text.size() + length <= kMaxPasteBytes || !mark_free(s))) {
       last.text.append(text, length);
       return 1;
     }
-    if (s.queue.size() >= kMaxQueued) return desktop.type_chars(text, length) ? 1 : 0;
   }
   Outgoing paste{};
+  if (!take_mark(s, &paste.mark)) {
+    deliver_queue_now(desktop, s);
+    return desktop.send_chars(text, length) ? 1 : 0;
+  }
   paste.paste = true;
   paste.text.assign(text, length);
   paste.ctrl_v = ctrl_v;
   paste.vk = ctrl_v ? 'V' : vk::kInsert;
   paste.flags = ctrl_v ? 0 : kKeyExtended;
-  paste.mark = take_mark(s);
   s.queue.push_back(paste);
-  desktop.send_key(paste.vk, paste.mark, paste.flags);
-  desktop.send_key(paste.vk, paste.mark, paste.flags | kKeyUp);
+  send_marked(desktop, s, paste.vk, paste.mark, paste.flags);
+  send_marked(desktop, s, paste.vk, paste.mark, paste.flags | kKeyUp);
   return 1;
 }
 
 void seal_queue(DeliveryState& s) {
   for (Outgoing& o : s.queue) o.sealed = true;
+}
+
+void mend_modifiers(Desktop& desktop, DeliveryState& s, uint8_t keyboard[256]) {
+  if (!s.stale_modifier_came) return;
+  s.stale_modifier_came = false;
+  for (int i = 0; i < 9; ++i) {
+    uint8_t& entry = keyboard[kModifierEntries[i]];
+    entry = static_cast<uint8_t>((entry & 0x7F) | (s.user_modifiers[i] & 0x80));
+  }
+  const bool shown = s.modifiers_shown;
+  show_modifiers(desktop, s, s.user_modifiers);
+  s.modifiers_shown = shown;
 }
 
 void show_user_modifiers(Desktop& desktop, DeliveryState& s) {
@@ -112,23 +173,41 @@ void show_user_modifiers(Desktop& desktop, DeliveryState& s) {
 }
 
 bool resend_key(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
-  if (s.queue.size() >= kMaxQueued || key.vk > 0xFF) return false;
+  if (key.vk > 0xFF) return false;
   Outgoing k{};
+  if (!take_mark(s, &k.mark)) {
+    deliver_queue_now(desktop, s);
+    return false;
+  }
   k.vk = static_cast<uint8_t>(key.vk);
   k.flags = (key.up ? kKeyUp : 0) | (key.extended ? kKeyExtended : 0);
-  k.mark = take_mark(s);
   std::memcpy(k.modifiers, s.user_modifiers, sizeof k.modifiers);
   s.queue.push_back(k);
-  desktop.send_key(k.vk, k.mark, k.flags);
+  send_marked(desktop, s, k.vk, k.mark, k.flags);
   return true;
 }
 
 bool own_key_arrives(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
+  key_came_back(s, key.mark());
   size_t at = 0;
   while (at < s.queue.size() && s.queue[at].mark != key.mark()) ++at;
   // Not this program's (its own queue went elsewhere, or it is done with):
   // a bare Insert or V must not reach the application.
-  if (at == s.queue.size()) return true;
+  if (at == s.queue.size()) {
+    // Its entry went in already (deliver_queue_now), but taking the key
+    // moves the thread's state, after the hook: a modifier that now seems
+    // pressed or released against the user's keyboard is put right by a
+    // key of the other way, and meanwhile at the user's next key.
+    if (is_modifier_key(key.vk)) {
+      s.stale_modifier_came = true;
+      const int at_entry = modifier_entry(key.vk);
+      const bool held = at_entry >= 0 && (s.user_modifiers[at_entry] & 0x80) != 0;
+      if (at_entry >= 0 && held == key.up)
+        desktop.send_key(static_cast<uint8_t>(key.vk), kMendMark,
+                         (held ? 0 : kKeyUp) | (key.extended ? kKeyExtended : 0));
+    }
+    return true;
+  }
 
   // What was queued before it went to another program's hook (the focus
   // moved) and is lost there: its text comes here, ahead of this key.

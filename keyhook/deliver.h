@@ -34,15 +34,37 @@ struct Outgoing {
   uint8_t modifiers[9];  // a key's: the user's modifiers when it was typed
 };
 
+// The scan codes with kMarkBit set that mark entries of the queue; the
+// last one marks the keys that put a modifier right (own_key_arrives).
+constexpr uint32_t kMarks = 127;
+constexpr uint8_t kMendMark = kMarkBit | 127;
+
+// Our keys on their way, each as its mark, in the order sent. A mark is
+// given again only when no key carrying it is still on its way: one that
+// came back to a later entry would be taken for that entry. A key is done
+// with when it comes back here, or when one sent after it does (it went
+// to another program). At most two keys carry a mark (a paste's press and
+// release), so the ring never holds more than twice the marks.
+struct KeysInFlight {
+  uint8_t ring[2 * kMarks];
+  uint32_t first;
+  uint32_t count;
+  uint8_t per_mark[kMarks];
+};
+
 struct DeliveryState {
   std::deque<Outgoing> queue;
   uint8_t next_mark;
+  KeysInFlight in_flight;
   // The modifier entries of the user's keyboard as of the last key typed
   // (the hook keeps them). While keys of ours go out, the thread's state
   // shows each one's own modifiers instead (modifiers_shown): the state
   // follows the user's keys as they are typed, not as they are sent again.
   uint8_t user_modifiers[9];
   bool modifiers_shown;
+  // A modifier key of ours came after its entry had gone in: the thread's
+  // state shows it pressed or released, the user's keyboard does not.
+  bool stale_modifier_came;
   // The text is handed to the focused window at once, as characters sent
   // to it while its thread waits on the hook, ahead of the key being
   // handled: for a program whose keyboard state and clipboard timing
@@ -56,10 +78,12 @@ extern const uint8_t kModifierEntries[9];
 void take_modifiers(const uint8_t state[256], uint8_t out[9]);
 // The thread's state shows the user's own modifiers again.
 void show_user_modifiers(Desktop& desktop, DeliveryState& state);
+// Before a key of the user's: the keyboard state read from the thread,
+// and the thread's own, get the user's modifiers back if a key of ours
+// that came late moved them.
+void mend_modifiers(Desktop& desktop, DeliveryState& state, uint8_t keyboard[256]);
 
-// Bounds on what waits, whose keys may never come back (the focus moved
-// to another program meanwhile).
-constexpr size_t kMaxQueued = 256;
+// A paste takes no more text past this, unless no mark is free for another.
 constexpr size_t kMaxPasteBytes = 64 * 1024;
 
 inline bool delivery_busy(const DeliveryState& s) { return !s.queue.empty(); }
@@ -71,8 +95,10 @@ bool pastes(uint8_t vk, const uint8_t modifiers[9]);
 // Queues the text as one paste: Ctrl+V when use_ctrl_v is not 0 or the
 // focused control is a rich edit (which ignores Shift+Insert), else
 // Shift+Insert. Text queued behind a paste whose key has not come yet
-// joins it. 1 when the text is on its way one way or the other, 0 when it
-// cannot go out (nowhere to type it, and nothing queued to join).
+// joins it. With every mark on its way (an application far behind the
+// typist), what is queued goes in at once and the text after it. 1 when
+// the text is on its way one way or the other, 0 when it cannot go out
+// (nowhere to type it, and nothing queued to join).
 int deliver_text(Desktop& desktop, DeliveryState& state, const char* text, uint32_t length,
                  int32_t use_ctrl_v);
 
@@ -81,8 +107,9 @@ int deliver_text(Desktop& desktop, DeliveryState& state, const char* text, uint3
 // coming back, bring its text in (own_key_arrives).
 void seal_queue(DeliveryState& state);
 
-// Queues a key of the user's behind what is on its way. False when the
-// queue is full: the key then goes on as it is.
+// Queues a key of the user's behind what is on its way. False when no
+// mark is free: what is queued has then gone in at once, and the key goes
+// on as it is.
 bool resend_key(Desktop& desktop, DeliveryState& state, const KeyEvent& key);
 
 // One of the library's own keys has come through this program's hook.

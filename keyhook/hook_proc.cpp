@@ -451,6 +451,7 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
     p.keyboard_known = true;
   }
   if (sync && !p.desktop->get_keyboard_state(p.keyboard)) return pass_key(p, s);
+  mend_modifiers(*p.desktop, p.delivery, p.keyboard);
   apply_keystroke(p.keyboard, s.key.vk, s.key.lparam);
   take_modifiers(p.keyboard, p.delivery.user_modifiers);
   // A key of ours went out just before with modifiers of its own.

@@ -138,6 +138,52 @@ std::string around(const std::string& s, size_t at) {
   return shown;
 }
 
+// The same keys typed once with no hook at all and once with the library
+// loaded: the text, the caret, the modifiers, the user's clipboard.
+void expect_transparent(const std::vector<Action>& actions, const TypingSpeed& setup,
+                        const std::string& where) {
+  SimDesktop off;
+  off.user_copies("the user's clipboard", {{0xC0DE, "a picture"}});
+  for (const Action& a : actions) apply(off, a);
+  off.pump();
+
+  WorldOptions o;
+  o.remote = setup.remote;
+  if (setup.candidates) {
+    o.tmp_words = {"apple", "apply", "the", "then", "there"};
+    o.min_word_len = 2;
+  } else {
+    o.min_word_len = 1000;
+  }
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  SimDesktop& d = w.desktop;
+  d.type_ahead = true;
+  d.user_copies("the user's clipboard", {{0xC0DE, "a picture"}});
+  for (const Action& a : actions) apply(d, a);
+  d.pump();
+
+  std::ostringstream keys;
+  for (const Action& a : actions) keys << a.name;
+  if (off.editor_text != d.editor_text) {
+    size_t at = 0;
+    while (at < off.editor_text.size() && at < d.editor_text.size() &&
+           off.editor_text[at] == d.editor_text[at])
+      ++at;
+    ADD_FAILURE() << where << ": the texts differ at byte " << at << "\n  without: \""
+                  << around(off.editor_text, at) << "\"\n  with:    \""
+                  << around(d.editor_text, at) << "\"\n  keys: " << keys.str();
+    return;
+  }
+  EXPECT_EQ(off.text_caret(), d.text_caret()) << where;
+  for (uint8_t m : {vk::kShift, vk::kControl, vk::kMenu})
+    EXPECT_EQ(d.physically_down(m), d.is_down(m)) << where << ": modifier " << int(m);
+  EXPECT_EQ("the user's clipboard", d.clipboard_text()) << where;
+  EXPECT_EQ("a picture", d.clipboard_other[0xC0DE]) << where;
+  EXPECT_EQ(0, d.saved_clipboards_held()) << where;
+  EXPECT_FALSE(d.runaway) << where;
+}
+
 TEST(Transparency, RandomTypingArrivesAsWithoutCompletion) {
   const TypingSpeed setups[] = {
       {"no candidates, slow application", false, 0.05},
@@ -146,52 +192,36 @@ TEST(Transparency, RandomTypingArrivesAsWithoutCompletion) {
       {"candidates, typical", true, 0.3},
       {"candidates, a 64-bit program", true, 0.3, true},
   };
-  for (const TypingSpeed& setup : setups) {
-    for (uint32_t seed = 1; seed <= 40; ++seed) {
-      const std::vector<Action> actions = generate(seed, setup);
+  for (const TypingSpeed& setup : setups)
+    for (uint32_t seed = 1; seed <= 40; ++seed)
+      expect_transparent(generate(seed, setup), setup,
+                         std::string(setup.name) + ", seed " + std::to_string(seed));
+}
 
-      SimDesktop off;
-      off.user_copies("the user's clipboard", {{0xC0DE, "a picture"}});
-      for (const Action& a : actions) apply(off, a);
-      off.pump();
-
-      WorldOptions o;
-      o.remote = setup.remote;
-      if (setup.candidates) {
-        o.tmp_words = {"apple", "apply", "the", "then", "there"};
-        o.min_word_len = 2;
-      } else {
-        o.min_word_len = 1000;
-      }
-      SimWorld w(o);
-      ASSERT_TRUE(w.start());
-      SimDesktop& d = w.desktop;
-      d.type_ahead = true;
-      d.user_copies("the user's clipboard", {{0xC0DE, "a picture"}});
-      for (const Action& a : actions) apply(d, a);
-      d.pump();
-
-      std::ostringstream keys;
-      for (const Action& a : actions) keys << a.name;
-      const std::string where = std::string(setup.name) + ", seed " + std::to_string(seed);
-      if (off.editor_text != d.editor_text) {
-        size_t at = 0;
-        while (at < off.editor_text.size() && at < d.editor_text.size() &&
-               off.editor_text[at] == d.editor_text[at])
-          ++at;
-        ADD_FAILURE() << where << ": the texts differ at byte " << at << "\n  without: \""
-                      << around(off.editor_text, at) << "\"\n  with:    \""
-                      << around(d.editor_text, at) << "\"\n  keys: " << keys.str();
-        continue;
-      }
-      EXPECT_EQ(off.text_caret(), d.text_caret()) << where;
-      for (uint8_t m : {vk::kShift, vk::kControl, vk::kMenu})
-        EXPECT_EQ(d.physically_down(m), d.is_down(m)) << where << ": modifier " << int(m);
-      EXPECT_EQ("the user's clipboard", d.clipboard_text()) << where;
-      EXPECT_EQ("a picture", d.clipboard_other[0xC0DE]) << where;
-      EXPECT_EQ(0, d.saved_clipboards_held()) << where;
-      EXPECT_FALSE(d.runaway) << where;
+// An application that takes nothing for a long while: more of the user's
+// keys wait behind the words than the keys of ours have marks, capitals
+// (Shift) and selections among them, and a click goes in the middle of
+// them. Every key still arrives in order, and no modifier seems held
+// after the last one.
+TEST(Transparency, AnApplicationFarBehindTheTypistGetsEveryKeyInOrder) {
+  for (bool click : {false, true}) {
+    std::vector<Action> actions;
+    auto key = [&](std::vector<uint8_t> keys, const char* name) {
+      actions.push_back({Action::chord, "", std::move(keys), name});
+    };
+    for (int i = 0; i < 60; ++i) {
+      actions.push_back({Action::text, "Then", {}, "Then"});
+      actions.push_back({Action::text, ", ", {}, ", "});
+      key({vk::kLeft}, "{Left}");
+      key({vk::kShift, vk::kRight}, "{Shift+Right}");
+      key({vk::kRight}, "{Right}");
+      if (click && i == 45) actions.push_back({Action::click, "", {}, "{click}", 30});
     }
+    actions.push_back({Action::text, "End ", {}, "End "});
+    for (const TypingSpeed& setup : {TypingSpeed{"no candidates", false, 0.0},
+                                     TypingSpeed{"candidates", true, 0.0}})
+      expect_transparent(actions, setup,
+                         std::string(setup.name) + (click ? ", a click among the keys" : ""));
   }
 }
 
