@@ -264,15 +264,21 @@ case_app_import_then_complete() {
   expect_text "${before}zorblax" || { say "        (learnt.db changed by the application is not seen by the hook already in notepad)"; return 1; }
 }
 
+# A learnt.db that an older writer damaged: "bee", then "cow" with an
+# empty value (offset 16).
+write_damaged_learnt_db() {
+  python3 -c 'import sys
+def rec(k, v): return b"\x01%d\x00%s\x00%d\x00%s\x00" % (len(k), k, len(v), v)
+sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\xcc")' >"$work/learnt.db"
+}
+
 # Ctrl+I into a learnt.db that an older writer damaged (a record with an
 # empty value): the new word goes in before the damage, and the box names
 # the file, the place and the fault, and the command that mends it.
 e2e_case app_import_damaged
 case_app_import_damaged() {
   prepare_app import_damaged || return 1
-  python3 -c 'import sys
-def rec(k, v): return b"\x01%d\x00%s\x00%d\x00%s\x00" % (len(k), k, len(v), v)
-sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\xcc")' >"$work/learnt.db"
+  write_damaged_learnt_db
   import_in_notepad zorblax || return 1
   local text=${box_said//$'\n'/ }
   case $text in
@@ -291,9 +297,7 @@ sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\
 e2e_case app_learn_damaged
 case_app_learn_damaged() {
   prepare_app learn_damaged || return 1
-  python3 -c 'import sys
-def rec(k, v): return b"\x01%d\x00%s\x00%d\x00%s\x00" % (len(k), k, len(v), v)
-sys.stdout.buffer.write(b"\xccw=" + rec(b"bee", b"bee") + rec(b"cow", b"") + b"\xcc")' >"$work/learnt.db"
+  write_damaged_learnt_db
   start_app || return 1
   start_target notepad || return 1
   type_text "zebra "
