@@ -122,6 +122,8 @@ class Desktop {
   virtual bool application_answers() = 0;
   virtual void beep() = 0;
 
+  // A device context that measures text as the popup `hwnd` paints it
+  // (its font); 0 when the popup is not ours.
   virtual DeviceContext get_dc(uint32_t hwnd) = 0;
   virtual void release_dc(uint32_t hwnd, DeviceContext dc) = 0;
   virtual bool text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) = 0;

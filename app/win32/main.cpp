@@ -113,6 +113,7 @@ int run(HINSTANCE instance, int show) {
   stop_following_foreground();
 
   if (auto destroy = hook_export<DestroyHookFn>("wlkh_destroy_hook")) destroy();
+  close_exchange_buffers();
   tray_remove();
   // The settings were written when the window closed.
   a.settings->release_without_finish();

@@ -83,37 +83,53 @@ void hide_popup(HWND h) {
   if (h) ShowWindow(h, SW_HIDE);
 }
 
-// One exchange buffer opened for reading for the length of one message.
+// The application's view of one exchange buffer, opened at the first
+// message that finds the buffer and kept until the application leaves:
+// opening and mapping a named section costs a good part of a millisecond on
+// some systems, on every letter. The libraries make each buffer at one
+// fixed size and keep it, so the section under the name stays the same.
 class IncomingBuffer {
  public:
-  explicit IncomingBuffer(const char* name) {
-    mapping_ = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
-    if (!mapping_) return;
-    view_ = static_cast<const uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0));
-    if (!view_) {
-      CloseHandle(mapping_);
-      mapping_ = nullptr;
-      return;
-    }
-    MEMORY_BASIC_INFORMATION info;
-    if (VirtualQuery(view_, &info, sizeof info) == sizeof info)
-      size_ = static_cast<uint32_t>(info.RegionSize);
-  }
-  ~IncomingBuffer() {
-    if (view_) UnmapViewOfFile(view_);
-    if (mapping_) CloseHandle(mapping_);
-  }
+  explicit IncomingBuffer(const char* name) : name_(name) {}
+  ~IncomingBuffer() { close(); }
   IncomingBuffer(const IncomingBuffer&) = delete;
   IncomingBuffer& operator=(const IncomingBuffer&) = delete;
+
+  // False while no library has made the buffer yet.
+  bool open() {
+    if (view_) return true;
+    mapping_ = OpenFileMappingA(FILE_MAP_READ, FALSE, name_);
+    if (!mapping_) return false;
+    view_ = static_cast<const uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0));
+    MEMORY_BASIC_INFORMATION info;
+    if (view_ && VirtualQuery(view_, &info, sizeof info) == sizeof info) {
+      size_ = static_cast<uint32_t>(info.RegionSize);
+      return true;
+    }
+    close();
+    return false;
+  }
+  void close() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+    view_ = nullptr;
+    mapping_ = nullptr;
+    size_ = 0;
+  }
 
   const uint8_t* data() const { return view_; }
   uint32_t size() const { return size_; }
 
  private:
+  const char* name_;
   HANDLE mapping_ = nullptr;
   const uint8_t* view_ = nullptr;
   uint32_t size_ = 0;
 };
+
+IncomingBuffer g_comp_buffer(kCompBufferName);
+IncomingBuffer g_cand_buffer(kCandBufferName);
+IncomingBuffer g_tip_buffer(kTipBufferName);
 
 void fill(HDC dc, const RECT& r) {
   SetBkColor(dc, kFill);
@@ -135,9 +151,9 @@ void draw_text(HDC dc, int x, int y, const char* text, uint32_t len, bool highli
 }
 
 void paint_comp() {
-  IncomingBuffer buf(kCompBufferName);
+  IncomingBuffer& buf = g_comp_buffer;
   CompView view;
-  const bool readable = buf.data() && comp_buffer_read(buf.data(), buf.size(), &view);
+  const bool readable = buf.open() && comp_buffer_read(buf.data(), buf.size(), &view);
   HWND h = app().comp_popup;
   if (!h || !readable) return;  // nothing is read through a missing or bad view
   show_popup(h);
@@ -157,9 +173,9 @@ void paint_comp() {
 }
 
 void paint_cand() {
-  IncomingBuffer buf(kCandBufferName);
+  IncomingBuffer& buf = g_cand_buffer;
   RowsView view;
-  const bool readable = buf.data() && rows_buffer_read(buf.data(), buf.size(), &view);
+  const bool readable = buf.open() && rows_buffer_read(buf.data(), buf.size(), &view);
   HWND h = app().cand_popup;
   if (!h || !readable) return;
   show_popup(h);
@@ -185,9 +201,9 @@ void paint_cand() {
 }
 
 void paint_tips() {
-  IncomingBuffer buf(kTipBufferName);
+  IncomingBuffer& buf = g_tip_buffer;
   RowsView view;
-  if (!buf.data() || !rows_buffer_read(buf.data(), buf.size(), &view)) return;
+  if (!buf.open() || !rows_buffer_read(buf.data(), buf.size(), &view)) return;
   for (int32_t row = 0; row < view.row_count; ++row) {
     const TextSpan& t = view.rows[row];
     HWND h = app().tip_popup[row];
@@ -257,6 +273,12 @@ void create_popups(HWND owner) {
     std::snprintf(name, sizeof name, "%s%d", kTipPopupClassStem, i);
     a.tip_popup[i] = make_popup(owner, name, cand_popup_proc, 0, WS_POPUP | WS_DISABLED);
   }
+}
+
+void close_exchange_buffers() {
+  g_comp_buffer.close();
+  g_cand_buffer.close();
+  g_tip_buffer.close();
 }
 
 void hide_popups() {

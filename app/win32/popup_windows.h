@@ -9,6 +9,10 @@ namespace wordlark {
 // Registers the classes and creates the popups hidden, owned by `owner`.
 void create_popups(HWND owner);
 
+// Closes the views of the exchange buffers, kept open since the first
+// message that read each.
+void close_exchange_buffers();
+
 // Hides the composition, candidate and tip popups.
 void hide_popups();
 

@@ -302,13 +302,34 @@ bool Win32Desktop::application_answers() {
 
 void Win32Desktop::beep() { MessageBeep(0xFFFFFFFF); }
 
-DeviceContext Win32Desktop::get_dc(uint32_t hwnd) {
-  if (!ours(hwnd)) return 0;
-  return reinterpret_cast<DeviceContext>(GetDC(to_hwnd(hwnd)));
+Win32Desktop::~Win32Desktop() {
+  if (measure_dc_) DeleteDC(measure_dc_);
 }
 
-void Win32Desktop::release_dc(uint32_t hwnd, DeviceContext dc) {
-  if (dc) ReleaseDC(to_hwnd(hwnd), reinterpret_cast<HDC>(dc));
+DeviceContext Win32Desktop::get_dc(uint32_t hwnd) {
+  if (!ours(hwnd)) return 0;
+  // Text is measured in a memory device context of our own: it starts with
+  // the same font as the popups' (the system font, which the application
+  // paints with), and asking for another process's window DC costs round
+  // trips to the window server on every letter. It is kept for the thread
+  // that made it; another thread gets one for the call.
+  const DWORD self = GetCurrentThreadId();
+  if (!measure_dc_) {
+    HDC made = CreateCompatibleDC(nullptr);
+    if (made && InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&measure_dc_),
+                                                  made, nullptr) == nullptr) {
+      measure_thread_ = self;
+      return reinterpret_cast<DeviceContext>(made);
+    }
+    return reinterpret_cast<DeviceContext>(made);
+  }
+  if (measure_thread_ == self) return reinterpret_cast<DeviceContext>(measure_dc_);
+  return reinterpret_cast<DeviceContext>(CreateCompatibleDC(nullptr));
+}
+
+void Win32Desktop::release_dc(uint32_t, DeviceContext dc) {
+  HDC h = reinterpret_cast<HDC>(dc);
+  if (h && h != measure_dc_) DeleteDC(h);
 }
 
 bool Win32Desktop::text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) {

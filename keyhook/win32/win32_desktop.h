@@ -15,6 +15,9 @@ class Win32Desktop final : public Desktop {
  public:
   Win32Desktop(HookData* shared, HINSTANCE instance, HOOKPROC proc, HOOKPROC mouse_proc)
       : shared_(shared), instance_(instance), proc_(proc), mouse_proc_(mouse_proc) {}
+  ~Win32Desktop();
+  Win32Desktop(const Win32Desktop&) = delete;
+  Win32Desktop& operator=(const Win32Desktop&) = delete;
 
   intptr_t call_next_hook(int code, uintptr_t wparam, intptr_t lparam) override;
   uint32_t install_keyboard_hook() override;
@@ -83,6 +86,8 @@ class Win32Desktop final : public Desktop {
   std::atomic<uint32_t> next_check_{0};
   std::atomic<bool> unanswered_{false};
   std::atomic<uint32_t> last_probe_{0};
+  HDC measure_dc_ = nullptr;  // see get_dc
+  DWORD measure_thread_ = 0;
 };
 
 // Window handles are stored as 32-bit values in the shared record.
