@@ -132,7 +132,11 @@ class Desktop {
   // HORZRES and VERTRES of the "DISPLAY" device.
   virtual bool screen_size(Size* out) = 0;
   virtual int32_t system_metric(Metric m) = 0;
-  virtual bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) = 0;
+  // Places a popup; with `show`, a hidden one is also shown on top, not
+  // activated, in the same change (the paint that follows then shows it
+  // already there).
+  virtual bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h,
+                           bool show) = 0;
   virtual bool window_rect(uint32_t hwnd, Rect* out) = 0;
 
   // Page-file-backed named shared memory: create (read/write) and close.

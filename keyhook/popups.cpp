@@ -124,8 +124,10 @@ class Recall {
 
   // Moves a popup unless it is known to be there already. True when it is
   // there; `moved` tells whether it went anywhere (its content is then to
-  // be painted again).
-  bool move(uint32_t hwnd, int slot, int32_t x, int32_t y, int32_t w, int32_t h, bool* moved) {
+  // be painted again, and that paint follows in this call). With the
+  // savings on, a popup not known to be shown is shown in the same change.
+  bool move(uint32_t hwnd, int slot, int32_t x, int32_t y, int32_t w, int32_t h, bool shown,
+            bool* moved) {
     const Rect want{x, y, w, h};
     Rect& had = m_.rects[slot];
     *moved = false;
@@ -133,11 +135,16 @@ class Recall {
         had.bottom == h)
       return true;
     *moved = true;
-    const bool ok = p_.desktop->move_window(hwnd, x, y, w, h);
+    const bool show = m_.savings && !(trust_ && shown);
+    const bool ok = p_.desktop->move_window(hwnd, x, y, w, h, show);
     m_.placed[slot] = ok;
+    shown_by_move_[slot] = ok && show;
     had = want;
     return ok;
   }
+  // Whether the last move showed the popup: a popup shown so whose paint
+  // cannot go out is hidden again rather than left empty.
+  bool shown_by_move(int slot) const { return shown_by_move_[slot]; }
 
   // Sends the message unless the memory says the application has it
   // already (`same`). With the savings on it goes without a wait (the
@@ -167,6 +174,7 @@ class Recall {
   PopupMemory& m_;
   bool trust_;
   bool doubt_ = false;
+  bool shown_by_move_[kPopupCount] = {};
 };
 
 // The screen's size: read from the display only when it can have changed.
@@ -255,7 +263,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
       x = r.right;
       y = r.top;
     }
-    if (recall.move(s.comp_popup, kCompSlot, x, y, w, h, &comp_moved)) {
+    if (recall.move(s.comp_popup, kCompSlot, x, y, w, h, m.comp_shown, &comp_moved)) {
       s.comp_placement = CompPlacement{anchor, side, x, y, w, h};
     }
   }
@@ -276,6 +284,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
       m.comp_shown = true;
       m.comp_bytes.swap(bytes);
     } else {
+      if (recall.shown_by_move(kCompSlot)) recall.send(WM_COMP_HIDE, 0, 0, false);
       recall.doubt();
     }
   }
@@ -334,7 +343,8 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
     const CompPlacement& comp_p = s.comp_placement;
     const int32_t x = comp_p.left;
     const int32_t y = comp_p.side == kSideAbove ? comp_p.top - cp.height : comp_p.top + comp_p.height;
-    if (recall.move(s.cand_popup, kCandSlot, x, y, cp.width, cp.height, &cand_moved)) {
+    if (recall.move(s.cand_popup, kCandSlot, x, y, cp.width, cp.height, m.cand_shown,
+                    &cand_moved)) {
       cp.left = x;
       cp.top = y;
     }
@@ -356,6 +366,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
       m.cand_shown = true;
       m.cand_bytes.swap(bytes);
     } else {
+      if (recall.shown_by_move(kCandSlot)) recall.send(WM_CAND_HIDE, 0, 0, false);
       recall.doubt();
     }
   }
@@ -379,7 +390,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
     const int32_t y = cp.top + static_cast<int32_t>(r) * row_height;
     bool moved = false;
     if (recall.move(s.tip_popup[r], kFirstTipSlot + static_cast<int>(r), x, y, tw, row_height,
-                    &moved)) {
+                    m.tips_shown, &moved)) {
       tp.left = x;
       tp.top = y;
     }
@@ -393,6 +404,10 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
     recall.send(WM_CANDTIP_PAINT, 0, 0, false);
     m.tips_shown = any_tip;
   } else {
+    bool shown = false;
+    for (uint32_t r = 0; r < row_count; ++r)
+      shown = shown || recall.shown_by_move(kFirstTipSlot + static_cast<int>(r));
+    if (shown) recall.send(WM_CANDTIP_HIDE, 0, 0, false);
     recall.doubt();
   }
   return 1;

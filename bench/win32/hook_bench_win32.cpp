@@ -240,7 +240,7 @@ class TimedDesktop final : public Desktop {
   bool caret_screen_pos(Point* o) override { TIMED("caret", d_.caret_screen_pos(o)) }
   bool screen_size(Size* o) override { TIMED("screen_size", d_.screen_size(o)) }
   int32_t system_metric(Metric m) override { TIMED("system_metric", d_.system_metric(m)) }
-  bool move_window(uint32_t h, int32_t x, int32_t y, int32_t w, int32_t hh) override { TIMED("move_window", d_.move_window(h, x, y, w, hh)) }
+  bool move_window(uint32_t h, int32_t x, int32_t y, int32_t w, int32_t hh, bool show) override { TIMED("move_window", d_.move_window(h, x, y, w, hh, show)) }
   bool window_rect(uint32_t h, Rect* o) override { TIMED("window_rect", d_.window_rect(h, o)) }
   bool shared_create(const char* n, uint32_t z, SharedBlock* o) override { TIMED("shared_create", d_.shared_create(n, z, o)) }
   void shared_close(SharedBlock* b) override { TIMED_VOID("shared_close", d_.shared_close(b)) }

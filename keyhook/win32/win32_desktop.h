@@ -51,7 +51,7 @@ class Win32Desktop final : public Desktop {
   bool caret_screen_pos(Point* out) override;
   bool screen_size(Size* out) override;
   int32_t system_metric(Metric m) override;
-  bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) override;
+  bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h, bool show) override;
   bool window_rect(uint32_t hwnd, Rect* out) override;
   bool shared_create(const char* name, uint32_t size, SharedBlock* out) override;
   void shared_close(SharedBlock* block) override;

@@ -122,6 +122,14 @@ intptr_t FakeApp::on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   return 0;
 }
 
+void FakeApp::on_window_shown(uint32_t hwnd) {
+  const InitHookParams h = handles();
+  if (hwnd == h.comp_popup) state.comp.visible = true;
+  if (hwnd == h.cand_popup) state.cand.visible = true;
+  for (int i = 0; i < kTipCount; ++i)
+    if (hwnd == h.tip_popup[i]) state.tips[i].visible = true;
+}
+
 void FakeApp::paint_comp() {
   IncomingBuffer in(desktop_, kCompBufferName);
   wordlark::CompView v{};

@@ -51,6 +51,7 @@ class FakeApp : public MessageTarget {
   FakeApp& operator=(const FakeApp&) = delete;
 
   static InitHookParams handles();
+  void on_window_shown(uint32_t hwnd) override;
 
   AppState state;
   // Message names in arrival order: "COMP_PAINT", "CAND_HIDE", "ID_ENABLED", ...

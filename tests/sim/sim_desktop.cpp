@@ -669,6 +669,11 @@ namespace {
 // comparing the whole kept block for every paint would cost more than the run.
 constexpr size_t kPaintCompared = 4096;
 
+// A move's show is done by the application's thread, in order with the
+// notifications: queued behind them when they are, lost like them while
+// the application does not answer.
+constexpr uint32_t kShowByMove = 0xFFFF0001;
+
 const char* paint_buffer(uint32_t msg) {
   if (msg == WM_COMP_PAINT) return kCompBufferName;
   if (msg == WM_CAND_PAINT) return kCandBufferName;
@@ -696,6 +701,10 @@ void SimDesktop::deliver_queued() {
   while (!queued_.empty() && !app_hung) {
     const Queued q = queued_.front();
     queued_.pop_front();
+    if (q.m.msg == kShowByMove) {
+      show_window(q.m.hwnd);
+      continue;
+    }
     if (const char* buffer = paint_buffer(q.m.msg))
       if (shared_prefix(buffer, kPaintCompared) != q.buffer) ++overwritten_unread;
     deliver(q.m.hwnd, q.m.msg, q.m.wparam, q.m.lparam);
@@ -769,13 +778,24 @@ int32_t SimDesktop::system_metric(Metric m) {
   return 0;
 }
 
-bool SimDesktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) {
-  trace.push_back("move " + num(hwnd));
+bool SimDesktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h,
+                             bool show) {
+  trace.push_back(show ? "move and show " + num(hwnd) : "move " + num(hwnd));
   if (fail_move_window) return false;
   const Rect r{x, y, x + w, y + h};
   rects_[hwnd] = r;
   moves.push_back(MovedWindow{hwnd, r});
+  if (!show || unanswered_ || app_hung) return true;
+  if (queue_notifies)
+    queued_.push_back(Queued{SentMessage{hwnd, kShowByMove, 0, 0}, std::string()});
+  else
+    show_window(hwnd);
   return true;
+}
+
+void SimDesktop::show_window(uint32_t hwnd) {
+  for (auto& [window, target] : targets_)
+    if (target) target->on_window_shown(hwnd);
 }
 
 bool SimDesktop::window_rect(uint32_t hwnd, Rect* out) {

@@ -26,6 +26,8 @@ namespace wordlark::sim {
 class MessageTarget {
  public:
   virtual intptr_t on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) = 0;
+  // A window of the target's was shown by a move (no message of its own).
+  virtual void on_window_shown(uint32_t) {}
 
  protected:
   ~MessageTarget() = default;
@@ -305,7 +307,7 @@ class SimDesktop : public Desktop {
   bool caret_screen_pos(Point* out) override;
   bool screen_size(Size* out) override;
   int32_t system_metric(Metric m) override;
-  bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h) override;
+  bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h, bool show) override;
   bool window_rect(uint32_t hwnd, Rect* out) override;
   bool shared_create(const char* name, uint32_t size, SharedBlock* out) override;
   void shared_close(SharedBlock* block) override;
@@ -361,6 +363,7 @@ class SimDesktop : public Desktop {
     std::string buffer;  // the paint's buffer when it was queued
   };
   std::deque<Queued> queued_;
+  void show_window(uint32_t hwnd);
   intptr_t deliver(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam);
   std::string shared_prefix(const std::string& name, size_t n) const;
   std::map<std::string, Shared> shared_;

@@ -261,5 +261,37 @@ TEST(PopupSavings, ContentBeyondTheKeptSizeIsNotShownNorRemembered) {
   EXPECT_EQ("c", w.app.state.comp.rest);
 }
 
+// Under Wine every change of a window's place costs about a millisecond: a
+// popup the savings know to be hidden is shown by its move, one shown
+// already is only moved, and the path without the savings leaves showing
+// to the paint.
+TEST(PopupSavings, AHiddenPopupIsShownByItsMove) {
+  for (const bool savings : {true, false}) {
+    SCOPED_TRACE(savings ? "savings on" : "savings off");
+    SimWorld w(many_words());
+    ASSERT_TRUE(w.start());
+    w.process().popups.savings = savings;
+    const InitHookParams h = sim::FakeApp::handles();
+    auto shown_by_move = [&](uint32_t hwnd) {
+      const std::string want = "move and show " + std::to_string(hwnd);
+      return std::count(w.desktop.trace.begin(), w.desktop.trace.end(), want);
+    };
+    w.desktop.clear_logs();
+    w.desktop.type("a");
+    ASSERT_TRUE(w.app.state.comp.visible);
+    ASSERT_TRUE(w.app.state.cand.visible);
+    EXPECT_EQ(savings ? 1 : 0, shown_by_move(h.comp_popup));
+    EXPECT_EQ(savings ? 1 : 0, shown_by_move(h.cand_popup));
+    // The caret moved on: the popups follow it, shown already.
+    w.desktop.caret = Point{w.desktop.caret->x + 40, w.desktop.caret->y};
+    w.desktop.clear_logs();
+    w.desktop.type("b");
+    EXPECT_FALSE(w.desktop.moves.empty());
+    EXPECT_EQ(0, shown_by_move(h.comp_popup));
+    EXPECT_EQ(0, shown_by_move(h.cand_popup));
+    EXPECT_TRUE(w.app.state.comp.visible);
+  }
+}
+
 }  // namespace
 }  // namespace wordlark

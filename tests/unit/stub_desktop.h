@@ -51,7 +51,7 @@ class StubDesktop final : public Desktop {
   bool caret_screen_pos(Point*) override { return false; }
   bool screen_size(Size*) override { return false; }
   int32_t system_metric(Metric) override { return 0; }
-  bool move_window(uint32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
+  bool move_window(uint32_t, int32_t, int32_t, int32_t, int32_t, bool) override { return false; }
   bool window_rect(uint32_t, Rect*) override { return false; }
 
   bool shared_create(const char*, uint32_t, SharedBlock*) override { return false; }
