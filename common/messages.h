@@ -13,7 +13,7 @@ constexpr uint32_t WM_COMP_HIDE = 1283;
 constexpr uint32_t WM_CAND_PAINT = 1284;
 constexpr uint32_t WM_CAND_HIDE = 1285;
 constexpr uint32_t WM_CAND_INDEX = 1288;    // wParam current index, lParam count
-constexpr uint32_t WM_CAND_EXTENT = 1289;   // wParam rows width, lParam rows height
+// 1289 is not used: the library measures the candidate title line itself.
 constexpr uint32_t WM_TRAY_NOTIFY = 1290;
 constexpr uint32_t WM_CANDTIP_PAINT = 1291;
 constexpr uint32_t WM_CANDTIP_HIDE = 1292;

@@ -41,9 +41,6 @@ struct PopupMemory {
   bool index_sent = false;
   uintptr_t index = 0;
   intptr_t count = 0;
-  bool extent_sent = false;
-  uintptr_t rows_width = 0;
-  intptr_t rows_height = 0;
 
   // The screen, read again only when the shared display serial moves.
   bool screen_known = false;
@@ -57,7 +54,7 @@ inline void forget_shown(PopupMemory* m) {
   m->comp_shown = m->cand_shown = m->tips_shown = false;
   m->comp_bytes.clear();
   m->cand_bytes.clear();
-  m->index_sent = m->extent_sent = false;
+  m->index_sent = false;
 }
 
 }  // namespace wordlark

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "common/cand_title.h"
 #include "common/exchange_layout.h"
 #include "common/messages.h"
+#include "keyhook/library.h"
 #include "keyhook/visible_breaks.h"
 
 namespace wordlark {
@@ -161,13 +163,6 @@ class Recall {
     if (msg == WM_CAND_PAINT) m_.unread[kCandBuffer] = true;
     if (msg == WM_CANDTIP_PAINT) m_.unread[kTipBuffer] = true;
   }
-  // Sends and waits: its answer is read right after. Everything sent
-  // before it has then been taken as well.
-  void send_now(uint32_t msg, uintptr_t wparam, intptr_t lparam, bool same) {
-    if (trust_ && same) return;
-    p_.desktop->send_message(p_.shared->main_window, msg, wparam, lparam);
-    for (bool& u : m_.unread) u = false;
-  }
 
  private:
   HookProcess& p_;
@@ -322,17 +317,20 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
   const int32_t rows_width = wide.cx;
   const int32_t rows_height = static_cast<int32_t>(row_count) * row_height;
 
-  // The title rect the application gives back depends on the title and the
-  // rows' extent only: the one it gave last time still holds when neither changed.
-  recall.send_now(WM_CAND_EXTENT, static_cast<uintptr_t>(rows_width), rows_height,
-              same_title && m.extent_sent && m.rows_width == static_cast<uintptr_t>(rows_width) &&
-                  m.rows_height == rows_height);
-  m.extent_sent = true;
-  m.rows_width = static_cast<uintptr_t>(rows_width);
-  m.rows_height = rows_height;
-  const int32_t* title = s.title_rect;
-  const int32_t content_w = title[2] != 0 ? title[2] - title[0] : rows_width;
-  const int32_t content_h = rows_height + (title[3] - title[1]);
+  // The title line is measured here, as the application paints it (the
+  // same text, the same font): asking the application for it would hold the
+  // keystroke until it had shown and painted everything sent before.
+  const std::string title_text =
+      cand_title_text(cfg.choose_by_function_keys, static_cast<uint32_t>(index),
+                      static_cast<uint32_t>(count));
+  Size title_size{};
+  const bool title_measured =
+      d.text_extent(dc, title_text.data(), static_cast<int32_t>(title_text.size()), &title_size);
+  const TitleRect title =
+      cand_title_rect(title_measured, title_size.cx, title_size.cy, rows_width);
+  set_title_rect(s, title.left, title.top, title.right, title.bottom);
+  const int32_t content_w = title.right != 0 ? title.right - title.left : rows_width;
+  const int32_t content_h = rows_height + (title.bottom - title.top);
 
   CandPlacement& cp = s.cand_placement;
   cp.side = kSideRight;

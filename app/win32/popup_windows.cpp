@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/core/cand_title.h"
+#include "common/cand_title.h"
 #include "app/core/waiting_hides.h"
 #include "app/win32/app.h"
 #include "common/exchange_layout.h"
@@ -219,19 +219,6 @@ void paint_tips() {
   }
 }
 
-void cand_extent(WPARAM rows_width) {
-  HWND h = app().cand_popup;
-  HDC dc = GetDC(h);
-  const std::string& title = app().cand_title;
-  SIZE s{};
-  const bool measured =
-      dc && GetTextExtentPoint32A(dc, title.data(), static_cast<int>(title.size()), &s);
-  const TitleRect rect = cand_title_rect(measured, s.cx, s.cy, static_cast<int32_t>(rows_width));
-  if (auto set_rect = hook_export<SetTitleRectFn>("wlkh_set_title_rect"))
-    set_rect(rect.left, rect.top, rect.right, rect.bottom);
-  if (dc) ReleaseDC(h, dc);
-}
-
 PopupSet g_waiting;
 constexpr UINT kHidesDue = WM_APP + 0x4C5;
 constexpr UINT_PTR kHidesTimer = 0x4849;
@@ -239,7 +226,7 @@ constexpr UINT_PTR kHidesTimer = 0x4849;
 bool is_display_message(UINT msg) {
   switch (msg) {
     case WM_COMP_PAINT: case WM_COMP_HIDE: case WM_CAND_PAINT: case WM_CAND_HIDE:
-    case WM_CAND_INDEX: case WM_CAND_EXTENT: case WM_CANDTIP_PAINT: case WM_CANDTIP_HIDE:
+    case WM_CAND_INDEX: case WM_CANDTIP_PAINT: case WM_CANDTIP_HIDE:
       return true;
     default:
       return false;
@@ -327,7 +314,6 @@ bool handle_display_message(HWND main_window, UINT msg, WPARAM wparam, LPARAM lp
       a.cand_title = cand_title_text(a.settings ? a.settings->config.choose_by_function_keys : 0,
                                      static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam));
       break;
-    case WM_CAND_EXTENT: cand_extent(wparam); break;
     case WM_CANDTIP_PAINT: paint_tips(); break;
     case WM_CANDTIP_HIDE:
       for (HWND h : a.tip_popup) hide_popup(h);

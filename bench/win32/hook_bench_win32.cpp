@@ -61,14 +61,6 @@ LRESULT CALLBACK main_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CAND_PAINT: read_buffer(kCandBufferName); return 0;
     case WM_CANDTIP_PAINT: read_buffer(kTipBufferName); return 0;
     case WM_CAND_INDEX: g_title = " *Ctrl+1...9* " + std::to_string(wp + 1) + "/" + std::to_string(lp); return 0;
-    case WM_CAND_EXTENT: {
-      HDC dc = GetDC(g_cand);
-      SIZE s{};
-      GetTextExtentPoint32A(dc, g_title.data(), static_cast<int>(g_title.size()), &s);
-      ReleaseDC(g_cand, dc);
-      set_title_rect(g_data, 0, 0, std::max<int32_t>(s.cx, static_cast<int32_t>(wp)), s.cy);
-      return 0;
-    }
     case WM_COMP_HIDE: case WM_CAND_HIDE: case WM_CANDTIP_HIDE: return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
   }

@@ -54,7 +54,6 @@ std::string FakeApp::message_name(uint32_t msg, uintptr_t wparam) {
     case WM_CAND_PAINT: return "CAND_PAINT";
     case WM_CAND_HIDE: return "CAND_HIDE";
     case WM_CAND_INDEX: return "CAND_INDEX";
-    case WM_CAND_EXTENT: return "CAND_EXTENT";
     case WM_TRAY_NOTIFY: return "TRAY_NOTIFY";
     case WM_CANDTIP_PAINT: return "CANDTIP_PAINT";
     case WM_CANDTIP_HIDE: return "CANDTIP_HIDE";
@@ -96,9 +95,6 @@ intptr_t FakeApp::on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
           count;
       break;
     }
-    case WM_CAND_EXTENT:
-      extent(wparam);
-      break;
     case WM_CAND_PAINT:
       paint_cand();
       break;
@@ -169,18 +165,6 @@ void FakeApp::paint_tips() {
     t.text = text_of(v.rows[r]);
     t.highlighted = r == v.selected_row;
   }
-}
-
-void FakeApp::extent(uintptr_t rows_width) {
-  const std::string& title = state.cand.title;
-  Size s{};
-  int32_t right = 0, bottom = 0;
-  if (desktop_.measure(title.data(), static_cast<int32_t>(title.size()), &s)) {
-    const int32_t w = static_cast<int32_t>(rows_width);
-    right = w < s.cx ? s.cx : w;
-    bottom = s.cy;
-  }
-  set_title_rect(shared_, 0, 0, right, bottom);
 }
 
 void FakeApp::toggle(int32_t Config::*field) {

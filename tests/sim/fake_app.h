@@ -75,7 +75,6 @@ class FakeApp : public MessageTarget {
   void paint_comp();
   void paint_cand();
   void paint_tips();
-  void extent(uintptr_t rows_width);
   void toggle(int32_t Config::*field);
 
   SimDesktop& desktop_;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/cand_title.h"
+#include "common/cand_title.h"
 #include "app/core/clipboard_import.h"
 #include "unit/dict_bytes.h"
 #include "unit/temp_dir.h"

@@ -77,6 +77,26 @@ TEST(RefreshPopups, BelowTheCaretTheCandidatesHangUnderTheComposition) {
   EXPECT_EQ(" *Ctrl+1...9* 1/2", w.app.state.cand.title);
 }
 
+// The library measures the title line itself, the application's title for
+// the same position and count: rows wider than the title set the width, and
+// a title that cannot be measured takes no line.
+TEST(RefreshPopups, TheTitleLineIsMeasuredAsTheApplicationPaintsIt) {
+  const std::string wide_row(30, 'a');
+  SimWorld w(words({wide_row, "ab"}));
+  ASSERT_TRUE(w.start());
+  w.desktop.type("a");
+  EXPECT_EQ(width_of("1:" + wide_row) + kBorder, w.shared.cand_placement.width);
+  EXPECT_EQ(2 * kLine + kLine + kBorder, w.shared.cand_placement.height);
+
+  SimWorld unmeasured(words({"abc", "abd"}));
+  ASSERT_TRUE(unmeasured.start());
+  unmeasured.desktop.fail_text_extent_for = " *Ctrl+1...9* 1/2";
+  unmeasured.desktop.type("a");
+  EXPECT_EQ(" *Ctrl+1...9* 1/2", unmeasured.app.state.cand.title);
+  EXPECT_EQ(width_of("1:abc") + kBorder, unmeasured.shared.cand_placement.width);
+  EXPECT_EQ(2 * kLine + kBorder, unmeasured.shared.cand_placement.height) << "no title line";
+}
+
 TEST(RefreshPopups, AtTheRightEdgeTheTextEndsAtTheScreenEdge) {
   SimWorld w(words({"abcdef"}));
   ASSERT_TRUE(w.start());

@@ -302,28 +302,15 @@ TEST(SimApp, PopupsShowWhatTheBuffersHold) {
                                                "CANDTIP_PAINT", "COMP_HIDE", "CANDTIP_HIDE"}));
 }
 
-TEST(SimApp, TitleAndItsRectFollowTheChooseKeys) {
+TEST(SimApp, TitleFollowsTheChooseKeys) {
   SimDesktop d;
   HookData shared{};
   FakeApp app(d, shared);
-  const auto title_rect = [&] {
-    return std::vector<int32_t>(shared.title_rect, shared.title_rect + 4);
-  };
-
   d.send_message(kMainWindow, WM_CAND_INDEX, 2, 12);
   EXPECT_EQ(app.state.cand.title, " *Ctrl+1...9* 3/12");
-  const int32_t w = 7 * static_cast<int32_t>(app.state.cand.title.size());
-  d.send_message(kMainWindow, WM_CAND_EXTENT, 10, 26);
-  EXPECT_EQ(title_rect(), (std::vector<int32_t>{0, 0, w, 13}));
-  d.send_message(kMainWindow, WM_CAND_EXTENT, 500, 26);
-  EXPECT_EQ(title_rect(), (std::vector<int32_t>{0, 0, 500, 13}));
-
   shared.config.choose_by_function_keys = 1;
   d.send_message(kMainWindow, WM_CAND_INDEX, 0, 1);
   EXPECT_EQ(app.state.cand.title, "*F1...F9* 1/1");
-  d.fail_text_extent_for = app.state.cand.title;
-  d.send_message(kMainWindow, WM_CAND_EXTENT, 10, 13);
-  EXPECT_EQ(title_rect(), (std::vector<int32_t>{0, 0, 0, 0}));
 }
 
 TEST(SimWorldSetup, LoadsTheLibraryOrLeavesTheKeysRaw) {

@@ -562,10 +562,10 @@ TEST(TypingScenarios, DisplayMessagesInOrder) {
   const Case cases[] = {
       {false, {"COMP_PAINT", "CAND_HIDE", "CANDTIP_HIDE"},
        {"COMP_HIDE", "CAND_HIDE", "CANDTIP_HIDE", "COMP_PAINT", "CANDTIP_HIDE", "CAND_INDEX",
-        "CAND_EXTENT", "CAND_PAINT", "CANDTIP_PAINT"},
+        "CAND_PAINT", "CANDTIP_PAINT"},
        {"COMP_HIDE", "CAND_HIDE", "CANDTIP_HIDE"}, 0},
       {true, {"COMP_PAINT", "CAND_HIDE", "CANDTIP_HIDE"},
-       {"COMP_HIDE", "COMP_PAINT", "CAND_INDEX", "CAND_EXTENT", "CAND_PAINT"},
+       {"COMP_HIDE", "COMP_PAINT", "CAND_INDEX", "CAND_PAINT"},
        {"COMP_HIDE", "CAND_HIDE"}, 2},
   };
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 // its own popup up.
 #include "app/core/waiting_hides.h"
 
+#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST(WaitingHides, APaintAfterTheWordsHidesShowsWhatHidingAtOnceWouldShow) {
 
 TEST(WaitingHides, AnyOrderOfMessagesEndsAsHidingAtOnce) {
   const uint32_t messages[] = {WM_COMP_PAINT, WM_CAND_PAINT,  WM_CANDTIP_PAINT, WM_COMP_HIDE,
-                               WM_CAND_HIDE,  WM_CANDTIP_HIDE, WM_CAND_INDEX,   WM_CAND_EXTENT};
+                               WM_CAND_HIDE,  WM_CANDTIP_HIDE, WM_CAND_INDEX};
   for (uint32_t seed = 1; seed <= 50; ++seed) {
     std::mt19937 rng(seed);
     Screen at_once, waited;
@@ -71,7 +72,7 @@ TEST(WaitingHides, AnyOrderOfMessagesEndsAsHidingAtOnce) {
         ASSERT_TRUE(waited.shown == at_once.shown);
         continue;
       }
-      const uint32_t msg = messages[rng() % 8];
+      const uint32_t msg = messages[rng() % std::size(messages)];
       const uintptr_t wparam = rng() % 2 ? kHideAfterPaste : 0;
       at_once.take(msg);
       PopupSet due;

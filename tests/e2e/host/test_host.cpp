@@ -228,21 +228,6 @@ void on_tip_paint() {
   log_line(line.empty() ? "CANDTIP_PAINT" : "CANDTIP_PAINT " + line);
 }
 
-void on_cand_extent(WPARAM rows_width, LPARAM rows_height) {
-  log_line("CAND_EXTENT " + std::to_string(static_cast<long>(rows_width)) + " " +
-           std::to_string(static_cast<long>(rows_height)));
-  const std::string title = title_text();
-  SIZE s{0, 0};
-  HDC dc = GetDC(g_popup[1]);
-  if (dc) {
-    GetTextExtentPoint32A(dc, title.c_str(), static_cast<int>(title.size()), &s);
-    ReleaseDC(g_popup[1], dc);
-  }
-  // The library sizes the popup from this rectangle once the message returns.
-  const int32_t width = std::max<int32_t>(static_cast<int32_t>(rows_width), s.cx);
-  if (p_set_title_rect) p_set_title_rect(0, 0, width, s.cy);
-}
-
 void toggle(int32_t Config::*field, const char* name, UINT command) {
   Config c;
   p_config_read_all(&c);
@@ -281,7 +266,6 @@ LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       g_cand_count = static_cast<int>(lp);
       log_line("CAND_INDEX " + std::to_string(g_cand_index) + " " + std::to_string(g_cand_count));
       return 0;
-    case WM_CAND_EXTENT: on_cand_extent(wp, lp); return 0;
     case WM_CANDTIP_PAINT: on_tip_paint(); return 0;
     case WM_CANDTIP_HIDE:
       log_line("CANDTIP_HIDE");

@@ -1,4 +1,4 @@
-#include "app/core/cand_title.h"
+#include "common/cand_title.h"
 
 #include <cstdio>
 
