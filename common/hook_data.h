@@ -65,6 +65,12 @@ struct HookData {
   // Executable names, separated by ';', of the programs where nothing is
   // held, shown or learnt (ime.ini's [Exclude] programs).
   char excluded_programs[kExcludedProgramsChars];
+  // Paints of the exchange buffers (composition, candidates, tips): the
+  // serial of the last paint any process sent, which goes in the paint's
+  // lParam, and per buffer the highest serial the application has read.
+  // A buffer is written again without asking once its reader has caught up.
+  uint32_t paint_serial;
+  uint32_t paint_taken[3];
 };
 
 static_assert(sizeof(CandPlacement) == 20);
@@ -86,7 +92,8 @@ static_assert(offsetof(HookData, mouse_hook_handle) == 1284 + sizeof(Config) + 4
 static_assert(offsetof(HookData, popup_epoch) == 1284 + sizeof(Config) + 8);
 static_assert(offsetof(HookData, display_serial) == 1284 + sizeof(Config) + 12);
 static_assert(offsetof(HookData, excluded_programs) == 1284 + sizeof(Config) + 16);
-static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 16 + kExcludedProgramsChars);
+static_assert(offsetof(HookData, paint_serial) == 1284 + sizeof(Config) + 16 + kExcludedProgramsChars);
+static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 32 + kExcludedProgramsChars);
 
 // Handed to wlkh_init_hook by value: 13 32-bit values.
 struct InitHookParams {

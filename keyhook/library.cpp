@@ -75,6 +75,32 @@ void popups_hidden_elsewhere(HookData& shared) { ++shared.popup_epoch; }
 
 void display_changed(HookData& shared) { ++shared.display_serial; }
 
+// Every process that has the library and the application share these; the
+// serials wrap, so they are compared by their difference.
+void paint_taken(HookData& shared, int32_t buffer, uint32_t serial) {
+  if (buffer < 0 || buffer >= 3) return;
+  uint32_t* taken = &shared.paint_taken[buffer];
+  uint32_t had = __atomic_load_n(taken, __ATOMIC_ACQUIRE);
+  while (static_cast<int32_t>(serial - had) > 0 &&
+         !__atomic_compare_exchange_n(taken, &had, serial, false, __ATOMIC_RELEASE,
+                                      __ATOMIC_ACQUIRE)) {
+  }
+}
+
+uint32_t next_paint_serial(HookData& shared) {
+  return __atomic_add_fetch(&shared.paint_serial, 1u, __ATOMIC_ACQ_REL);
+}
+
+uint32_t last_paint_serial(const HookData& shared) {
+  return __atomic_load_n(&shared.paint_serial, __ATOMIC_ACQUIRE);
+}
+
+bool paint_read(const HookData& shared, int32_t buffer, uint32_t serial) {
+  if (buffer < 0 || buffer >= 3) return false;
+  const uint32_t taken = __atomic_load_n(&shared.paint_taken[buffer], __ATOMIC_ACQUIRE);
+  return static_cast<int32_t>(taken - serial) >= 0;
+}
+
 int32_t init_hook(HookData& shared, Desktop& desktop, const InitHookParams& params) {
   // The handles are in place before the first hook call can come.
   shared.comp_popup = params.comp_popup;

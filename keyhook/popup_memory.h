@@ -27,8 +27,10 @@ struct PopupMemory {
   uint32_t used[kBufferCount] = {};
   // A paint message for the buffer went out without a wait after it: the
   // application may not have read the buffer yet, so it is not written
-  // again before a message that waits.
+  // again before the application says it has read the paint of serial
+  // `sent`, or a message that waits has gone after it.
   bool unread[kBufferCount] = {};
+  uint32_t sent[kBufferCount] = {};
 
   // The rest holds while `known` and the shared popup epoch is `epoch`:
   // nobody else showed or hid anything since this process did.

@@ -44,8 +44,10 @@ constexpr int kCompSlot = 0, kCandSlot = 1, kFirstTipSlot = 2;
 // it uses and what the last content used first.
 class OutgoingBuffer {
  public:
-  OutgoingBuffer(Desktop& d, PopupMemory& m, uint32_t main_window, BufferRole role, uint32_t size)
+  OutgoingBuffer(Desktop& d, PopupMemory& m, const HookData& shared, BufferRole role,
+                 uint32_t size)
       : desktop_(d), size_(size) {
+    const uint32_t main_window = shared.main_window;
     if (m.savings) {
       SharedBlock& kept = m.buffers[role];
       if (!kept.base) {
@@ -57,8 +59,10 @@ class OutgoingBuffer {
         m.used[role] = 0;
       }
       if (kept.size < size) return;
-      // The application reads a kept buffer when it takes the message;
-      // until a message that waits has gone after it, it may not have.
+      // The application reads a kept buffer when it takes the message and
+      // then says so; until then, or until a message that waits has gone
+      // after it, it may not have read it.
+      if (m.unread[role] && paint_read(shared, role, m.sent[role])) m.unread[role] = false;
       if (m.unread[role]) {
         d.send_message(main_window, kWmNull, 0, 0);
         for (bool& u : m.unread) u = false;
@@ -104,8 +108,13 @@ class Recall {
     // taken before this one writes them again.
     if (!trust_) {
       forget_shown(&m_);
-      if (m_.savings && p.desktop->notifications_queue())
-        for (bool& u : m_.unread) u = true;
+      if (m_.savings && p.desktop->notifications_queue()) {
+        const uint32_t last = last_paint_serial(*p.shared);
+        for (int b = 0; b < kBufferCount; ++b) {
+          m_.unread[b] = true;
+          m_.sent[b] = last;
+        }
+      }
     }
   }
   ~Recall() {
@@ -150,18 +159,25 @@ class Recall {
 
   // Sends the message unless the memory says the application has it
   // already (`same`). With the savings on it goes without a wait (the
-  // kept buffers outlive the message; a closed one would not): a paint's
-  // buffer is then marked unread until a message that waits follows.
+  // kept buffers outlive the message; a closed one would not): a paint
+  // carries a serial in its lParam, and its buffer is marked unread until
+  // the application has read that paint or a message that waits follows.
   void send(uint32_t msg, uintptr_t wparam, intptr_t lparam, bool same) {
     if (trust_ && same) return;
     if (!m_.savings) {
       p_.desktop->send_message(p_.shared->main_window, msg, wparam, lparam);
       return;
     }
+    const int buffer = msg == WM_COMP_PAINT    ? kCompBuffer
+                       : msg == WM_CAND_PAINT  ? kCandBuffer
+                       : msg == WM_CANDTIP_PAINT ? kTipBuffer
+                                               : -1;
+    const uint32_t serial = buffer >= 0 ? next_paint_serial(*p_.shared) : 0;
+    if (buffer >= 0) lparam = static_cast<intptr_t>(serial);
     if (p_.desktop->notify_message(p_.shared->main_window, msg, wparam, lparam)) return;
-    if (msg == WM_COMP_PAINT) m_.unread[kCompBuffer] = true;
-    if (msg == WM_CAND_PAINT) m_.unread[kCandBuffer] = true;
-    if (msg == WM_CANDTIP_PAINT) m_.unread[kTipBuffer] = true;
+    if (buffer < 0) return;
+    m_.unread[buffer] = true;
+    m_.sent[buffer] = serial;
   }
 
  private:
@@ -272,7 +288,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
       const uint32_t n = comp.length() < key_len ? comp.length() : key_len;
       rest = TextSpan{cur->key() + n, key_len - n};
     }
-    OutgoingBuffer buf(d, m, s.main_window, kCompBuffer, comp_buffer_size(comp.length(), has, key_len));
+    OutgoingBuffer buf(d, m, s, kCompBuffer, comp_buffer_size(comp.length(), has, key_len));
     if (buf.usable() && comp_buffer_write(buf.data(), buf.size(), typed_span, has ? &rest : nullptr)) {
       std::string bytes = m.savings ? buf.bytes() : std::string();
       recall.send(WM_COMP_PAINT, 0, 0, m.comp_shown && !comp_moved && bytes == m.comp_bytes);
@@ -353,7 +369,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
     spans[r] = TextSpan{rows[r].data(), static_cast<uint32_t>(rows[r].size())};
   const int32_t selected = static_cast<int32_t>(list.current_index - start);
   {
-    OutgoingBuffer cand_buf(d, m, s.main_window, kCandBuffer,
+    OutgoingBuffer cand_buf(d, m, s, kCandBuffer,
                             rows_buffer_size(spans.data(), static_cast<int32_t>(row_count)));
     if (cand_buf.usable() && rows_buffer_write(cand_buf.data(), cand_buf.size(), selected,
                                                spans.data(), static_cast<int32_t>(row_count))) {
@@ -395,7 +411,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
   }
   // A page without tips shows none: its message would paint nothing.
   if (!any_tip && recall.trust()) return 1;
-  OutgoingBuffer tip_buf(d, m, s.main_window, kTipBuffer,
+  OutgoingBuffer tip_buf(d, m, s, kTipBuffer,
                          rows_buffer_size(tip_spans.data(), static_cast<int32_t>(row_count)));
   if (tip_buf.usable() && rows_buffer_write(tip_buf.data(), tip_buf.size(), selected,
                                             tip_spans.data(), static_cast<int32_t>(row_count))) {

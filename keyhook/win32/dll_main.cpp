@@ -174,6 +174,10 @@ WLKH_API void WLKH_CALL wlkh_popups_hidden() { popups_hidden_elsewhere(g_hook_da
 
 WLKH_API void WLKH_CALL wlkh_display_changed() { display_changed(g_hook_data); }
 
+WLKH_API void WLKH_CALL wlkh_paint_taken(int32_t buffer, uint32_t serial) {
+  paint_taken(g_hook_data, buffer, serial);
+}
+
 WLKH_API int32_t WLKH_CALL wlkh_init_hook(InitHookParams params) {
   if (!g_desktop) return 0;
   if (!g_remotes)

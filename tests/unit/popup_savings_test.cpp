@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/exchange_layout.h"
+#include "common/messages.h"
 #include "keyhook/library.h"
 #include "keyhook/popups.h"
 #include "sim/sim_world.h"
@@ -291,6 +292,30 @@ TEST(PopupSavings, AHiddenPopupIsShownByItsMove) {
     EXPECT_EQ(0, shown_by_move(h.cand_popup));
     EXPECT_TRUE(w.app.state.comp.visible);
   }
+}
+
+// The application says which paint it has read: a buffer it has caught up
+// with is written again without a round trip; one it has not is asked
+// about first (asking waits until it has taken everything sent before).
+TEST(PopupSavings, ABufferIsWrittenAgainWithoutAskingOnceItsPaintWasRead) {
+  SimWorld w(many_words());
+  ASSERT_TRUE(w.start());
+  w.desktop.queue_notifies = true;
+  auto questions = [&] {
+    return std::count_if(w.desktop.messages.begin(), w.desktop.messages.end(),
+                         [](const sim::SentMessage& m) { return m.msg == kWmNull; });
+  };
+  w.desktop.type("a");
+  w.desktop.deliver_queued();
+  w.desktop.clear_logs();
+  w.desktop.type("b");
+  EXPECT_EQ(0, questions()) << "every paint was read";
+  w.desktop.clear_logs();
+  w.desktop.type("c");
+  EXPECT_GE(questions(), 1) << "the paints of the b are still on their way";
+  w.desktop.deliver_queued();
+  EXPECT_EQ(0, w.desktop.overwritten_unread);
+  EXPECT_EQ("abc", w.app.state.comp.typed);
 }
 
 }  // namespace
