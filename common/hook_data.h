@@ -39,6 +39,10 @@ struct CompPlacement {
   int32_t left, top, width, height;
 };
 
+// The exchange buffers, as the shared data and the paints' acknowledgements
+// number them.
+enum BufferRole { kCompBuffer, kCandBuffer, kTipBuffer, kBufferCount };
+
 struct HookData {
   CandPlacement cand_placement;
   TipPlacement tip_placement[kTipCount];
@@ -70,7 +74,7 @@ struct HookData {
   // lParam, and per buffer the highest serial the application has read.
   // A buffer is written again without asking once its reader has caught up.
   uint32_t paint_serial;
-  uint32_t paint_taken[3];
+  uint32_t paint_taken[kBufferCount];
 };
 
 static_assert(sizeof(CandPlacement) == 20);

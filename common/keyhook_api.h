@@ -29,8 +29,8 @@ WLKH_API void WLKH_CALL wlkh_set_title_rect(int32_t left, int32_t top, int32_t r
                                             int32_t bottom);
 WLKH_API void WLKH_CALL wlkh_popups_hidden();
 WLKH_API void WLKH_CALL wlkh_display_changed();
-// The application has read an exchange buffer for a paint: the buffer (0
-// composition, 1 candidates, 2 tips) and the paint's lParam.
+// The application has read an exchange buffer for a paint: the buffer (a
+// BufferRole: 0 composition, 1 candidates, 2 tips) and the paint's lParam.
 WLKH_API void WLKH_CALL wlkh_paint_taken(int32_t buffer, uint32_t serial);
 WLKH_API int32_t WLKH_CALL wlkh_init_hook(wordlark::InitHookParams params);
 WLKH_API int32_t WLKH_CALL wlkh_destroy_hook();

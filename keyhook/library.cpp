@@ -78,7 +78,7 @@ void display_changed(HookData& shared) { ++shared.display_serial; }
 // Every process that has the library and the application share these; the
 // serials wrap, so they are compared by their difference.
 void paint_taken(HookData& shared, int32_t buffer, uint32_t serial) {
-  if (buffer < 0 || buffer >= 3) return;
+  if (buffer < 0 || buffer >= kBufferCount) return;
   uint32_t* taken = &shared.paint_taken[buffer];
   uint32_t had = __atomic_load_n(taken, __ATOMIC_ACQUIRE);
   while (static_cast<int32_t>(serial - had) > 0 &&
@@ -96,7 +96,7 @@ uint32_t last_paint_serial(const HookData& shared) {
 }
 
 bool paint_read(const HookData& shared, int32_t buffer, uint32_t serial) {
-  if (buffer < 0 || buffer >= 3) return false;
+  if (buffer < 0 || buffer >= kBufferCount) return false;
   const uint32_t taken = __atomic_load_n(&shared.paint_taken[buffer], __ATOMIC_ACQUIRE);
   return static_cast<int32_t>(taken - serial) >= 0;
 }

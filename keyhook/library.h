@@ -26,8 +26,8 @@ void set_title_rect(HookData& shared, int32_t left, int32_t top, int32_t right, 
 void popups_hidden_elsewhere(HookData& shared);
 // The display's size may have changed (the application saw it change).
 void display_changed(HookData& shared);
-// The application has read buffer `buffer` (0 composition, 1 candidates,
-// 2 tips) for the paint of that serial.
+// The application has read buffer `buffer` (a BufferRole) for the paint of
+// that serial.
 void paint_taken(HookData& shared, int32_t buffer, uint32_t serial);
 // A new paint's serial, and whether the application has read each paint up
 // to `serial` of that buffer.

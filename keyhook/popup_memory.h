@@ -14,7 +14,6 @@ namespace wordlark {
 // The popups in the order of the placement records: composition,
 // candidates, then the tips.
 constexpr int kPopupCount = 2 + kTipCount;
-enum BufferRole { kCompBuffer, kCandBuffer, kTipBuffer, kBufferCount };
 
 struct PopupMemory {
   // Off: every refresh moves, maps, writes and sends everything afresh,

@@ -313,15 +313,15 @@ bool handle_display_message(HWND main_window, UINT msg, WPARAM wparam, LPARAM lp
   }
   hide(due);
   switch (msg) {
-    case WM_COMP_PAINT: paint_comp(); paint_taken(0, lparam); break;
+    case WM_COMP_PAINT: paint_comp(); paint_taken(kCompBuffer, lparam); break;
     case WM_COMP_HIDE: hide_popup(a.comp_popup); break;
-    case WM_CAND_PAINT: paint_cand(); paint_taken(1, lparam); break;
+    case WM_CAND_PAINT: paint_cand(); paint_taken(kCandBuffer, lparam); break;
     case WM_CAND_HIDE: hide_popup(a.cand_popup); break;
     case WM_CAND_INDEX:
       a.cand_title = cand_title_text(a.settings ? a.settings->config.choose_by_function_keys : 0,
                                      static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam));
       break;
-    case WM_CANDTIP_PAINT: paint_tips(); paint_taken(2, lparam); break;
+    case WM_CANDTIP_PAINT: paint_tips(); paint_taken(kTipBuffer, lparam); break;
     case WM_CANDTIP_HIDE:
       for (HWND h : a.tip_popup) hide_popup(h);
       break;

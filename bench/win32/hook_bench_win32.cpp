@@ -57,9 +57,9 @@ void read_buffer(const char* name) {
 
 LRESULT CALLBACK main_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_COMP_PAINT: read_buffer(kCompBufferName); paint_taken(g_data, 0, static_cast<uint32_t>(lp)); return 0;
-    case WM_CAND_PAINT: read_buffer(kCandBufferName); paint_taken(g_data, 1, static_cast<uint32_t>(lp)); return 0;
-    case WM_CANDTIP_PAINT: read_buffer(kTipBufferName); paint_taken(g_data, 2, static_cast<uint32_t>(lp)); return 0;
+    case WM_COMP_PAINT: read_buffer(kCompBufferName); paint_taken(g_data, kCompBuffer, static_cast<uint32_t>(lp)); return 0;
+    case WM_CAND_PAINT: read_buffer(kCandBufferName); paint_taken(g_data, kCandBuffer, static_cast<uint32_t>(lp)); return 0;
+    case WM_CANDTIP_PAINT: read_buffer(kTipBufferName); paint_taken(g_data, kTipBuffer, static_cast<uint32_t>(lp)); return 0;
     case WM_CAND_INDEX: g_title = " *Ctrl+1...9* " + std::to_string(wp + 1) + "/" + std::to_string(lp); return 0;
     case WM_COMP_HIDE: case WM_CAND_HIDE: case WM_CANDTIP_HIDE: return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;

@@ -315,12 +315,12 @@ DeviceContext Win32Desktop::get_dc(uint32_t hwnd) {
   // that made it; another thread gets one for the call.
   const DWORD self = GetCurrentThreadId();
   if (!measure_dc_) {
+    // Another thread may make one at the same moment: the loser's is only
+    // for its call (release_dc deletes it).
     HDC made = CreateCompatibleDC(nullptr);
     if (made && InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&measure_dc_),
-                                                  made, nullptr) == nullptr) {
+                                                  made, nullptr) == nullptr)
       measure_thread_ = self;
-      return reinterpret_cast<DeviceContext>(made);
-    }
     return reinterpret_cast<DeviceContext>(made);
   }
   if (measure_thread_ == self) return reinterpret_cast<DeviceContext>(measure_dc_);

@@ -76,7 +76,7 @@ intptr_t FakeApp::on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   switch (msg) {
     case WM_COMP_PAINT:
       paint_comp();
-      paint_taken(shared_, 0, static_cast<uint32_t>(lparam));
+      paint_taken(shared_, kCompBuffer, static_cast<uint32_t>(lparam));
       break;
     case WM_COMP_HIDE:
       state.comp.visible = false;
@@ -98,11 +98,11 @@ intptr_t FakeApp::on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     }
     case WM_CAND_PAINT:
       paint_cand();
-      paint_taken(shared_, 1, static_cast<uint32_t>(lparam));
+      paint_taken(shared_, kCandBuffer, static_cast<uint32_t>(lparam));
       break;
     case WM_CANDTIP_PAINT:
       paint_tips();
-      paint_taken(shared_, 2, static_cast<uint32_t>(lparam));
+      paint_taken(shared_, kTipBuffer, static_cast<uint32_t>(lparam));
       break;
     case kWmCommand:
       ++commands;
