@@ -131,6 +131,13 @@ IncomingBuffer g_comp_buffer(kCompBufferName);
 IncomingBuffer g_cand_buffer(kCandBufferName);
 IncomingBuffer g_tip_buffer(kTipBufferName);
 
+// Under Wine what a thread draws reaches the screen only when the thread
+// next waits for messages. A wait for nothing, for no time, puts a popup
+// just painted on the screen before the messages behind its paint are
+// taken (moving the next popup can cost a millisecond or two there); on
+// Windows it returns at once.
+void put_on_screen() { MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0); }
+
 void fill(HDC dc, const RECT& r) {
   SetBkColor(dc, kFill);
   ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, "", 0, nullptr);
@@ -170,6 +177,7 @@ void paint_comp() {
     draw_text(dc, r.left + typed.cx, r.top, view.rest.text, view.rest.len, true);
   ReleaseDC(h, dc);
   EndPaint(h, &ps);
+  put_on_screen();
 }
 
 void paint_cand() {
@@ -198,6 +206,7 @@ void paint_cand() {
   }
   ReleaseDC(h, dc);
   EndPaint(h, &ps);
+  put_on_screen();
 }
 
 void paint_tips() {
@@ -217,6 +226,7 @@ void paint_tips() {
     draw_text(dc, r.left, r.top, t.text, t.len, row == view.selected_row);
     EndPaint(h, &ps);
   }
+  put_on_screen();
 }
 
 // Tells the library that the buffer was read for the paint whose serial
