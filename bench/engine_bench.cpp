@@ -273,6 +273,37 @@ void bench_drop_repeated(benchmark::State& state) {
   state.counters["rows"] = list.count();
 }
 
+// Leaving out repeated records as the shipped dictionaries give them: four
+// sorted stretches that share no record, their keys interleaved (each word
+// of the list goes to one of them in turn), so that every pair of stretches
+// is walked side by side and nothing is dropped.
+void bench_drop_disjoint(benchmark::State& state) {
+  HookProcess& p = fx->process();
+  Composition comp;
+  comp.text = "s";
+  CandidateList gathered;
+  gather_candidates(gathered, p.dicts, comp, nullptr, false);
+  constexpr uint32_t kStretches = 4;
+  std::vector<Candidate> interleaved;
+  std::vector<CandidateSegment> stretches;
+  for (uint32_t k = 0; k < kStretches; ++k) {
+    const uint32_t begin = static_cast<uint32_t>(interleaved.size());
+    for (uint32_t i = k; i < gathered.count(); i += kStretches)
+      interleaved.push_back(gathered.items[i]);
+    stretches.push_back({begin, static_cast<uint32_t>(interleaved.size()), true});
+  }
+  CandidateList list;
+  Stopwatch w;
+  for (auto _ : state) {
+    list.items = interleaved;
+    std::vector<CandidateSegment> segments = stretches;
+    w.start();
+    drop_repeated_candidates(list, segments);
+    w.stop(state);
+  }
+  state.counters["rows"] = list.count();
+}
+
 // 't' after "s": narrowing. The state typing "s" leaves is put back from a
 // snapshot between iterations (a real Backspace would gather again).
 void bench_further_letter(benchmark::State& state) {
@@ -616,6 +647,7 @@ int main(int argc, char** argv) {
         {"engine/gather/s", "sqlite/prefix/s"},
         {"engine/order/s", "engine/gather/s"},
         {"engine/drop_repeated/s", "engine/gather/s"},
+        {"engine/drop_disjoint/s", "engine/gather/s"},
         {"engine/further_letter/st", "sqlite/prefix/st"},
         {"engine/backspace/st", "sqlite/prefix/st"},
         {"engine/page_down/s", "sqlite/prefix/s"},
@@ -636,6 +668,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("engine/gather/s", bench_gather),
         benchmark::RegisterBenchmark("engine/order/s", bench_order),
         benchmark::RegisterBenchmark("engine/drop_repeated/s", bench_drop_repeated),
+        benchmark::RegisterBenchmark("engine/drop_disjoint/s", bench_drop_disjoint),
         benchmark::RegisterBenchmark("engine/further_letter/st", bench_further_letter),
         benchmark::RegisterBenchmark("engine/backspace/st", bench_backspace),
         benchmark::RegisterBenchmark("engine/page_down/s", bench_move, vk::kNext),
