@@ -52,7 +52,10 @@ std::vector<std::string> beginnings(const char* path) {
 
 class Run {
  public:
-  Run(DamageWatch& watch, std::ostream& samples) : watch_(watch), samples_(samples) {}
+  // pause_us: how long the screen stays unchanged before each measured key,
+  // a typist's pace rather than the quickest the screen allows.
+  Run(DamageWatch& watch, std::ostream& samples, int64_t pause_us)
+      : watch_(watch), samples_(samples), pause_us_(pause_us) {}
 
   // Presses the key, takes the time to the first change of `want`, then
   // releases it and lets the screen settle. A change of the target that
@@ -61,6 +64,8 @@ class Run {
   void measure(const char* kind, KeySym sym, Source want) {
     const std::vector<Box> covered =
         want == Source::target ? watch_.visible_popups() : std::vector<Box>{};
+    if (pause_us_ > kQuietUs && !watch_.settle(pause_us_, kSettleLimitUs + pause_us_))
+      std::fprintf(stderr, "wordlark-latency: the screen did not settle (a blinking caret?)\n");
     const int64_t t0 = now_us();
     watch_.key(sym, true);
     int64_t seen = -1;
@@ -93,6 +98,7 @@ class Run {
  private:
   DamageWatch& watch_;
   std::ostream& samples_;
+  int64_t pause_us_;
 };
 
 KeySym letter(char c) { return XK_a + (c - 'a'); }
@@ -167,7 +173,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   watch.set_target(target);
-  Run run(watch, samples);
+  // WORDLARK_LATENCY_PAUSE_MS: a pause before each measured key.
+  const char* pause = std::getenv("WORDLARK_LATENCY_PAUSE_MS");
+  Run run(watch, samples, pause ? 1000 * std::atoll(pause) : 0);
   run.settle();
   // The first keys into a fresh program take paths that later ones do not.
   for (int i = 0; i < 10; ++i) {
