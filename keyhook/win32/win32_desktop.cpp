@@ -12,7 +12,11 @@ namespace {
 
 constexpr DWORD kAnswerTimeoutMs = 300;   // a handler that takes longer is not answering
 constexpr DWORD kProbeIntervalMs = 500;   // how often a silent application is asked again
-constexpr DWORD kCheckHoldsMs = 100;
+// A window found to be the application's stays so for a while: a handle
+// names one window until it is destroyed, and a later window gets another
+// value. Checked again after 100 ms, a typist's every keystroke paid for
+// the check (a quarter of a millisecond under Wine).
+constexpr DWORD kCheckHoldsMs = 2000;
 
 }  // namespace
 
