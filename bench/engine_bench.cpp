@@ -232,12 +232,19 @@ void bench_gather(benchmark::State& state) {
   state.counters["rows"] = list.count();
 }
 
-void bench_order(benchmark::State& state) {
-  HookProcess& p = fx->process();
+// What typing "s" gathers, without a recent list: the input of the steps
+// measured apart below.
+CandidateList gathered_for_s() {
   Composition comp;
   comp.text = "s";
   CandidateList gathered;
-  gather_candidates(gathered, p.dicts, comp, nullptr, false);
+  gather_candidates(gathered, fx->process().dicts, comp, nullptr, false);
+  return gathered;
+}
+
+void bench_order(benchmark::State& state) {
+  HookProcess& p = fx->process();
+  const CandidateList gathered = gathered_for_s();
   CandidateList list;
   // As the gathering hands it over: one stretch from the sorted dictionary.
   const std::vector<CandidateSegment> segments{{0, gathered.count(), true}};
@@ -254,11 +261,7 @@ void bench_order(benchmark::State& state) {
 // twice, as a word list listed in two dictionaries would give, so that
 // every candidate of the second is searched for in the first and dropped.
 void bench_drop_repeated(benchmark::State& state) {
-  HookProcess& p = fx->process();
-  Composition comp;
-  comp.text = "s";
-  CandidateList gathered;
-  gather_candidates(gathered, p.dicts, comp, nullptr, false);
+  const CandidateList gathered = gathered_for_s();
   const uint32_t n = gathered.count();
   CandidateList list;
   Stopwatch w;
@@ -278,11 +281,7 @@ void bench_drop_repeated(benchmark::State& state) {
 // of the list goes to one of them in turn), so that every pair of stretches
 // is walked side by side and nothing is dropped.
 void bench_drop_disjoint(benchmark::State& state) {
-  HookProcess& p = fx->process();
-  Composition comp;
-  comp.text = "s";
-  CandidateList gathered;
-  gather_candidates(gathered, p.dicts, comp, nullptr, false);
+  const CandidateList gathered = gathered_for_s();
   constexpr uint32_t kStretches = 4;
   std::vector<Candidate> interleaved;
   std::vector<CandidateSegment> stretches;
