@@ -283,6 +283,11 @@ int main(int argc, char** argv) {
   // were first taken: every message and move is then a plain call.
   HINSTANCE inst = GetModuleHandleA(nullptr);
   const bool one_thread = std::getenv("WORDLARK_BENCH_ONE_THREAD") != nullptr;
+  // A typist's keys come tens of milliseconds apart, long after the
+  // application has taken a keystroke's moves and paints; keys sent back
+  // to back would time the application's backlog inside the next key.
+  // WORDLARK_BENCH_BACK_TO_BACK leaves that wait out.
+  const bool back_to_back = std::getenv("WORDLARK_BENCH_BACK_TO_BACK") != nullptr;
   HANDLE app_thread = nullptr;
   if (one_thread) {
     make_application_windows();
@@ -342,6 +347,11 @@ int main(int argc, char** argv) {
       QueryPerformanceCounter(&b);
       keyboard_hook_proc(*process, 0, vk, up);
       pump();  // the pasted text and the popups' own messages
+      // Sent after the keystroke's moves and paints, so taken after them.
+      if (!one_thread && !back_to_back) {
+        DWORD_PTR ignored;
+        SendMessageTimeoutA(g_main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+      }
       return 1e6 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
     };
     *out = run(text, process->composition, win32_press);
@@ -397,8 +407,9 @@ int main(int argc, char** argv) {
   add("commit", win32.commit, unsaved.commit, simulated.commit);
 
   std::printf("%zu keystrokes: %zu first letters, %zu further, %zu commits (each pass); the "
-              "application's windows in %s\n", text.size(), win32.first.size(), win32.further.size(),
-              win32.commit.size(), one_thread ? "this thread" : "a thread of their own");
+              "application's windows in %s%s\n", text.size(), win32.first.size(), win32.further.size(),
+              win32.commit.size(), one_thread ? "this thread" : "a thread of their own",
+              one_thread || back_to_back ? "" : ", which has taken each keystroke's messages before the next");
   std::printf("%-42s %12s  %-42s %8s\n", "figure", "time", "baseline", "ratio");
   FILE* out = std::fopen(json, "w");
   if (out) std::fprintf(out, "[\n");
