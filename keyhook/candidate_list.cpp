@@ -21,9 +21,12 @@ inline uint8_t fold(uint8_t c) {
 }  // namespace
 
 void CandidateList::clear() {
-  // A long list's memory goes back once it is over: a hooked process keeps
-  // only the room a short one needs.
-  if (items.capacity() > 4 * 1024) std::vector<Candidate>().swap(items);
+  // The list's memory is kept for the next word: fresh pages cost more
+  // than filling them (about 1 ms for a first letter's 30 000 candidates
+  // under Wine). Only an unusually long list's goes back, so that a hooked
+  // process holds at most about a megabyte for it.
+  constexpr size_t kKeptBytes = size_t{1} << 20;
+  if (items.capacity() > kKeptBytes / sizeof(Candidate)) std::vector<Candidate>().swap(items);
   items.clear();
   current_index = 0;
   out_of_memory = false;
