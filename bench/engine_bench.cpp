@@ -1,6 +1,7 @@
 // Keystrokes through the hook procedure on the simulated desktop, over the
 // large word list, set against SQLite's indexed prefix query returning the
 // same rows for the same prefix.
+#include <bitset>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -280,7 +281,9 @@ void bench_drop_repeated(benchmark::State& state) {
 // sorted stretches that share no record, their keys interleaved (each word
 // of the list goes to one of them in turn), so that every pair of stretches
 // is walked side by side and nothing is dropped.
-void bench_drop_disjoint(benchmark::State& state) {
+// known: the four come from listed dictionaries that an earlier "s" found
+// to share nothing, as every first letter after the first of its kind.
+void bench_drop_disjoint(benchmark::State& state, bool known) {
   const CandidateList gathered = gathered_for_s();
   constexpr uint32_t kStretches = 4;
   std::vector<Candidate> interleaved;
@@ -289,15 +292,29 @@ void bench_drop_disjoint(benchmark::State& state) {
     const uint32_t begin = static_cast<uint32_t>(interleaved.size());
     for (uint32_t i = k; i < gathered.count(); i += kStretches)
       interleaved.push_back(gathered.items[i]);
-    stretches.push_back({begin, static_cast<uint32_t>(interleaved.size()), true});
+    stretches.push_back({begin, static_cast<uint32_t>(interleaved.size()), true,
+                         static_cast<int32_t>(k)});
   }
+  DictSet listed;  // four dictionaries without views: only what is found out about them
+  listed.list.resize(kStretches);
+  std::bitset<256> first_bytes;
+  first_bytes.set('s').set('S');
   CandidateList list;
+  auto drop = [&](std::vector<CandidateSegment>& segments) {
+    if (known)
+      drop_repeated_candidates(list, segments, listed, first_bytes, true);
+    else
+      drop_repeated_candidates(list, segments);
+  };
+  list.items = interleaved;
+  std::vector<CandidateSegment> first = stretches;
+  drop(first);
   Stopwatch w;
   for (auto _ : state) {
     list.items = interleaved;
     std::vector<CandidateSegment> segments = stretches;
     w.start();
-    drop_repeated_candidates(list, segments);
+    drop(segments);
     w.stop(state);
   }
   state.counters["rows"] = list.count();
@@ -647,6 +664,7 @@ int main(int argc, char** argv) {
         {"engine/order/s", "engine/gather/s"},
         {"engine/drop_repeated/s", "engine/gather/s"},
         {"engine/drop_disjoint/s", "engine/gather/s"},
+        {"engine/drop_disjoint_known/s", "engine/drop_disjoint/s"},
         {"engine/further_letter/st", "sqlite/prefix/st"},
         {"engine/backspace/st", "sqlite/prefix/st"},
         {"engine/page_down/s", "sqlite/prefix/s"},
@@ -667,7 +685,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("engine/gather/s", bench_gather),
         benchmark::RegisterBenchmark("engine/order/s", bench_order),
         benchmark::RegisterBenchmark("engine/drop_repeated/s", bench_drop_repeated),
-        benchmark::RegisterBenchmark("engine/drop_disjoint/s", bench_drop_disjoint),
+        benchmark::RegisterBenchmark("engine/drop_disjoint/s", bench_drop_disjoint, false),
+        benchmark::RegisterBenchmark("engine/drop_disjoint_known/s", bench_drop_disjoint, true),
         benchmark::RegisterBenchmark("engine/further_letter/st", bench_further_letter),
         benchmark::RegisterBenchmark("engine/backspace/st", bench_backspace),
         benchmark::RegisterBenchmark("engine/page_down/s", bench_move, vk::kNext),

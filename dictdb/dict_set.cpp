@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace wordlark {
 
@@ -53,6 +54,52 @@ int dictset_open(DictSet* set, const Config& config, RecordSink* sink) {
   return 1;
 }
 
+DictViewId dict_view_id(const DictFile& d) { return DictViewId{d.base, d.size, dict_edits(&d)}; }
+
+namespace {
+
+SharedNothing* finding_of(DictSet* set, uint32_t i, uint32_t j) {
+  for (SharedNothing& f : set->shared_nothing)
+    if (f.first == i && f.second == j) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+bool known_apart(const DictSet& set, uint32_t i, uint32_t j, const std::bitset<256>& bytes) {
+  if (i > j) std::swap(i, j);
+  if (i == j || j >= set.list.size()) return false;
+  const SharedNothing* f = finding_of(const_cast<DictSet*>(&set), i, j);
+  return f && f->first_view == dict_view_id(set.list[i]) &&
+         f->second_view == dict_view_id(set.list[j]) && (bytes & ~f->first_bytes).none();
+}
+
+void record_apart(DictSet* set, uint32_t i, uint32_t j, const std::bitset<256>& bytes) {
+  if (i > j) std::swap(i, j);
+  if (i == j || j >= set->list.size()) return;
+  const DictViewId vi = dict_view_id(set->list[i]), vj = dict_view_id(set->list[j]);
+  SharedNothing* f = finding_of(set, i, j);
+  if (!f) {
+    try {
+      set->shared_nothing.push_back(SharedNothing{i, j, vi, vj, {}});
+    } catch (const std::bad_alloc&) {
+      return;  // found again next time
+    }
+    f = &set->shared_nothing.back();
+  }
+  if (!(f->first_view == vi) || !(f->second_view == vj)) {
+    f->first_view = vi;
+    f->second_view = vj;
+    f->first_bytes.reset();
+  }
+  f->first_bytes |= bytes;
+}
+
+void forget_findings(DictSet* set, uint32_t i) {
+  for (SharedNothing& f : set->shared_nothing)
+    if (f.first == i || f.second == i) f.first_bytes.reset();
+}
+
 void dictset_close(DictSet* set) {
   for (DictFile& d : set->list) {
     dict_unmap(&d);
@@ -60,6 +107,7 @@ void dictset_close(DictSet* set) {
   }
   set->list.clear();
   set->list_shapes.clear();
+  set->shared_nothing.clear();
   set->temp_shape = DictShape{};
   dict_unmap(&set->temp);
   dict_release(&set->temp);

@@ -66,9 +66,15 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
   // rather than walked, with the same records in the same order; their
   // stretch of the list is then in key order too.
   std::vector<CandidateSegment> segments;
-  // Views that another process's edit has moved are mapped again first.
+  // Views that another process's edit has moved are mapped again first;
+  // nothing found out about the old view holds for the new one.
   dict_refresh(&dicts.temp);
-  for (DictFile& d : dicts.list) dict_refresh(&d);
+  for (size_t i = 0; i < dicts.list.size(); ++i) {
+    if (!dict_refresh(&dicts.list[i])) continue;
+    forget_findings(&dicts, static_cast<uint32_t>(i));
+    if (i < dicts.list_shapes.size()) dicts.list_shapes[i] = DictShape{};
+  }
+  int32_t source = -1;
   auto from = [&](const DictFile& d, DictShape* shape) {
     const uint32_t begin = list.count();
     if (shape)
@@ -76,15 +82,25 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
     else
       dict_enumerate(&d, comp.c_str(), &list, predicate);
     const bool sorted = shape && shape->searchable && shape->base == d.base && shape->size == d.size;
-    if (list.count() > begin) segments.push_back({begin, list.count(), sorted});
+    if (list.count() > begin) segments.push_back({begin, list.count(), sorted, source});
   };
   from(dicts.temp, &dicts.temp_shape);
   for (size_t i = 0; i < dicts.list.size(); ++i) {
     if (list.out_of_memory) return;
+    source = static_cast<int32_t>(i);
     from(dicts.list[i], i < dicts.list_shapes.size() ? &dicts.list_shapes[i] : nullptr);
   }
   if (list.out_of_memory) return;
-  drop_repeated_candidates(list, segments);
+  // The first bytes a sorted stretch's keys can begin with: the prefix's
+  // own, and its other case when case is folded (as the search folds it).
+  std::bitset<256> first_bytes;
+  if (!comp.empty()) {
+    const uint8_t c = static_cast<uint8_t>(comp.text[0]);
+    first_bytes.set(c);
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!case_sensitive && letter) first_bytes.set(c ^ 0x20);
+  }
+  drop_repeated_candidates(list, segments, dicts, first_bytes, comp.length() == 1);
   order_by_recency(list, recent, segments);
   list.matched.assign(comp.text);
   list.matched_case = case_sensitive;
@@ -122,27 +138,30 @@ uint32_t log2_ceil(uint32_t n) {
 
 // Marks what the later sorted segment repeats of the earlier one: the few
 // of a small one are searched for in the other, two large ones are walked
-// side by side.
-void mark_sorted_repeats(const std::vector<Candidate>& items, const CandidateSegment& earlier,
+// side by side. True when the later one repeats any of the earlier one.
+bool mark_sorted_repeats(const std::vector<Candidate>& items, const CandidateSegment& earlier,
                          const CandidateSegment& later, std::vector<bool>& repeated) {
   const uint32_t ne = earlier.end - earlier.begin;
   const uint32_t nl = later.end - later.begin;
-  if (ne == 0 || nl == 0) return;
+  if (ne == 0 || nl == 0) return false;
   // Stretches whose key ranges do not meet share nothing.
   if (compare_keys(items[earlier.end - 1], items[later.begin]) < 0 ||
       compare_keys(items[later.end - 1], items[earlier.begin]) < 0)
-    return;
+    return false;
+  bool met = false;
   const uint64_t walk = uint64_t{ne} + nl;
   if (uint64_t{ne} * log2_ceil(nl) < walk) {
     for (uint32_t i = earlier.begin; i < earlier.end; ++i)
-      if (const Candidate* hit = sorted_find(items, later, items[i]))
+      if (const Candidate* hit = sorted_find(items, later, items[i])) {
         repeated[static_cast<size_t>(hit - items.data())] = true;
-    return;
+        met = true;
+      }
+    return met;
   }
   if (uint64_t{nl} * log2_ceil(ne) < walk) {
     for (uint32_t j = later.begin; j < later.end; ++j)
-      if (sorted_find(items, earlier, items[j])) repeated[j] = true;
-    return;
+      if (sorted_find(items, earlier, items[j])) repeated[j] = met = true;
+    return met;
   }
   uint32_t i = earlier.begin, j = later.begin;
   while (i < earlier.end && j < later.end) {
@@ -152,11 +171,12 @@ void mark_sorted_repeats(const std::vector<Candidate>& items, const CandidateSeg
     } else if (c > 0) {
       ++j;
     } else {
-      if (same_candidate(items[i], items[j])) repeated[j] = true;
+      if (same_candidate(items[i], items[j])) repeated[j] = met = true;
       ++i;
       ++j;
     }
   }
+  return met;
 }
 
 struct CandidateTextHash {
@@ -171,9 +191,8 @@ struct CandidateTextEqual {
   bool operator()(uint32_t a, uint32_t b) const { return same_candidate((*items)[a], (*items)[b]); }
 };
 
-}  // namespace
-
-void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>& segments) {
+void drop_repeats(CandidateList& list, std::vector<CandidateSegment>& segments, DictSet* set,
+                  const std::bitset<256>& first_bytes, bool learn) {
   // One sorted stretch cannot repeat itself: nothing to look at.
   if (segments.empty() || (segments.size() == 1 && segments[0].sorted)) return;
   std::vector<Candidate>& items = list.items;
@@ -182,11 +201,28 @@ void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>
     seg.begin = std::min(seg.begin, seg.end);
   }
   std::vector<bool> repeated(items.size(), false);
-  // Sorted stretches against each other by their order.
-  for (size_t s = 0; s < segments.size(); ++s)
-    if (segments[s].sorted)
-      for (size_t e = 0; e < s; ++e)
-        if (segments[e].sorted) mark_sorted_repeats(items, segments[e], segments[s], repeated);
+  // Sorted stretches against each other by their order, but for two
+  // dictionaries already found to share nothing here.
+  const bool memo = set && first_bytes.any();
+  bool marked = false;
+  for (size_t s = 0; s < segments.size(); ++s) {
+    if (!segments[s].sorted) continue;
+    for (size_t e = 0; e < s; ++e) {
+      if (!segments[e].sorted) continue;
+      const int32_t a = segments[e].source, b = segments[s].source;
+      const bool listed = memo && a >= 0 && b >= 0;
+      if (listed && known_apart(*set, static_cast<uint32_t>(a), static_cast<uint32_t>(b), first_bytes))
+        continue;
+      const bool met = mark_sorted_repeats(items, segments[e], segments[s], repeated);
+      marked = marked || met;
+      if (listed && learn && !met)
+        record_apart(set, static_cast<uint32_t>(a), static_cast<uint32_t>(b), first_bytes);
+    }
+  }
+  // Sorted stretches that repeat nothing of each other leave all as it is.
+  bool all_sorted = true;
+  for (const CandidateSegment& seg : segments) all_sorted = all_sorted && seg.sorted;
+  if (all_sorted && !marked) return;
   // The candidates of the other stretches go into a table as they come;
   // each is looked up in the sorted stretches before it.
   std::unordered_set<uint32_t, CandidateTextHash, CandidateTextEqual> unsorted(
@@ -219,6 +255,17 @@ void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>
     seg.end = kept;
   }
   items.resize(kept);
+}
+
+}  // namespace
+
+void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>& segments) {
+  drop_repeats(list, segments, nullptr, {}, false);
+}
+
+void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>& segments,
+                              DictSet& set, const std::bitset<256>& first_bytes, bool learn) {
+  drop_repeats(list, segments, &set, first_bytes, learn);
 }
 
 void narrow_candidates(CandidateList& list, const Composition& comp, bool case_sensitive) {

@@ -2,6 +2,7 @@
 // dictionaries whose key begins with it, recently used ones first.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ void narrow_candidates(CandidateList& list, const Composition& comp, bool case_s
 struct CandidateSegment {
   uint32_t begin, end;
   bool sorted;
+  int32_t source = -1;  // index of the listed dictionary it came from; -1: another
 };
 // Recently used keys first, the most recent first; the rest in their order.
 void order_by_recency(CandidateList& list, const RecentList* recent,
@@ -70,6 +72,13 @@ void order_by_recency(CandidateList& list, const RecentList* recent,
 // (a learnt word that a listed dictionary has too); the first keeps its
 // place. The segments follow the shortened list.
 void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>& segments);
+// The same, passing over sorted stretches of two listed dictionaries of
+// `set` known to share nothing among keys beginning with `first_bytes` (all
+// the stretches' keys begin with one of them). With `learn`, a pair of such
+// stretches found to share nothing is recorded so; only a gathering of a
+// one-byte prefix holds every key of a first byte, so only it may learn.
+void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>& segments,
+                              DictSet& set, const std::bitset<256>& first_bytes, bool learn);
 
 int page_back(CandidateList& list);
 int page_forward(CandidateList& list);

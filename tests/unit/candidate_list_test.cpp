@@ -128,6 +128,23 @@ TEST(NarrowCandidates, KeepsOrderAndResetsTheIndex) {
   EXPECT_EQ(0u, d.list.current_index);
 }
 
+TEST(CandidateList, ClearingKeepsTheRoomOfAUsualListOnly) {
+  // A hooked process keeps a first letter's room for the next word, but
+  // never much more than a megabyte of it.
+  const size_t bound = (size_t{1} << 20) / sizeof(Candidate);
+  CandidateList list;
+  for (size_t n : {size_t{5000}, bound - 1, 4 * bound}) {
+    list.items.resize(n);
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_GE(list.items.capacity(), 1024u);
+    if (n < bound)
+      EXPECT_GE(list.items.capacity(), n) << n;
+    else
+      EXPECT_LE(list.items.capacity(), bound) << n;
+  }
+}
+
 TEST(CandidateMoves, PageAndStepWithoutWrapping) {
   CandidateList list;
   for (int i = 0; i < 20; ++i) list.items.push_back(Candidate{});
@@ -196,7 +213,7 @@ TEST(GatherCandidates, MatchesThePlainDefinitionOnRandomDictionaries) {
       return v;
     };
     std::vector<std::string> temp = words(true);
-    std::vector<std::vector<std::pair<std::string, std::string>>> listed(2);
+    std::vector<std::vector<std::pair<std::string, std::string>>> listed(3);
     // Some values differ from their keys: only a repeated key and value is left out.
     for (auto& l : listed)
       for (const std::string& w : words(coin(rng) == 0))
@@ -204,6 +221,10 @@ TEST(GatherCandidates, MatchesThePlainDefinitionOnRandomDictionaries) {
     Dicts d(temp, listed);
     RecentList recent;
     for (int i = count(rng); i > 0; --i) recent_add(&recent, word().c_str());
+    // Several words in turn: what one gathering finds out about the
+    // dictionaries must hold for the next, under either rule.
+    for (int turn = 0; turn < 4; ++turn) {
+    SCOPED_TRACE(turn);
     const std::string typed = word().substr(0, 1 + letter(rng) % 2);
     const bool exact = coin(rng) == 1;
     d.gather(typed.c_str(), &recent, exact);
@@ -232,7 +253,25 @@ TEST(GatherCandidates, MatchesThePlainDefinitionOnRandomDictionaries) {
     for (const Candidate& c : d.list.items)
       got.emplace_back(std::string(c.key(), c.key_len), std::string(c.value(), c.value_len));
     EXPECT_EQ(want, got);
+    }
   }
+}
+
+// What one gathering found out about two listed dictionaries sharing
+// nothing holds only where it looked: not for keys in the other case, and
+// not once one of them is written anew.
+TEST(GatherCandidates, DictionariesFoundApartAreLookedAtAgainWhereThatWasNotSeen) {
+  Dicts d({}, {{{"Hub", "Hub"}, {"hat", "hat"}, {"hop", "hop"}},
+               {{"Hub", "Hub"}, {"ham", "ham"}, {"hut", "hut"}}});
+  d.gather("h", nullptr, true);
+  d.gather("h", nullptr, true);  // the second time by what the first found out
+  EXPECT_EQ((Keys{"hat", "hop", "ham", "hut"}), keys_of(d.list));
+  d.gather("h");
+  EXPECT_EQ((Keys{"Hub", "hat", "hop", "ham", "hut"}), keys_of(d.list));
+  write_bytes(d.dir.file("list1.db"),
+              dict_of({{"Hub", "Hub"}, {"ham", "ham"}, {"hop", "hop"}, {"hut", "hut"}}));
+  d.gather("h", nullptr, true);
+  EXPECT_EQ((Keys{"hat", "hop", "ham", "hut"}), keys_of(d.list));
 }
 
 }  // namespace
