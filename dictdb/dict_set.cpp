@@ -58,10 +58,13 @@ DictViewId dict_view_id(const DictFile& d) { return DictViewId{d.base, d.size, d
 
 namespace {
 
-SharedNothing* finding_of(DictSet* set, uint32_t i, uint32_t j) {
-  for (SharedNothing& f : set->shared_nothing)
-    if (f.first == i && f.second == j) return &f;
-  return nullptr;
+// The place of the finding about (i, j); the count of findings when none.
+size_t finding_of(const DictSet& set, uint32_t i, uint32_t j) {
+  size_t at = 0;
+  while (at < set.shared_nothing.size() &&
+         !(set.shared_nothing[at].first == i && set.shared_nothing[at].second == j))
+    ++at;
+  return at;
 }
 
 }  // namespace
@@ -69,24 +72,26 @@ SharedNothing* finding_of(DictSet* set, uint32_t i, uint32_t j) {
 bool known_apart(const DictSet& set, uint32_t i, uint32_t j, const std::bitset<256>& bytes) {
   if (i > j) std::swap(i, j);
   if (i == j || j >= set.list.size()) return false;
-  const SharedNothing* f = finding_of(const_cast<DictSet*>(&set), i, j);
-  return f && f->first_view == dict_view_id(set.list[i]) &&
-         f->second_view == dict_view_id(set.list[j]) && (bytes & ~f->first_bytes).none();
+  const size_t at = finding_of(set, i, j);
+  if (at == set.shared_nothing.size()) return false;
+  const SharedNothing& f = set.shared_nothing[at];
+  return f.first_view == dict_view_id(set.list[i]) && f.second_view == dict_view_id(set.list[j]) &&
+         (bytes & ~f.first_bytes).none();
 }
 
 void record_apart(DictSet* set, uint32_t i, uint32_t j, const std::bitset<256>& bytes) {
   if (i > j) std::swap(i, j);
   if (i == j || j >= set->list.size()) return;
   const DictViewId vi = dict_view_id(set->list[i]), vj = dict_view_id(set->list[j]);
-  SharedNothing* f = finding_of(set, i, j);
-  if (!f) {
+  const size_t at = finding_of(*set, i, j);
+  if (at == set->shared_nothing.size()) {
     try {
       set->shared_nothing.push_back(SharedNothing{i, j, vi, vj, {}});
     } catch (const std::bad_alloc&) {
       return;  // found again next time
     }
-    f = &set->shared_nothing.back();
   }
+  SharedNothing* f = &set->shared_nothing[at];
   if (!(f->first_view == vi) || !(f->second_view == vj)) {
     f->first_view = vi;
     f->second_view = vj;
