@@ -137,18 +137,24 @@ std::unique_ptr<PrefixQuery> sql;
 struct Snapshot {
   std::string composition;
   std::vector<Candidate> items;
+  std::string matched;  // what the items were matched against: narrowing starts from it
+  bool matched_case = false;
 };
 Snapshot snap_s;
+uint32_t st_rows = 0;  // the candidates typing "st" gives
 
 Snapshot take_snapshot() {
   HookProcess& p = fx->process();
-  return Snapshot{p.composition.text, p.candidates.items};
+  return Snapshot{p.composition.text, p.candidates.items, p.candidates.matched,
+                  p.candidates.matched_case};
 }
 
 void restore(const Snapshot& s) {
   HookProcess& p = fx->process();
   p.composition.text = s.composition;
   p.candidates.items = s.items;
+  p.candidates.matched = s.matched;
+  p.candidates.matched_case = s.matched_case;
   p.candidates.current_index = 0;
   p.candidates.out_of_memory = false;
 }
@@ -338,6 +344,10 @@ void bench_further_letter(benchmark::State& state) {
       state.SkipWithError("'t' was not taken into the word");
       break;
     }
+    if (rows != st_rows) {
+      state.SkipWithError("'t' after the restored \"s\" left other candidates than typing \"st\"");
+      break;
+    }
   }
   fx->clear_composition();
   state.counters["rows"] = rows;
@@ -515,6 +525,7 @@ bool check_world() {
   const std::vector<Candidate> narrowed = fx->process().candidates.items;
   fx->clear_composition();
   fx->type_letters("st");
+  st_rows = fx->candidate_count();
   if (!same_items(narrowed, fx->process().candidates.items)) {
     std::cerr << "typing 't' after the restored \"s\" gives other candidates than typing \"st\"\n";
     return false;
