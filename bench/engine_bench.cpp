@@ -139,6 +139,7 @@ struct Snapshot {
   std::vector<Candidate> items;
   std::string matched;  // what the items were matched against: narrowing starts from it
   bool matched_case = false;
+  std::vector<CandidateSegment> stretches;
 };
 Snapshot snap_s;
 uint32_t st_rows = 0;  // the candidates typing "st" gives
@@ -146,7 +147,7 @@ uint32_t st_rows = 0;  // the candidates typing "st" gives
 Snapshot take_snapshot() {
   HookProcess& p = fx->process();
   return Snapshot{p.composition.text, p.candidates.items, p.candidates.matched,
-                  p.candidates.matched_case};
+                  p.candidates.matched_case, p.candidates.stretches};
 }
 
 void restore(const Snapshot& s) {
@@ -155,6 +156,7 @@ void restore(const Snapshot& s) {
   p.candidates.items = s.items;
   p.candidates.matched = s.matched;
   p.candidates.matched_case = s.matched_case;
+  p.candidates.stretches = s.stretches;
   p.candidates.current_index = 0;
   p.candidates.out_of_memory = false;
 }
@@ -254,10 +256,11 @@ void bench_order(benchmark::State& state) {
   const CandidateList gathered = gathered_for_s();
   CandidateList list;
   // As the gathering hands it over: one stretch from the sorted dictionary.
-  const std::vector<CandidateSegment> segments{{0, gathered.count(), true}};
+  const std::vector<CandidateSegment> stretch{{0, gathered.count(), true}};
   Stopwatch w;
   for (auto _ : state) {
     list.items = gathered.items;
+    std::vector<CandidateSegment> segments = stretch;
     w.start();
     order_by_recency(list, p.recent, segments);
     w.stop(state);
@@ -322,6 +325,28 @@ void bench_drop_disjoint(benchmark::State& state, bool known) {
     w.start();
     drop(segments);
     w.stop(state);
+  }
+  state.counters["rows"] = list.count();
+}
+
+// The narrowing alone: the candidates typing "s" left, down to "st".
+void bench_narrow(benchmark::State& state) {
+  CandidateList list;
+  Composition comp;
+  comp.text = "st";
+  Stopwatch w;
+  for (auto _ : state) {
+    list.items = snap_s.items;
+    list.matched = snap_s.matched;
+    list.matched_case = snap_s.matched_case;
+    list.stretches = snap_s.stretches;
+    w.start();
+    narrow_candidates(list, comp, false);
+    w.stop(state);
+    if (list.count() != st_rows) {
+      state.SkipWithError("narrowing \"s\" to \"st\" left other candidates than typing \"st\"");
+      break;
+    }
   }
   state.counters["rows"] = list.count();
 }
@@ -698,6 +723,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("engine/drop_repeated/s", bench_drop_repeated),
         benchmark::RegisterBenchmark("engine/drop_disjoint/s", bench_drop_disjoint, false),
         benchmark::RegisterBenchmark("engine/drop_disjoint_known/s", bench_drop_disjoint, true),
+        benchmark::RegisterBenchmark("engine/narrow/st", bench_narrow),
         benchmark::RegisterBenchmark("engine/further_letter/st", bench_further_letter),
         benchmark::RegisterBenchmark("engine/backspace/st", bench_backspace),
         benchmark::RegisterBenchmark("engine/page_down/s", bench_move, vk::kNext),

@@ -31,6 +31,7 @@ void CandidateList::clear() {
   current_index = 0;
   out_of_memory = false;
   matched.clear();
+  stretches.clear();
   try {
     items.reserve(1024);
   } catch (const std::bad_alloc&) {
@@ -102,6 +103,7 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
   }
   drop_repeated_candidates(list, segments, dicts, first_bytes, comp.length() == 1);
   order_by_recency(list, recent, segments);
+  list.stretches.swap(segments);
   list.matched.assign(comp.text);
   list.matched_case = case_sensitive;
 }
@@ -268,6 +270,83 @@ void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>
   drop_repeats(list, segments, &set, first_bytes, learn);
 }
 
+namespace {
+
+// Whether the stretches lie end to end over the whole list.
+bool tile_the_list(const std::vector<CandidateSegment>& stretches, uint32_t count) {
+  uint32_t at = 0;
+  for (const CandidateSegment& s : stretches) {
+    if (s.begin != at || s.end < s.begin) return false;
+    at = s.end;
+  }
+  return at == count;
+}
+
+bool matches_from(const Candidate& c, const uint8_t* want, uint32_t from, uint32_t n,
+                  bool case_sensitive) {
+  if (c.key_len < n) return false;
+  const auto* k = reinterpret_cast<const uint8_t*>(c.key());
+  for (uint32_t j = from; j < n; ++j)
+    if (case_sensitive ? k[j] != want[j] : fold(k[j]) != fold(want[j])) return false;
+  return true;
+}
+
+struct Run {
+  uint32_t begin, end;
+};
+
+// Of the keys of a sorted run that share their first j bytes, those with
+// byte x next: a run of their own, since the shorter key comes first and
+// the rest follow in the order of that byte.
+Run with_byte_at(const std::vector<Candidate>& items, Run run, uint32_t j, uint8_t x) {
+  const auto first = items.begin() + run.begin;
+  const auto last = items.begin() + run.end;
+  const auto byte = [j](const Candidate& c) { return static_cast<uint8_t>(c.key()[j]); };
+  const auto lo = std::lower_bound(first, last, x, [&](const Candidate& c, uint8_t b) {
+    return c.key_len <= j || byte(c) < b;
+  });
+  const auto hi = std::lower_bound(lo, last, x, [&](const Candidate& c, uint8_t b) {
+    return c.key_len <= j || byte(c) <= b;
+  });
+  return {static_cast<uint32_t>(lo - items.begin()), static_cast<uint32_t>(hi - items.begin())};
+}
+
+// Past this many runs of one stretch (keys in many mixes of case) each key
+// is looked at instead: the searches would cost more than the look.
+constexpr size_t kMostRuns = 64;
+
+// The runs of a sorted stretch whose keys begin with want[0, j) under the
+// rule, in their order: the stretch is split byte by byte, into at most
+// two runs per run under folding (the byte in either case). Gives j: n, or
+// where it stopped because the runs grew too many; from there each key of
+// the runs is to be looked at.
+uint32_t sorted_matches(const std::vector<Candidate>& items, Run stretch, const uint8_t* want,
+                        uint32_t n, bool case_sensitive, std::vector<Run>& runs,
+                        std::vector<Run>& scratch) {
+  runs.assign(1, stretch);
+  for (uint32_t j = 0; j < n; ++j) {
+    if (runs.empty() || runs.size() > kMostRuns) return j;
+    uint8_t bytes[2] = {want[j], want[j]};
+    uint32_t kinds = 1;
+    const uint8_t small = fold(want[j]);
+    if (!case_sensitive && small >= 'a' && small <= 'z') {
+      bytes[0] = static_cast<uint8_t>(small & ~0x20);  // capitals sort first
+      bytes[1] = small;
+      kinds = 2;
+    }
+    scratch.clear();
+    for (const Run& r : runs)
+      for (uint32_t k = 0; k < kinds; ++k) {
+        const Run sub = with_byte_at(items, r, j, bytes[k]);
+        if (sub.end > sub.begin) scratch.push_back(sub);
+      }
+    runs.swap(scratch);
+  }
+  return n;
+}
+
+}  // namespace
+
 void narrow_candidates(CandidateList& list, const Composition& comp, bool case_sensitive) {
   // Every candidate already begins with the text the list was last matched
   // against (under the same rule): only the bytes typed since need looking at.
@@ -277,25 +356,48 @@ void narrow_candidates(CandidateList& list, const Composition& comp, bool case_s
       std::memcmp(list.matched.data(), comp.c_str(), list.matched.size()) == 0)
     from = static_cast<uint32_t>(list.matched.size());
   const auto* want = reinterpret_cast<const uint8_t*>(comp.c_str());
-  size_t kept = 0;
-  for (size_t i = 0; i < list.items.size(); ++i) {
-    const Candidate& c = list.items[i];
-    bool keep = c.key_len >= n;
-    if (keep) {
-      const auto* k = reinterpret_cast<const uint8_t*>(c.key());
-      for (uint32_t j = from; j < n && keep; ++j)
-        keep = case_sensitive ? k[j] == want[j] : fold(k[j]) == fold(want[j]);
+  std::vector<Candidate>& items = list.items;
+  if (!tile_the_list(list.stretches, list.count())) list.stretches.assign(1, {0, list.count(), false});
+  // Each stretch moves up to follow the one before. A sorted one is
+  // searched: with 30 000 candidates of a first letter, looking at every
+  // key was most of a further letter's cost. All memory is taken before
+  // the first candidate moves, so that running out of it leaves the list
+  // as it was.
+  std::vector<Run> runs, scratch;
+  runs.reserve(2 * kMostRuns + 2);
+  scratch.reserve(2 * kMostRuns + 2);
+  std::vector<CandidateSegment> narrowed;
+  narrowed.reserve(list.stretches.size());
+  list.matched.reserve(comp.text.size());
+  uint32_t kept = 0;
+  for (const CandidateSegment& s : list.stretches) {
+    const uint32_t begin = kept;
+    if (s.sorted) {
+      const uint32_t j = sorted_matches(items, {s.begin, s.end}, want, n, case_sensitive, runs, scratch);
+      for (const Run& r : runs) {
+        if (j == n) {
+          std::copy(items.begin() + r.begin, items.begin() + r.end, items.begin() + kept);
+          kept += r.end - r.begin;
+          continue;
+        }
+        for (uint32_t i = r.begin; i < r.end; ++i)
+          if (matches_from(items[i], want, j, n, case_sensitive)) items[kept++] = items[i];
+      }
+    } else {
+      for (uint32_t i = s.begin; i < s.end; ++i)
+        if (matches_from(items[i], want, from, n, case_sensitive)) items[kept++] = items[i];
     }
-    if (keep) list.items[kept++] = c;
+    if (kept > begin) narrowed.push_back({begin, kept, s.sorted, s.source});
   }
-  list.items.resize(kept);
+  items.resize(kept);
+  list.stretches.swap(narrowed);
   list.current_index = 0;
   list.matched.assign(comp.text);
   list.matched_case = case_sensitive;
 }
 
 void order_by_recency(CandidateList& list, const RecentList* recent,
-                      const std::vector<CandidateSegment>& segments) {
+                      std::vector<CandidateSegment>& segments) {
   if (!recent || recent->words.empty() || list.items.size() < 2) return;
   struct Ranked {
     int32_t position;
@@ -381,6 +483,18 @@ void order_by_recency(CandidateList& list, const RecentList* recent,
                          list.items.begin() + run_end + (taken.size() - t));
   }
   std::copy(front.begin(), front.end(), list.items.begin());
+  // Each stretch moves back by the taken places after it, and loses its own.
+  const uint32_t front_size = static_cast<uint32_t>(taken.size());
+  auto moved = [&](uint32_t at) {
+    at = std::min<uint32_t>(at, list.count());
+    const auto before = std::lower_bound(taken.begin(), taken.end(), at) - taken.begin();
+    return front_size + at - static_cast<uint32_t>(before);
+  };
+  for (CandidateSegment& seg : segments) {
+    seg.begin = moved(seg.begin);
+    seg.end = std::max(seg.begin, moved(seg.end));
+  }
+  segments.insert(segments.begin(), CandidateSegment{0, front_size, false});
 }
 
 int page_back(CandidateList& list) {

@@ -30,6 +30,14 @@ struct Candidate {
   const char* value() const { return reinterpret_cast<const char*>(record) + value_offset; }
 };
 
+// A stretch of the list from one dictionary; sorted: its keys ascend
+// strictly (it came from a sorted dictionary by search).
+struct CandidateSegment {
+  uint32_t begin, end;
+  bool sorted;
+  int32_t source = -1;  // index of the listed dictionary it came from; -1: another
+};
+
 class CandidateList : public RecordSink {
  public:
   std::vector<Candidate> items;  // display order
@@ -40,6 +48,10 @@ class CandidateList : public RecordSink {
   // The text every candidate was last matched against, and under which rule.
   std::string matched;
   bool matched_case = false;
+  // The list in stretches, front to back, as gathering left them: a sorted
+  // one is narrowed by search instead of key by key. Empty: no stretch is
+  // known, every key is looked at.
+  std::vector<CandidateSegment> stretches;
 
   void clear() override;
   int add(const DictRecord& record) override;  // appends; always 1 (0 only when out of memory)
@@ -55,18 +67,14 @@ class CandidateList : public RecordSink {
 // each in file order, then ordered by the recent list (stable among equals).
 void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& comp,
                        const RecentList* recent, bool case_sensitive);
-// Drops candidates whose key no longer begins with the composition.
+// Drops candidates whose key no longer begins with the composition,
+// keeping the others' order.
 void narrow_candidates(CandidateList& list, const Composition& comp, bool case_sensitive);
-// A stretch of the list from one dictionary; sorted: its keys ascend
-// strictly (it came from a sorted dictionary by search).
-struct CandidateSegment {
-  uint32_t begin, end;
-  bool sorted;
-  int32_t source = -1;  // index of the listed dictionary it came from; -1: another
-};
 // Recently used keys first, the most recent first; the rest in their order.
+// The segments follow the reordered list: the recent ones come first as a
+// stretch of no order, the others keep theirs.
 void order_by_recency(CandidateList& list, const RecentList* recent,
-                      const std::vector<CandidateSegment>& segments);
+                      std::vector<CandidateSegment>& segments);
 
 // Leaves out every candidate whose key and value equal an earlier one's
 // (a learnt word that a listed dictionary has too); the first keeps its

@@ -190,12 +190,16 @@ TEST(DeleteCurrentCandidate, OnlyLearntWordsCanBeDeleted) {
 namespace wordlark {
 namespace {
 
-// Gathering, by whatever path, against the plain definition: every
-// matching record of temp then each listed dictionary in file order, each
-// key and value once, then a stable sort by the key's position in the recent list, latest first.
+// Gathering and narrowing, by whatever path, against the plain definition:
+// every matching record of temp then each listed dictionary in file order,
+// each key and value once, then a stable sort by the key's position in the
+// recent list, latest first.
 TEST(GatherCandidates, MatchesThePlainDefinitionOnRandomDictionaries) {
   std::mt19937 rng(99);
-  std::uniform_int_distribution<int> len(1, 5), letter(0, 3), count(0, 40), coin(0, 1);
+  // Dictionaries large enough that a stretch of a sorted one still holds
+  // keys in several mixes of case after a few letters.
+  std::uniform_int_distribution<int> len(1, 5), letter(0, 3), count(0, 40), coin(0, 1),
+      dict_size(0, 300);
   auto word = [&] {
     std::string w;
     for (int i = len(rng); i > 0; --i) w += "aAbB"[letter(rng)];
@@ -205,7 +209,7 @@ TEST(GatherCandidates, MatchesThePlainDefinitionOnRandomDictionaries) {
     SCOPED_TRACE(round);
     auto words = [&](bool sorted) {
       std::vector<std::string> v;
-      for (int i = count(rng); i > 0; --i) v.push_back(word());
+      for (int i = dict_size(rng); i > 0; --i) v.push_back(word());
       if (sorted) {
         std::sort(v.begin(), v.end());
         v.erase(std::unique(v.begin(), v.end()), v.end());
@@ -225,9 +229,20 @@ TEST(GatherCandidates, MatchesThePlainDefinitionOnRandomDictionaries) {
     // dictionaries must hold for the next, under either rule.
     for (int turn = 0; turn < 4; ++turn) {
     SCOPED_TRACE(turn);
-    const std::string typed = word().substr(0, 1 + letter(rng) % 2);
+    // A word gathered, then narrowed letter by letter as it is typed on.
+    const std::string whole = word() + word();
+    const size_t gathered = 1 + letter(rng) % 2;
     const bool exact = coin(rng) == 1;
-    d.gather(typed.c_str(), &recent, exact);
+    d.gather(whole.substr(0, gathered).c_str(), &recent, exact);
+    for (size_t typed_len = gathered; typed_len <= std::min<size_t>(whole.size(), gathered + 3);
+         ++typed_len) {
+    SCOPED_TRACE(whole.substr(0, typed_len));
+    const std::string typed = whole.substr(0, typed_len);
+    if (typed_len > gathered) {
+      Composition comp;
+      comp.text = typed;
+      narrow_candidates(d.list, comp, exact);
+    }
 
     auto matches = [&](const std::string& k) {
       if (k.size() < typed.size()) return false;
@@ -253,6 +268,7 @@ TEST(GatherCandidates, MatchesThePlainDefinitionOnRandomDictionaries) {
     for (const Candidate& c : d.list.items)
       got.emplace_back(std::string(c.key(), c.key_len), std::string(c.value(), c.value_len));
     EXPECT_EQ(want, got);
+    }
     }
   }
 }
