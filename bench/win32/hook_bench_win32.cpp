@@ -152,6 +152,11 @@ uint8_t vk_of(char c) {
 
 struct Samples {
   std::vector<double> first, further, commit;
+  std::vector<double> letter_release;  // the release of a letter held in a word
+};
+
+struct KeyTimes {
+  double press_us, release_us;
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -160,18 +165,20 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
 }
 
-// Drives one keystroke per character; `press` returns the hook's time in us.
+// Drives one keystroke per character; `press` returns the hook's times.
 template <class Press>
 Samples run(const std::string& text, const Composition& comp, Press press) {
   Samples s;
   for (char c : text) {
     const bool was_empty = comp.empty();
     const bool letter = c >= 'a' && c <= 'z';
-    const double us = press(vk_of(c));
-    if (letter)
-      (was_empty ? s.first : s.further).push_back(us);
-    else if (!was_empty)
-      s.commit.push_back(us);
+    const KeyTimes t = press(vk_of(c));
+    if (letter) {
+      (was_empty ? s.first : s.further).push_back(t.press_us);
+      s.letter_release.push_back(t.release_us);
+    } else if (!was_empty) {
+      s.commit.push_back(t.press_us);
+    }
   }
   return s;
 }
@@ -181,6 +188,10 @@ Samples run(const std::string& text, const Composition& comp, Press press) {
 class TimedDesktop final : public Desktop {
  public:
   explicit TimedDesktop(Desktop& d) : d_(d) { QueryPerformanceFrequency(&f_); }
+  void reset() {
+    t_.clear();
+    n_.clear();
+  }
   std::vector<std::pair<std::string, double>> totals() const {
     std::vector<std::pair<std::string, double>> v(t_.begin(), t_.end());
     std::sort(v.begin(), v.end(), [](auto& a, auto& b) { return a.second > b.second; });
@@ -329,6 +340,9 @@ int main(int argc, char** argv) {
   Desktop& desktop = profile ? static_cast<Desktop&>(timed) : real;
   LARGE_INTEGER freq;
   QueryPerformanceFrequency(&freq);
+  auto us_between = [&](LARGE_INTEGER a, LARGE_INTEGER b) {
+    return 1e6 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
+  };
   // The paragraph typed once into a fresh library and temporary
   // dictionary: with the popups' savings off (every refresh moves, maps and
   // sends everything), then on, which is how the library runs.
@@ -341,33 +355,37 @@ int main(int argc, char** argv) {
       const UINT scan = MapVirtualKeyA(vk, 0);
       const intptr_t down = static_cast<intptr_t>(1 | (scan << 16));
       const intptr_t up = static_cast<intptr_t>(static_cast<uintptr_t>(down) | 0xC0000000u);
-      LARGE_INTEGER a, b;
+      LARGE_INTEGER a, b, c;
       QueryPerformanceCounter(&a);
       keyboard_hook_proc(*process, 0, vk, down);
       QueryPerformanceCounter(&b);
       keyboard_hook_proc(*process, 0, vk, up);
+      QueryPerformanceCounter(&c);
       pump();  // the pasted text and the popups' own messages
       // Sent after the keystroke's moves and paints, so taken after them.
       if (!one_thread && !back_to_back) {
         DWORD_PTR ignored;
         SendMessageTimeoutA(g_main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
       }
-      return 1e6 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
+      return KeyTimes{us_between(a, b), us_between(b, c)};
     };
     *out = run(text, process->composition, win32_press);
     library_detach(*process);
     return true;
   };
   Samples unsaved, win32;
-  if (!type_paragraph(false, &unsaved) || !type_paragraph(true, &win32)) {
+  const bool unsaved_typed = type_paragraph(false, &unsaved);
+  timed.reset();  // the profile is of the pass that runs as the library does
+  if (!unsaved_typed || !type_paragraph(true, &win32)) {
     std::fprintf(stderr, "hook_bench_win32: the dictionaries did not open\n");
     return 1;
   }
   if (profile) {
-    std::printf("time in each desktop operation over both passes of the paragraph (us):\n");
+    std::printf("time in each desktop operation over the paragraph with the savings on:\n");
     for (const auto& [name, us] : timed.totals())
-      std::printf("  %-20s %12.0f us in %6d calls, %8.1f us each\n", name.c_str(), us,
-                  timed.calls(name), us / std::max(1, timed.calls(name)));
+      std::printf("  %-20s %10.0f us in %6d calls, %7.1f us each, %6.1f us a keystroke\n",
+                  name.c_str(), us, timed.calls(name), us / std::max(1, timed.calls(name)),
+                  us / static_cast<double>(text.size()));
   }
 
   // The same paragraph on the simulated desktop.
@@ -380,14 +398,15 @@ int main(int argc, char** argv) {
   { std::ofstream(world.db_path(0), std::ios::binary | std::ios::trunc) << dict_build_image(words); }
   world.load_process();
   auto sim_press = [&](uint8_t vk) {
-    LARGE_INTEGER a, b;
+    LARGE_INTEGER a, b, c;
     QueryPerformanceCounter(&a);
     world.desktop.press(vk);
     QueryPerformanceCounter(&b);
     world.desktop.release(vk);
+    QueryPerformanceCounter(&c);
     world.desktop.clear_logs();
     world.app.clear_log();
-    return 1e6 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
+    return KeyTimes{us_between(a, b), us_between(b, c)};
   };
   const Samples simulated = run(text, world.process().composition, sim_press);
 
@@ -405,6 +424,7 @@ int main(int argc, char** argv) {
   add("first_letter", win32.first, unsaved.first, simulated.first);
   add("further_letter", win32.further, unsaved.further, simulated.further);
   add("commit", win32.commit, unsaved.commit, simulated.commit);
+  add("letter_release", win32.letter_release, unsaved.letter_release, simulated.letter_release);
 
   std::printf("%zu keystrokes: %zu first letters, %zu further, %zu commits (each pass); the "
               "application's windows in %s%s\n", text.size(), win32.first.size(), win32.further.size(),
