@@ -254,6 +254,16 @@ bool passes_as_it_is(HookProcess& p, const Stroke& s) {
   return !(chartype_is_word(*p.shared, ch) && printable(ch));
 }
 
+// The release of a key whose press was held back goes no further, as the
+// whole path would decide in the end; the questions about the windows on
+// the way (four round trips to the window server under Wine) can wait for
+// the next press, which asks them before anything is shown or sent.
+bool releases_a_held_press(HookProcess& p, const Stroke& s) {
+  const KeyEvent& k = s.key;
+  return p.quick_pass && k.up && k.vk <= 0xFF && bit(p.swallowed_down, k.vk) &&
+         !is_modifier_key(k.vk) && !p.remote && !p.popups_left && p.desktop->application_answers();
+}
+
 intptr_t dispatch(HookProcess& p, const Stroke& s) {
   HookData& shared = *p.shared;
   Desktop& d = *p.desktop;
@@ -267,6 +277,14 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
       alt_tap(p.taps, p.keyboard, k.vk, k.lparam);
       shift_tap(p.taps, p.keyboard, k.vk, k.lparam);
       if (!k.up) p.list_unseen = false;
+    }
+    return pass_key(p, s);
+  }
+  if (releases_a_held_press(p, s)) {
+    ctrl_tap(p.taps, p.keyboard, k.vk, k.lparam);
+    if (shared.config.ime_enabled) {
+      alt_tap(p.taps, p.keyboard, k.vk, k.lparam);
+      shift_tap(p.taps, p.keyboard, k.vk, k.lparam);
     }
     return pass_key(p, s);
   }

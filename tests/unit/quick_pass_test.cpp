@@ -154,8 +154,12 @@ TEST(QuickPass, OnlyTheKeysOfAWordAskAboutTheWindow) {
   d.tap(vk::kReturn);
   d.tap(vk::kEnd);
   EXPECT_EQ(0, d.window_questions);
-  d.type("c");
+  d.press('C');
   EXPECT_GT(d.window_questions, 0);
+  // Its release goes no further whatever the window: it asks nothing.
+  d.window_questions = 0;
+  d.release('C');
+  EXPECT_EQ(0, d.window_questions);
   d.type(" ");
   d.pump();
   EXPECT_EQ("ab , \nc ", d.editor_text);
