@@ -22,23 +22,24 @@ inline uint8_t fold(uint8_t c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c | 0x20) : c;
 }
 
-// Steps over the records that are rejected by their key's length or first
-// byte, straight from their short length texts, while they are plainly well
-// formed and lie where every byte such a record can reach is inside the
-// view (the last few records take the full reader); returns the offset of
-// the first record that needs the full reader. A pointer, not an offset,
-// runs from record to record: the chain from one record's lengths to the
-// next is what the loop waits on, and the tests beside it are few.
-// `first` is the prefix's first byte, folded in the folding walk.
+// Walks the records while they are plainly well formed and lie where every
+// byte such a record can reach is inside the view (the last few records
+// take the full reader), straight from their short length texts, handing
+// over those whose key begins with the prefix; returns the offset of the
+// first record that needs the full reader, or kNoOffset once the sink
+// wants no more. A pointer, not an offset, runs from record to record: the
+// chain from one record's lengths to the next is what the loop waits on,
+// and the tests beside it are few. `want` is folded in the folding walk.
 template <WalkMode Mode>
-inline uint32_t skip_rejected(const uint8_t* base, uint32_t size, uint32_t offset, uint8_t first,
-                              uint32_t prefix_len) {
+inline uint32_t walk_short(const uint8_t* base, uint32_t size, uint32_t offset, const uint8_t* want,
+                           uint32_t prefix_len, RecordSink* sink, uint32_t* count) {
+  constexpr bool folded = Mode == WalkMode::folded_prefix;
   const uint8_t* p = base + offset;
   const uint8_t* const end = base + size;
+  const uint8_t first = folded ? fold(want[0]) : want[0];
   // Folded, a letter matches itself in either case, so one OR decides; any
   // other byte matches only itself.
-  const uint8_t either_case =
-      Mode == WalkMode::folded_prefix && first >= 'a' && first <= 'z' ? 0x20 : 0;
+  const uint8_t either_case = folded && first >= 'a' && first <= 'z' ? 0x20 : 0;
   uint32_t k = 0, v = 0, key_at = 0, value_at = 0;
   while (end - p >= detail::kShortRecordReach && p[0] == kRecordMarker) {
     if (!detail::read_short_length(p + 1, &k, &key_at)) break;
@@ -46,9 +47,27 @@ inline uint32_t skip_rejected(const uint8_t* base, uint32_t size, uint32_t offse
     const bool value_shaped = detail::read_short_length(key + k + 1, &v, &value_at);
     if (!(value_shaped & (key[k] == 0))) break;
     const uint8_t* value = key + k + 1 + value_at;
+    if (!((v != 0) & (value[v] == 0))) break;
+    const uint8_t* next = value + v + 1;
     const bool differs = static_cast<uint8_t>(key[0] | either_case) != first;
-    if (!((v != 0) & (value[v] == 0) & ((k < prefix_len) | differs))) break;
-    p = value + v + 1;
+    if (!((k < prefix_len) | differs)) {
+      // The first byte matches: the rest of the prefix decides.
+      bool match = true;
+      for (uint32_t i = 1; i < prefix_len && match; ++i)
+        match = folded ? fold(key[i]) == fold(want[i]) : key[i] == want[i];
+      if (match) {
+        DictRecord r;
+        r.at = p;
+        r.key = reinterpret_cast<const char*>(key);
+        r.key_len = k;
+        r.value = reinterpret_cast<const char*>(value);
+        r.value_len = v;
+        r.size = static_cast<uint32_t>(next - p);
+        if (!sink->add(r)) return kNoOffset;
+        ++*count;
+      }
+    }
+    p = next;
   }
   return static_cast<uint32_t>(p - base);
 }
@@ -75,9 +94,10 @@ uint32_t walk(const DictFile* d, const char* prefix, uint32_t prefix_len, Record
   uint32_t count = 0;
   DictRecord rec;
   for (;;) {
-    if (by_prefix)
-      offset = skip_rejected<Mode>(base, size, offset, fold_on_the_fly ? fold(want[0]) : want[0],
-                                   prefix_len);
+    if (by_prefix) {
+      offset = walk_short<Mode>(base, size, offset, want, prefix_len, sink, &count);
+      if (offset == kNoOffset) return count;
+    }
     // Usually the next byte is the marker; anything else is passed over.
     if (offset >= size) return count;
     if (base[offset] != kRecordMarker) {

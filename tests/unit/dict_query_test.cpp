@@ -103,6 +103,19 @@ TEST(DictEnumerate, ResultCountsTakenRecordsAndStopsWhereTheSinkSays) {
   EXPECT_EQ(3u, dict_enumerate(&f.d, "a", nullptr, prefix_match_case));
   EXPECT_EQ(3u, fallback.got.size());
 
+  // The same far from the end of a long file, where records are read
+  // straight from their short lengths.
+  std::vector<std::string> many;
+  for (int i = 0; i < 200; ++i) many.push_back((i % 2 ? "ab" : "xy") + std::to_string(i));
+  DictFixture g(words_dict(many));
+  for (int after : {0, 2, 50}) {
+    CollectSink stops;
+    stops.refuse_after = after;
+    EXPECT_EQ(static_cast<uint32_t>(after), dict_enumerate(&g.d, "aB", &stops, prefix_match_nocase));
+    EXPECT_EQ(after + 1, stops.calls);
+    EXPECT_EQ("ab1", stops.got.empty() ? "ab1" : stops.got.front().first);
+  }
+
   CollectSink none;
   EXPECT_EQ(0u, dict_enumerate(&f.d, "", &none, prefix_match_case));
   EXPECT_EQ(0u, dict_enumerate(&f.d, nullptr, &none, prefix_match_case));
