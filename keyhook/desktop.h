@@ -47,6 +47,13 @@ struct SharedBlock {
 
 using DeviceContext = intptr_t;  // 0: none
 
+struct FocusFacts {
+  bool password = false;  // the control takes a password
+  // The thread taking the keystroke is typing into a text field: it has a
+  // caret window and is in no menu.
+  bool typing_into_text = false;
+};
+
 class Desktop {
  public:
   // The hook chain.
@@ -58,10 +65,12 @@ class Desktop {
   virtual uint32_t install_mouse_hook() = 0;  // 0 on failure
   virtual int remove_mouse_hook(uint32_t hook) = 0;
 
-  // The foreground window's class name, into buf (zero-terminated).
-  virtual bool foreground_class(char* buf, int size) = 0;
-  // Whether the control with the keyboard focus takes a password.
-  virtual bool focus_is_password() = 0;
+  // The foreground window's class name, into buf (zero-terminated), and
+  // the window, numbered as foreground_window() numbers it.
+  virtual bool foreground_class(char* buf, int size, uint32_t* window) = 0;
+  // What a keystroke needs to know of the control with the keyboard focus,
+  // found out at once (each question is a round trip under Wine).
+  virtual FocusFacts focus_facts() = 0;
   // The executable name of the process that owns the foreground window
   // (never this process's own name where that is not the owner), into name.
   virtual bool foreground_program(char* name, int size) = 0;
@@ -97,9 +106,6 @@ class Desktop {
   virtual void send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifiers[9]) = 0;
   // The class name of the control with the keyboard focus.
   virtual bool focus_class(char* buf, int size) = 0;
-  // Whether the thread taking the keystroke is typing into a text field:
-  // it has a caret window and is in no menu.
-  virtual bool typing_into_text() = 0;
   // The foreground window, as a number that changes when it does.
   virtual uint32_t foreground_window() = 0;
   // SendMessageA: waits until the window has handled it, but not without

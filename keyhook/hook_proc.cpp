@@ -290,12 +290,14 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   }
 
   char cls[128];
-  if (!d.foreground_class(cls, sizeof cls)) return pass_key(p, s);
+  uint32_t fg = 0;
+  if (!d.foreground_class(cls, sizeof cls, &fg)) return pass_key(p, s);
   cls[sizeof cls - 1] = '\0';
   if (std::strcmp(cls, kConsoleClass) == 0) return pass_key(p, s);
   // Passwords are never held back, shown or learnt, nor is anything in
   // the programs the user excluded.
-  if (d.focus_is_password() || foreground_excluded(d, shared)) return pass_key(p, s);
+  const FocusFacts focus = d.focus_facts();
+  if (focus.password || foreground_excluded(d, shared)) return pass_key(p, s);
   // While the application does not answer, nothing can be shown, so
   // nothing is held back; letters held already go out ahead of this key.
   if (!d.application_answers()) {
@@ -311,7 +313,6 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   }
   // The user went to another window and came back: the held word goes
   // out where it was typed before anything else happens here.
-  const uint32_t fg = d.foreground_window();
   if (fg != p.last_foreground) {
     seal_queue(p.delivery);
     give_up_composition(p);
@@ -343,7 +344,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   }
   // Letters are held only where text is typed: not on a button, a list or
   // in a menu.
-  if (!d.typing_into_text()) {
+  if (!focus.typing_into_text) {
     give_up_composition(p);
     return pass_key(p, s);
   }

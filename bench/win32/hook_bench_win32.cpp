@@ -217,8 +217,8 @@ class TimedDesktop final : public Desktop {
   int remove_keyboard_hook(uint32_t h) override { return d_.remove_keyboard_hook(h); }
   uint32_t install_mouse_hook() override { return d_.install_mouse_hook(); }
   int remove_mouse_hook(uint32_t h) override { return d_.remove_mouse_hook(h); }
-  bool foreground_class(char* b, int n) override { TIMED("foreground_class", d_.foreground_class(b, n)) }
-  bool focus_is_password() override { TIMED("focus_is_password", d_.focus_is_password()) }
+  bool foreground_class(char* b, int n, uint32_t* w) override { TIMED("foreground_class", d_.foreground_class(b, n, w)) }
+  FocusFacts focus_facts() override { TIMED("focus_facts", d_.focus_facts()) }
   bool foreground_program(char* b, int n) override { TIMED("foreground_program", d_.foreground_program(b, n)) }
   bool get_keyboard_state(uint8_t s[256]) override { TIMED("get_keyboard_state", d_.get_keyboard_state(s)) }
   bool set_keyboard_state(const uint8_t s[256]) override { TIMED("set_keyboard_state", d_.set_keyboard_state(s)) }
@@ -231,7 +231,6 @@ class TimedDesktop final : public Desktop {
   void send_key(uint8_t v, uint8_t sc, uint32_t f) override { TIMED_VOID("send_key", d_.send_key(v, sc, f)) }
   void send_key_now(uint8_t v, uint32_t f, const uint8_t m[9]) override { TIMED_VOID("send_key_now", d_.send_key_now(v, f, m)) }
   bool focus_class(char* b, int n) override { TIMED("focus_class", d_.focus_class(b, n)) }
-  bool typing_into_text() override { TIMED("typing_into_text", d_.typing_into_text()) }
   uint32_t foreground_window() override { TIMED("foreground_window", d_.foreground_window()) }
   intptr_t send_message(uint32_t h, uint32_t m, uintptr_t w, intptr_t l) override { TIMED(("send_message/" + std::to_string(m)), d_.send_message(h, m, w, l)) }
   bool notify_message(uint32_t h, uint32_t m, uintptr_t w, intptr_t l) override { TIMED("notify_message", d_.notify_message(h, m, w, l)) }

@@ -72,30 +72,58 @@ int Win32Desktop::remove_mouse_hook(uint32_t hook) {
   return UnhookWindowsHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(hook))) ? 1 : 0;
 }
 
-bool Win32Desktop::foreground_class(char* buf, int size) {
+bool Win32Desktop::foreground_class(char* buf, int size, uint32_t* window) {
   HWND fg = GetForegroundWindow();
+  if (window) *window = from_hwnd(fg);
   return fg && GetClassNameA(fg, buf, size) > 0;
 }
 
-bool Win32Desktop::focus_is_password() {
-  // The keystroke is being taken by this thread, so its focus is the
-  // control the user types into: no input attachment needed.
-  HWND focus = focus_window();
-  if (!focus) return false;
+namespace {
+
+bool ascii_same(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] | 0x20) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] | 0x20) : b[i];
+    if (x != y) return false;
+    if (!x) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+FocusFacts Win32Desktop::focus_facts() {
+  // The keystroke is being taken by this thread (or the one it stands in
+  // for), so its focus is the control the user types into, and its caret
+  // window tells a text field: a button, a list or a menu has none
+  // (GetCaretPos alone answers for them too). One question for both.
+  FocusFacts facts;
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(keyboard_thread(), &info)) return facts;
+  const DWORD menus = GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
+  facts.typing_into_text = info.hwndCaret != nullptr && (info.flags & menus) == 0;
+  HWND focus = info.hwndFocus;
+  if (!focus) return facts;
+  last_focus_ = focus;
   char cls[16];
-  if (GetClassNameA(focus, cls, sizeof cls) <= 0) return false;
-  const bool edit = lstrcmpiA(cls, "Edit") == 0;
+  if (GetClassNameA(focus, cls, sizeof cls) <= 0) return facts;
+  // Class names compare without regard to case, letter by ASCII letter.
+  const bool edit = ascii_same(cls, "Edit", 5);
   // RichEdit, RichEdit20A/W, RICHEDIT50W and the like.
-  const bool rich = CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, cls, 8, "RichEdit", 8) ==
-                    CSTR_EQUAL;
-  if (!edit && !rich) return false;
-  if (GetWindowLongA(focus, GWL_STYLE) & ES_PASSWORD) return true;
+  const bool rich = ascii_same(cls, "RichEdit", 8);
+  if (!edit && !rich) return facts;
+  if (GetWindowLongA(focus, GWL_STYLE) & ES_PASSWORD) {
+    facts.password = true;
+    return facts;
+  }
   // A password character set by message leaves no style behind in a rich
   // edit. The control is this thread's, but a hung one must not hang us.
   DWORD_PTR shown = 0;
-  return SendMessageTimeoutA(focus, EM_GETPASSWORDCHAR, 0, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
-                             &shown) != 0 &&
-         shown != 0;
+  facts.password = SendMessageTimeoutA(focus, EM_GETPASSWORDCHAR, 0, 0, SMTO_ABORTIFHUNG,
+                                       kAnswerTimeoutMs, &shown) != 0 &&
+                   shown != 0;
+  return facts;
 }
 
 bool Win32Desktop::foreground_program(char* name, int size) {
@@ -218,16 +246,6 @@ bool Win32Desktop::send_chars(const char* text, uint32_t length) {
 bool Win32Desktop::focus_class(char* buf, int size) {
   HWND focus = focus_window();
   return focus && GetClassNameA(focus, buf, size) > 0;
-}
-
-bool Win32Desktop::typing_into_text() {
-  // A caret window means a text field; a button, a list or a menu has none
-  // (GetCaretPos alone answers for them too).
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  if (!GetGUIThreadInfo(keyboard_thread(), &info)) return false;
-  const DWORD menus = GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
-  return info.hwndCaret != nullptr && (info.flags & menus) == 0;
 }
 
 uint32_t Win32Desktop::foreground_window() { return from_hwnd(GetForegroundWindow()); }

@@ -513,9 +513,10 @@ int SimDesktop::remove_keyboard_hook(uint32_t hook) {
 
 // ---- the foreground window ----
 
-bool SimDesktop::foreground_class(char* buf, int size) {
+bool SimDesktop::foreground_class(char* buf, int size, uint32_t* window) {
   ++window_questions;
   if (!foreground || !buf || size <= 0) return false;
+  if (window) *window = foreground_id;
   const size_t n = foreground->size() < static_cast<size_t>(size - 1) ? foreground->size()
                                                                        : static_cast<size_t>(size - 1);
   std::memcpy(buf, foreground->data(), n);
@@ -523,9 +524,9 @@ bool SimDesktop::foreground_class(char* buf, int size) {
   return true;
 }
 
-bool SimDesktop::focus_is_password() {
+FocusFacts SimDesktop::focus_facts() {
   ++window_questions;
-  return password_focus;
+  return FocusFacts{password_focus, caret_window && !menu_mode};
 }
 
 bool SimDesktop::foreground_program(char* name, int size) {
@@ -599,11 +600,6 @@ bool SimDesktop::focus_class(char* buf, int size) {
   if (no_focus || size <= 0) return false;
   std::snprintf(buf, static_cast<size_t>(size), "%s", focus.c_str());
   return true;
-}
-
-bool SimDesktop::typing_into_text() {
-  ++window_questions;
-  return caret_window && !menu_mode;
 }
 
 uint32_t SimDesktop::foreground_window() {

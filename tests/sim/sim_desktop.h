@@ -281,8 +281,8 @@ class SimDesktop : public Desktop {
   uint32_t install_mouse_hook() override;
   int remove_mouse_hook(uint32_t hook) override;
   bool mouse_hook_installed() const { return mouse_installed_; }
-  bool foreground_class(char* buf, int size) override;
-  bool focus_is_password() override;
+  bool foreground_class(char* buf, int size, uint32_t* window) override;
+  FocusFacts focus_facts() override;
   bool foreground_program(char* name, int size) override;
   bool get_keyboard_state(uint8_t state[256]) override;
   bool set_keyboard_state(const uint8_t state[256]) override;
@@ -294,7 +294,6 @@ class SimDesktop : public Desktop {
   void send_key(uint8_t vk, uint8_t scan, uint32_t flags) override;
   void send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifiers[9]) override;
   bool focus_class(char* buf, int size) override;
-  bool typing_into_text() override;
   uint32_t foreground_window() override;
   intptr_t send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
   bool notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;

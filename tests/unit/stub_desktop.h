@@ -18,11 +18,11 @@ class StubDesktop final : public Desktop {
   uint32_t install_mouse_hook() override { return 0; }
   int remove_mouse_hook(uint32_t) override { return 0; }
 
-  bool foreground_class(char* buf, int size) override {
+  bool foreground_class(char* buf, int size, uint32_t*) override {
     if (size > 0) buf[0] = '\0';
     return false;
   }
-  bool focus_is_password() override { return false; }
+  FocusFacts focus_facts() override { return FocusFacts{false, true}; }
   bool foreground_program(char*, int) override { return false; }
 
   bool get_keyboard_state(uint8_t state[256]) override {
@@ -40,7 +40,6 @@ class StubDesktop final : public Desktop {
   void send_key(uint8_t, uint8_t, uint32_t) override {}
   void send_key_now(uint8_t, uint32_t, const uint8_t[9]) override {}
   bool focus_class(char*, int) override { return false; }
-  bool typing_into_text() override { return true; }
   uint32_t foreground_window() override { return 0; }
   intptr_t send_message(uint32_t, uint32_t, uintptr_t, intptr_t) override { return 0; }
   void beep() override {}
