@@ -702,6 +702,7 @@ int main(int argc, char** argv) {
         {"engine/drop_disjoint/s", "engine/gather/s"},
         {"engine/drop_disjoint_known/s", "engine/drop_disjoint/s"},
         {"engine/further_letter/st", "sqlite/prefix/st"},
+        {"engine/narrow/st", "engine/further_letter/st"},
         {"engine/backspace/st", "sqlite/prefix/st"},
         {"engine/page_down/s", "sqlite/prefix/s"},
         {"engine/step_down/s", "sqlite/prefix/s"},
