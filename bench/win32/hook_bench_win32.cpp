@@ -34,6 +34,9 @@ using namespace wordlark;
 namespace {
 
 HookData g_data{};
+// The library being typed into: the keys it sends come back to it through
+// this thread's hook, as through the system-wide one.
+HookProcess* g_typing = nullptr;
 HWND g_main = nullptr, g_comp = nullptr, g_cand = nullptr, g_tips[kTipCount] = {};
 std::string g_title;
 
@@ -60,6 +63,7 @@ LRESULT CALLBACK main_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMP_PAINT: read_buffer(kCompBufferName); paint_taken(g_data, kCompBuffer, static_cast<uint32_t>(lp)); return 0;
     case WM_CAND_PAINT: read_buffer(kCandBufferName); paint_taken(g_data, kCandBuffer, static_cast<uint32_t>(lp)); return 0;
     case WM_CANDTIP_PAINT: read_buffer(kTipBufferName); paint_taken(g_data, kTipBuffer, static_cast<uint32_t>(lp)); return 0;
+    case WM_COPYDATA: return 1;  // the word to paste, taken as the application takes it
     case WM_CAND_INDEX: g_title = " *Ctrl+1...9* " + std::to_string(wp + 1) + "/" + std::to_string(lp); return 0;
     case WM_COMP_HIDE: case WM_CAND_HIDE: case WM_CANDTIP_HIDE: return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
@@ -103,6 +107,13 @@ DWORD WINAPI application_thread(void* ready) {
     DispatchMessageA(&m);
   }
   return 0;
+}
+
+LRESULT CALLBACK thread_hook(int code, WPARAM wparam, LPARAM lparam) {
+  if (g_typing)
+    return keyboard_hook_proc(*g_typing, code, static_cast<uintptr_t>(wparam),
+                              static_cast<intptr_t>(lparam));
+  return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
 void pump() {
@@ -331,7 +342,15 @@ int main(int argc, char** argv) {
   g_data.comp_popup = from_hwnd(g_comp);
   g_data.cand_popup = from_hwnd(g_cand);
   for (int i = 0; i < kTipCount; ++i) g_data.tip_popup[i] = from_hwnd(g_tips[i]);
-  g_data.hook_handle = 1;  // the procedure is called directly; no hook is installed
+  // The typed keys call the procedure directly; the library's own keys (a
+  // paste's, resent keys) come back through a hook on this thread, so that
+  // each word is delivered as it is in a program.
+  HHOOK own_keys = SetWindowsHookExA(WH_KEYBOARD, thread_hook, nullptr, GetCurrentThreadId());
+  if (!own_keys) {
+    std::fprintf(stderr, "hook_bench_win32: no keyboard hook on this thread\n");
+    return 1;
+  }
+  g_data.hook_handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(own_keys));
 
   Win32Desktop real(&g_data, inst, nullptr, nullptr);
   TimedDesktop timed(real);
@@ -350,6 +369,7 @@ int main(int argc, char** argv) {
     auto process = std::make_unique<HookProcess>(&desktop, &g_data);
     process->popups.savings = savings;
     if (!library_attach(*process)) return false;
+    g_typing = process.get();
     auto win32_press = [&](uint8_t vk) {
       const UINT scan = MapVirtualKeyA(vk, 0);
       const intptr_t down = static_cast<intptr_t>(1 | (scan << 16));
@@ -369,6 +389,7 @@ int main(int argc, char** argv) {
       return KeyTimes{us_between(a, b), us_between(b, c)};
     };
     *out = run(text, process->composition, win32_press);
+    g_typing = nullptr;
     library_detach(*process);
     return true;
   };
@@ -461,6 +482,7 @@ int main(int argc, char** argv) {
     WaitForSingleObject(app_thread, 5000);
     CloseHandle(app_thread);
   }
+  UnhookWindowsHookEx(own_keys);
   DeleteFileA(big.c_str());
   DeleteFileA(tmp.c_str());
   return 0;
