@@ -469,6 +469,9 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
     sync = !p.keyboard_known || p.desktop->foreground_window() != p.last_foreground;
     p.keyboard_known = true;
   }
+  // The release of a press held back goes no further: it needs no fresh
+  // state (the next key asks again), only its own part in the one kept.
+  if (sync && releases_a_held_press(p, s)) sync = false;
   if (sync && !p.desktop->get_keyboard_state(p.keyboard)) return pass_key(p, s);
   mend_modifiers(*p.desktop, p.delivery, p.keyboard);
   apply_keystroke(p.keyboard, s.key.vk, s.key.lparam);

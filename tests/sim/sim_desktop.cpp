@@ -537,6 +537,7 @@ bool SimDesktop::foreground_program(char* name, int size) {
 }
 
 bool SimDesktop::get_keyboard_state(uint8_t state[256]) {
+  ++keyboard_reads;
   if (fail_get_state) return false;
   std::memcpy(state, remote_thread ? physical_.data() : keys_.data(), 256);
   return true;

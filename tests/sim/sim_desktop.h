@@ -182,6 +182,7 @@ class SimDesktop : public Desktop {
   // Questions about the window a key goes to (its class, program, focus,
   // caret): each is a round trip to the window server on Windows.
   int window_questions = 0;
+  int keyboard_reads = 0;  // get_keyboard_state calls
 
   bool fail_get_state = false;
   bool fail_set_state = false;

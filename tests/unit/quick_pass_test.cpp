@@ -156,10 +156,13 @@ TEST(QuickPass, OnlyTheKeysOfAWordAskAboutTheWindow) {
   EXPECT_EQ(0, d.window_questions);
   d.press('C');
   EXPECT_GT(d.window_questions, 0);
-  // Its release goes no further whatever the window: it asks nothing.
+  // Its release goes no further whatever the window: it asks nothing, not
+  // even the keyboard's state.
   d.window_questions = 0;
+  d.keyboard_reads = 0;
   d.release('C');
   EXPECT_EQ(0, d.window_questions);
+  EXPECT_EQ(0, d.keyboard_reads);
   d.type(" ");
   d.pump();
   EXPECT_EQ("ab , \nc ", d.editor_text);
