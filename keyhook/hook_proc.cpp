@@ -50,6 +50,8 @@ struct Stroke {
   mutable int typed = kNotAsked;
   mutable uint8_t chars[2] = {0, 0};
   static constexpr int kNotAsked = -2;
+  // The release of a press held back (releases_a_held_press), decided once.
+  bool held_release = false;
 };
 
 // The number of characters the key types under the state given, and the
@@ -280,7 +282,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
     }
     return pass_key(p, s);
   }
-  if (releases_a_held_press(p, s)) {
+  if (s.held_release) {
     ctrl_tap(p.taps, p.keyboard, k.vk, k.lparam);
     if (shared.config.ime_enabled) {
       alt_tap(p.taps, p.keyboard, k.vk, k.lparam);
@@ -458,9 +460,10 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   // (HC_NOREMOVE), which come again when taken, and handling both would
   // type, paste or learn twice.
   if (code != 0) return pass_on(p, code, wparam, lparam);
-  const Stroke s{code, wparam, lparam, decode_key(wparam, lparam)};
+  Stroke s{code, wparam, lparam, decode_key(wparam, lparam)};
   if (s.key.own())
     return own_key_arrives(*p.desktop, p.delivery, s.key) ? 1 : pass_on(p, code, wparam, lparam);
+  s.held_release = releases_a_held_press(p, s);
 
   // The user's keyboard: the thread's state when nothing of the user's is
   // still queued, else as followed here.
@@ -471,7 +474,7 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   }
   // The release of a press held back goes no further: it needs no fresh
   // state (the next key asks again), only its own part in the one kept.
-  if (sync && releases_a_held_press(p, s)) sync = false;
+  if (s.held_release) sync = false;
   if (sync && !p.desktop->get_keyboard_state(p.keyboard)) return pass_key(p, s);
   mend_modifiers(*p.desktop, p.delivery, p.keyboard);
   apply_keystroke(p.keyboard, s.key.vk, s.key.lparam);

@@ -58,8 +58,9 @@ struct HookProcess {
   // only after a word has been learnt since.
   bool learning_failure_told = false;
   // A key that goes on untouched while nothing is held, and the release of
-  // a press held back, skip the questions about the window they go to;
-  // off, every key asks them (the path the quick one must agree with).
+  // a press held back, skip the questions about the window they go to (the
+  // release the keyboard's state too); off, every key asks them (the path
+  // the quick one must agree with).
   bool quick_pass = true;
   // The code page's capitals, as the system gives them at attach.
   CaseMap cases = windows_1252_case();
