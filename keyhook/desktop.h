@@ -71,9 +71,10 @@ class Desktop {
   // What a keystroke needs to know of the control with the keyboard focus,
   // found out at once (each question is a round trip under Wine).
   virtual FocusFacts focus_facts() = 0;
-  // The executable name of the process that owns the foreground window
-  // (never this process's own name where that is not the owner), into name.
-  virtual bool foreground_program(char* name, int size) = 0;
+  // The executable name of the process that owns `window`, the foreground
+  // window as foreground_class gave it (never this process's own name where
+  // that is not the owner), into name.
+  virtual bool foreground_program(uint32_t window, char* name, int size) = 0;
 
   virtual bool get_keyboard_state(uint8_t state[256]) = 0;
   virtual bool set_keyboard_state(const uint8_t state[256]) = 0;
@@ -140,9 +141,10 @@ class Desktop {
   virtual int32_t system_metric(Metric m) = 0;
   // Places a popup; with `show`, a hidden one is also shown on top, not
   // activated, in the same change (the paint that follows then shows it
-  // already there).
+  // already there). `known`: the caller knows the popup is elsewhere and
+  // whether it is shown (it placed it last), so the window is not asked.
   virtual bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h,
-                           bool show) = 0;
+                           bool show, bool known) = 0;
   virtual bool window_rect(uint32_t hwnd, Rect* out) = 0;
 
   // Page-file-backed named shared memory: create (read/write) and close.

@@ -299,7 +299,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   // Passwords are never held back, shown or learnt, nor is anything in
   // the programs the user excluded.
   const FocusFacts focus = d.focus_facts();
-  if (focus.password || foreground_excluded(d, shared)) return pass_key(p, s);
+  if (focus.password || foreground_excluded(d, shared, fg)) return pass_key(p, s);
   // While the application does not answer, nothing can be shown, so
   // nothing is held back; letters held already go out ahead of this key.
   if (!d.application_answers()) {

@@ -147,7 +147,10 @@ class Recall {
       return true;
     *moved = true;
     const bool show = m_.savings && !(trust_ && shown);
-    const bool ok = p_.desktop->move_window(hwnd, x, y, w, h, show);
+    // Placed by this memory and trusted: it is elsewhere, and shown or not
+    // as remembered.
+    const bool known = trust_ && m_.placed[slot];
+    const bool ok = p_.desktop->move_window(hwnd, x, y, w, h, show, known);
     m_.placed[slot] = ok;
     shown_by_move_[slot] = ok && show;
     had = want;

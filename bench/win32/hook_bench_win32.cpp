@@ -230,7 +230,7 @@ class TimedDesktop final : public Desktop {
   int remove_mouse_hook(uint32_t h) override { return d_.remove_mouse_hook(h); }
   bool foreground_class(char* b, int n, uint32_t* w) override { TIMED("foreground_class", d_.foreground_class(b, n, w)) }
   FocusFacts focus_facts() override { TIMED("focus_facts", d_.focus_facts()) }
-  bool foreground_program(char* b, int n) override { TIMED("foreground_program", d_.foreground_program(b, n)) }
+  bool foreground_program(uint32_t w, char* b, int n) override { TIMED("foreground_program", d_.foreground_program(w, b, n)) }
   bool get_keyboard_state(uint8_t s[256]) override { TIMED("get_keyboard_state", d_.get_keyboard_state(s)) }
   bool set_keyboard_state(const uint8_t s[256]) override { TIMED("set_keyboard_state", d_.set_keyboard_state(s)) }
   int to_ascii(uint32_t v, uint32_t sc, const uint8_t s[256], uint8_t o[2]) override { TIMED("to_ascii", d_.to_ascii(v, sc, s, o)) }
@@ -253,7 +253,7 @@ class TimedDesktop final : public Desktop {
   bool caret_screen_pos(Point* o) override { TIMED("caret", d_.caret_screen_pos(o)) }
   bool screen_size(Size* o) override { TIMED("screen_size", d_.screen_size(o)) }
   int32_t system_metric(Metric m) override { TIMED("system_metric", d_.system_metric(m)) }
-  bool move_window(uint32_t h, int32_t x, int32_t y, int32_t w, int32_t hh, bool show) override { TIMED("move_window", d_.move_window(h, x, y, w, hh, show)) }
+  bool move_window(uint32_t h, int32_t x, int32_t y, int32_t w, int32_t hh, bool show, bool known) override { TIMED("move_window", d_.move_window(h, x, y, w, hh, show, known)) }
   bool window_rect(uint32_t h, Rect* o) override { TIMED("window_rect", d_.window_rect(h, o)) }
   bool shared_create(const char* n, uint32_t z, SharedBlock* o) override { TIMED("shared_create", d_.shared_create(n, z, o)) }
   void shared_close(SharedBlock* b) override { TIMED_VOID("shared_close", d_.shared_close(b)) }

@@ -118,7 +118,13 @@ FocusFacts Win32Desktop::focus_facts() {
     return facts;
   }
   // A password character set by message leaves no style behind in a rich
-  // edit. The control is this thread's, but a hung one must not hang us.
+  // edit. A control of this thread's is called directly either way, and a
+  // timeout asks the server besides (a round trip under Wine, on every
+  // letter); another thread's, a hung one, must not hang us.
+  if (GetWindowThreadProcessId(focus, nullptr) == GetCurrentThreadId()) {
+    facts.password = SendMessageA(focus, EM_GETPASSWORDCHAR, 0, 0) != 0;
+    return facts;
+  }
   DWORD_PTR shown = 0;
   facts.password = SendMessageTimeoutA(focus, EM_GETPASSWORDCHAR, 0, 0, SMTO_ABORTIFHUNG,
                                        kAnswerTimeoutMs, &shown) != 0 &&
@@ -126,10 +132,10 @@ FocusFacts Win32Desktop::focus_facts() {
   return facts;
 }
 
-bool Win32Desktop::foreground_program(char* name, int size) {
+bool Win32Desktop::foreground_program(uint32_t window, char* name, int size) {
   if (!name || size <= 0) return false;
   name[0] = '\0';
-  HWND fg = GetForegroundWindow();
+  HWND fg = to_hwnd(window);
   DWORD pid = 0;
   if (!fg || !GetWindowThreadProcessId(fg, &pid) || !pid) return false;
   if (fg != program_window_ || pid != program_pid_) {
@@ -435,14 +441,16 @@ bool Win32Desktop::notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam,
 }
 
 bool Win32Desktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h,
-                               bool show) {
+                               bool show, bool known) {
   if (!ours(hwnd)) return false;
   HWND window = to_hwnd(hwnd);
-  if (show && IsWindowVisible(window)) show = false;
   // A popup that is already there is left alone: moving a window costs far
-  // more than asking where it is, and most keystrokes move nothing.
+  // more than asking where it is, and most keystrokes move nothing. What
+  // the caller knows is not asked again: each question is a round trip
+  // under Wine, ahead of the move the application waits for.
+  if (!known && show && IsWindowVisible(window)) show = false;
   RECT r;
-  const bool there = GetWindowRect(window, &r) && r.left == x && r.top == y &&
+  const bool there = !known && GetWindowRect(window, &r) && r.left == x && r.top == y &&
                      r.right - r.left == w && r.bottom - r.top == h;
   if (there && !show) return true;
   // Moving another thread's window would wait for that thread: the move is

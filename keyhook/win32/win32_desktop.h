@@ -27,7 +27,7 @@ class Win32Desktop final : public Desktop {
   bool foreground_class(char* buf, int size, uint32_t* window) override;
   void code_page_case(CaseMap* out) override;
   FocusFacts focus_facts() override;
-  bool foreground_program(char* name, int size) override;
+  bool foreground_program(uint32_t window, char* name, int size) override;
   bool get_keyboard_state(uint8_t state[256]) override;
   bool set_keyboard_state(const uint8_t state[256]) override;
   int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;
@@ -50,7 +50,8 @@ class Win32Desktop final : public Desktop {
   bool caret_screen_pos(Point* out) override;
   bool screen_size(Size* out) override;
   int32_t system_metric(Metric m) override;
-  bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h, bool show) override;
+  bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h, bool show,
+                   bool known) override;
   bool window_rect(uint32_t hwnd, Rect* out) override;
   bool shared_create(const char* name, uint32_t size, SharedBlock* out) override;
   void shared_close(SharedBlock* block) override;

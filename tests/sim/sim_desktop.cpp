@@ -529,7 +529,7 @@ FocusFacts SimDesktop::focus_facts() {
   return FocusFacts{password_focus, caret_window && !menu_mode};
 }
 
-bool SimDesktop::foreground_program(char* name, int size) {
+bool SimDesktop::foreground_program(uint32_t, char* name, int size) {
   ++window_questions;
   if (foreground_program_name.empty() || !name || size <= 0) return false;
   std::snprintf(name, static_cast<size_t>(size), "%s", foreground_program_name.c_str());
@@ -776,10 +776,14 @@ int32_t SimDesktop::system_metric(Metric m) {
 }
 
 bool SimDesktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h,
-                             bool show) {
+                             bool show, bool known) {
   trace.push_back(show ? "move and show " + num(hwnd) : "move " + num(hwnd));
   if (fail_move_window) return false;
   const Rect r{x, y, x + w, y + h};
+  const auto was = rects_.find(hwnd);
+  if (known && was != rects_.end() && was->second.left == r.left && was->second.top == r.top &&
+      was->second.right == r.right && was->second.bottom == r.bottom)
+    ++known_but_there;
   rects_[hwnd] = r;
   moves.push_back(MovedWindow{hwnd, r});
   if (!show || unanswered_ || app_hung) return true;

@@ -194,6 +194,7 @@ TEST(PopupSavings, ShowTheSameAsThePathWithoutThemAfterEveryStep) {
     // that make them start afresh.
     EXPECT_LT(saving_messages, plain_messages);
     EXPECT_LT(saving_moves, plain_moves);
+    EXPECT_EQ(0, saving.desktop.known_but_there) << "a move was not asked about wrongly";
     saving.finish();
     EXPECT_EQ(0, saving.desktop.shared_names()) << "the kept buffers go with the library";
   }
@@ -238,6 +239,7 @@ TEST(PopupSavings, MessagesTakenLaterShowTheSameAndNoBufferIsRewrittenUnread) {
     }
     EXPECT_GT(compared, 100);
     EXPECT_EQ(0, queued.desktop.overwritten_unread);
+    EXPECT_EQ(0, queued.desktop.known_but_there);
     queued.desktop.deliver_queued();
     queued.finish();
   }

@@ -23,7 +23,7 @@ class StubDesktop final : public Desktop {
     return false;
   }
   FocusFacts focus_facts() override { return FocusFacts{false, true}; }
-  bool foreground_program(char*, int) override { return false; }
+  bool foreground_program(uint32_t, char*, int) override { return false; }
 
   bool get_keyboard_state(uint8_t state[256]) override {
     std::memcpy(state, keyboard, sizeof keyboard);
@@ -50,7 +50,9 @@ class StubDesktop final : public Desktop {
   bool caret_screen_pos(Point*) override { return false; }
   bool screen_size(Size*) override { return false; }
   int32_t system_metric(Metric) override { return 0; }
-  bool move_window(uint32_t, int32_t, int32_t, int32_t, int32_t, bool) override { return false; }
+  bool move_window(uint32_t, int32_t, int32_t, int32_t, int32_t, bool, bool) override {
+    return false;
+  }
   bool window_rect(uint32_t, Rect*) override { return false; }
 
   bool shared_create(const char*, uint32_t, SharedBlock*) override { return false; }
