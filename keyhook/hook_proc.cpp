@@ -271,7 +271,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   Desktop& d = *p.desktop;
   const KeyEvent& k = s.key;
 
-  if (passes_as_it_is(p, s)) {
+  if (s.held_release || passes_as_it_is(p, s)) {
     // The taps see every key: one between a modifier's press and release
     // makes that release no tap.
     ctrl_tap(p.taps, p.keyboard, k.vk, k.lparam);
@@ -279,14 +279,6 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
       alt_tap(p.taps, p.keyboard, k.vk, k.lparam);
       shift_tap(p.taps, p.keyboard, k.vk, k.lparam);
       if (!k.up) p.list_unseen = false;
-    }
-    return pass_key(p, s);
-  }
-  if (s.held_release) {
-    ctrl_tap(p.taps, p.keyboard, k.vk, k.lparam);
-    if (shared.config.ime_enabled) {
-      alt_tap(p.taps, p.keyboard, k.vk, k.lparam);
-      shift_tap(p.taps, p.keyboard, k.vk, k.lparam);
     }
     return pass_key(p, s);
   }
