@@ -50,6 +50,7 @@ bool Win32Desktop::ours(uint32_t hwnd) {
 }
 
 intptr_t Win32Desktop::call_next_hook(int code, uintptr_t wparam, intptr_t lparam) {
+  forget_thread_info();
   return CallNextHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(shared_->hook_handle)),
                         code, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
 }
@@ -100,7 +101,14 @@ FocusFacts Win32Desktop::focus_facts() {
   FocusFacts facts;
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
+  forget_thread_info();
   if (!GetGUIThreadInfo(keyboard_thread(), &info)) return facts;
+  // The caret's place is asked for later in this keystroke (a round trip
+  // to the server under Wine): the same answer serves.
+  kept_info_ = info;
+  kept_info_for_ = keyboard_thread();
+  kept_info_by_ = GetCurrentThreadId();
+  kept_info_tick_ = GetTickCount();
   const DWORD menus = GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
   facts.typing_into_text = info.hwndCaret != nullptr && (info.flags & menus) == 0;
   HWND focus = info.hwndFocus;
@@ -113,10 +121,15 @@ FocusFacts Win32Desktop::focus_facts() {
   // RichEdit, RichEdit20A/W, RICHEDIT50W and the like.
   const bool rich = ascii_same(cls, "RichEdit", 8);
   if (!edit && !rich) return facts;
-  if (GetWindowLongA(focus, GWL_STYLE) & ES_PASSWORD) {
+  const LONG style = GetWindowLongA(focus, GWL_STYLE);
+  if (style & ES_PASSWORD) {
     facts.password = true;
     return facts;
   }
+  // A multiline edit control takes no password character at all, so the
+  // question below (80 us in notepad under Wine, on every letter) has
+  // nothing to find there.
+  if (edit && (style & ES_MULTILINE)) return facts;
   // A password character set by message leaves no style behind in a rich
   // edit. A control of this thread's is called directly either way, and a
   // timeout asks the server besides (a round trip under Wine, on every
@@ -202,6 +215,7 @@ bool Win32Desktop::get_keyboard_state(uint8_t state[256]) {
 }
 
 bool Win32Desktop::set_keyboard_state(const uint8_t state[256]) {
+  forget_thread_info();
   if (target_thread_) return false;  // it would change this thread's, not the target's
   return SetKeyboardState(const_cast<BYTE*>(state)) != FALSE;
 }
@@ -223,12 +237,14 @@ bool Win32Desktop::clipboard_offer(const char* text, uint32_t length) {
 }
 
 void Win32Desktop::clipboard_users_paste() {
+  forget_thread_info();
   send_message(shared_->main_window, WM_USERS_PASTE, 0, 0);
 }
 
 bool Win32Desktop::send_chars(const char* text, uint32_t length) {
   // Sent, not posted: the window takes them before this call returns,
   // ahead of anything still queued.
+  forget_thread_info();
   HWND focus = typing_window();
   if (!focus) return false;
   // Another thread waiting on this hook takes sent messages meanwhile; one
@@ -259,6 +275,7 @@ uint32_t Win32Desktop::foreground_window() { return from_hwnd(GetForegroundWindo
 bool Win32Desktop::type_chars(const char* text, uint32_t length) {
   // The hook runs in the thread that owns the focus; characters posted to
   // it come before the current keystroke's own and pass no keyboard hook.
+  forget_thread_info();
   HWND focus = focus_window();
   if (!focus) return false;
   for (uint32_t i = 0; i < length; ++i)
@@ -267,10 +284,12 @@ bool Win32Desktop::type_chars(const char* text, uint32_t length) {
 }
 
 void Win32Desktop::send_key(uint8_t vk, uint8_t scan, uint32_t flags) {
+  forget_thread_info();
   keybd_event(vk, scan, flags, 0);
 }
 
 void Win32Desktop::send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifiers[9]) {
+  forget_thread_info();
   HWND focus = typing_window();
   if (!focus) return;
   const bool up = (flags & kKeyUp) != 0;
@@ -299,6 +318,9 @@ void Win32Desktop::send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifi
 }
 
 intptr_t Win32Desktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  // While it waits, this thread takes messages sent to it, which may move
+  // its caret.
+  forget_thread_info();
   if (unanswered_.load() || !ours(hwnd)) return 0;
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutA(to_hwnd(hwnd), msg, static_cast<WPARAM>(wparam),
@@ -319,6 +341,7 @@ bool Win32Desktop::application_answers() {
   const DWORD now = GetTickCount();
   if (now - last_probe_.load() < kProbeIntervalMs) return false;
   last_probe_.store(now);
+  forget_thread_info();
   DWORD_PTR ignored = 0;
   HWND main = to_hwnd(shared_->main_window);
   if (!ours(shared_->main_window) ||
@@ -368,13 +391,24 @@ bool Win32Desktop::text_extent(DeviceContext dc, const char* text, int32_t len, 
   return true;
 }
 
+bool Win32Desktop::take_kept_thread_info(GUITHREADINFO* out) {
+  const bool fresh = kept_info_for_ != 0 && kept_info_for_ == keyboard_thread() &&
+                     kept_info_by_ == GetCurrentThreadId() &&
+                     GetTickCount() - kept_info_tick_ < 50;
+  forget_thread_info();
+  if (!fresh) return false;
+  *out = kept_info_;
+  return true;
+}
+
 bool Win32Desktop::caret_screen_pos(Point* out) {
   // The thread taking the keystroke owns the caret it is typing at; ask it
   // first. This is the foreground thread on a normal desktop, but not always
   // (a desktop without a window manager may keep another window in front).
   GUITHREADINFO own{};
   own.cbSize = sizeof own;
-  if (GetGUIThreadInfo(keyboard_thread(), &own) && own.hwndCaret) {
+  const bool known = take_kept_thread_info(&own) || GetGUIThreadInfo(keyboard_thread(), &own);
+  if (known && own.hwndCaret) {
     POINT pt{own.rcCaret.left, own.rcCaret.top};
     if (ClientToScreen(own.hwndCaret, &pt)) {
       out->x = pt.x;

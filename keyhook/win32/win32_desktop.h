@@ -68,6 +68,11 @@ class Win32Desktop final : public Desktop {
   // Whether a handle read from the shared record names the application's
   // window of that role now; a stale handle may name another program's.
   bool ours(uint32_t hwnd);
+  // The keyboard thread's focus and caret as the focus question found them,
+  // taken once by the caret's question in the same keystroke; nothing is
+  // kept across anything that types, sends or lets other hooks run.
+  bool take_kept_thread_info(GUITHREADINFO* out);
+  void forget_thread_info() { kept_info_for_ = 0; }
 
   HookData* shared_;
   HINSTANCE instance_;
@@ -86,6 +91,10 @@ class Win32Desktop final : public Desktop {
   std::atomic<uint32_t> next_check_{0};
   std::atomic<bool> unanswered_{false};
   std::atomic<uint32_t> last_probe_{0};
+  GUITHREADINFO kept_info_{};
+  DWORD kept_info_for_ = 0;  // the keyboard thread it is of; 0: none kept
+  DWORD kept_info_by_ = 0;   // the thread that asked
+  DWORD kept_info_tick_ = 0;
   HDC measure_dc_ = nullptr;  // see get_dc
   DWORD measure_thread_ = 0;
 };

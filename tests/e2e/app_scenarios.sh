@@ -205,6 +205,16 @@ case_app_popups() {
   local n=30
   while [ "$n" -gt 0 ] && [ "$(visible "$kCandPopupClass")" != 0 ]; do sleep 0.1; n=$((n - 1)); done
   [ "$n" -gt 0 ] || { fail "the candidates stayed after Enter"; return 1; }
+
+  # The next word starts where the chosen text ended: the popup goes there
+  # (and leads with the word chosen last).
+  winline=$comp_win
+  local first_x
+  first_x=$(wf 1)
+  type_text "add"
+  expect_popup "$kCompPopupClass" comp-3 --text add --hl r || return 1
+  [ "$(wf 1)" -gt $((first_x + 40)) ] ||
+    { fail "the popup did not follow the caret: first at x $first_x, now $winline"; return 1; }
 }
 
 # Starts Wordlark and notepad, puts $1 on the clipboard and presses Ctrl+I;

@@ -59,7 +59,8 @@ case_alt_tap_regathers() {
 
 # What the simulated desktop models of the real system, checked there:
 # marks in the scan code, the paste key with Shift shown in the key state,
-# keys sent from the hook behind queued ones, swallowed keys and key state.
+# keys sent from the hook behind queued ones, swallowed keys and key state;
+# and that a multiline edit control takes no password character.
 e2e_case platform_facts
 case_platform_facts() {
   prepare platform_facts

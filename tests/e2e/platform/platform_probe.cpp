@@ -200,6 +200,20 @@ int main() {
              std::strcmp(g_read, "LATE") == 0, got);
   if (owner) DestroyWindow(owner);
 
+  // 5. A multiline edit control takes no password character, so the
+  //    library does not ask one for it; a single-line one does take it.
+  SendMessageA(g_edit, EM_SETPASSWORDCHAR, '*', 0);
+  HWND single = CreateWindowA("EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, top, nullptr,
+                              nullptr, nullptr);
+  if (single) SendMessageA(single, EM_SETPASSWORDCHAR, '*', 0);
+  const LRESULT multi_char = SendMessageA(g_edit, EM_GETPASSWORDCHAR, 0, 0);
+  const LRESULT single_char = single ? SendMessageA(single, EM_GETPASSWORDCHAR, 0, 0) : 0;
+  std::snprintf(got, sizeof got, "multiline %ld, single-line %ld", static_cast<long>(multi_char),
+                static_cast<long>(single_char));
+  report("a multiline edit control takes no password character",
+         multi_char == 0 && single_char == '*', got);
+  if (single) DestroyWindow(single);
+
   UnhookWindowsHookEx(g_hook);
   DestroyWindow(top);
   return failures ? 1 : 0;
