@@ -40,8 +40,16 @@ void write(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// A fresh word each time, not in the dictionary.
-std::string fresh_word(uint64_t n) { return "zq" + std::to_string(n) + "learnt"; }
+// A fresh word each time, not in the dictionary, going in beside a learnt
+// word picked at random, as a typed word does: an edit moves the bytes after
+// its place, so words all put at one end would measure only that end.
+std::string fresh_word(uint64_t n) {
+  const uint64_t pick = (n * 0x9E3779B97F4A7C15ull) >> 40;
+  return g_learnt[pick % g_learnt.size()] + "q" + std::to_string(n);
+}
+// Each repetition learns as many words into a dictionary made afresh, so
+// that its figure does not depend on how many the one before had learnt.
+constexpr int kLearnt = 2000;
 
 void BM_dict_insert(benchmark::State& state) {
   const auto path = g_dir / "learn.db";
@@ -165,8 +173,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(g_dir);
   std::printf("temporary dictionary: 20000 learnt words; text: %zu bytes\n", g_text.size());
 
-  benchmark::RegisterBenchmark("learn/dict_insert", BM_dict_insert);
-  benchmark::RegisterBenchmark("learn/sqlite_insert_autocommit_wal", BM_sqlite_insert_one);
+  benchmark::RegisterBenchmark("learn/dict_insert", BM_dict_insert)->Iterations(kLearnt);
+  benchmark::RegisterBenchmark("learn/sqlite_insert_autocommit_wal", BM_sqlite_insert_one)
+      ->Iterations(kLearnt);
   benchmark::RegisterBenchmark("import/dict_insert_words_1MB", BM_dict_insert_words)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("import/sqlite_one_transaction_1MB", BM_sqlite_insert_text)

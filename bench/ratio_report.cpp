@@ -74,7 +74,11 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs) {
     if (run.error_occurred) continue;
-    const std::string name = run.run_name.str();
+    // A figure is named as registered: a fixed count of iterations is how
+    // it is taken, not what it is.
+    benchmark::BenchmarkName run_name = run.run_name;
+    run_name.iterations.clear();
+    const std::string name = run_name.str();
     const double ns = to_ns(run.GetAdjustedRealTime(), run.time_unit);
     if (run.run_type == Run::RT_Iteration && run.iterations > 0)
       samples_[name].push_back(ns);
