@@ -8,7 +8,10 @@
 namespace wordlark {
 namespace {
 
-constexpr uint8_t kMagic[4] = {'W', 'L', 'J', '2'};
+// Journals are written as "WLJ3"; "WLJ2", left by an earlier version and
+// checked by FNV-1a over every byte, is still read and put back.
+constexpr uint8_t kMagic[4] = {'W', 'L', 'J', '3'};
+constexpr uint8_t kMagicBytewise[4] = {'W', 'L', 'J', '2'};
 constexpr uint8_t kDone[4] = {'D', 'O', 'N', 'E'};
 constexpr uint8_t kIdleMagic[4] = {'W', 'L', 'J', '0'};
 constexpr uint8_t kIdle[4] = {'I', 'D', 'L', 'E'};
@@ -47,20 +50,63 @@ void fields_of(const JournalEntry& e, uint32_t body_len, Fields& f) {
   f[5] = body_len;
 }
 
-// FNV-1a over the numbers and the saved bytes: a journal cut short by a
-// kill while it was written does not check, and counts as never begun.
-uint32_t check_of(const Fields& f, const uint8_t* saved, uint32_t n) {
-  uint32_t h = 2166136261u;
-  auto mix = [&h](uint8_t b) { h = (h ^ b) * 16777619u; };
-  for (uint32_t v : f)
-    for (int i = 0; i < 4; ++i) mix(static_cast<uint8_t>(v >> (8 * i)));
-  for (uint32_t i = 0; i < n; ++i) mix(saved[i]);
+constexpr uint32_t kFnvStart = 2166136261u;
+constexpr uint32_t kFnvPrime = 16777619u;
+
+uint32_t fnv_bytes(uint32_t h, const uint8_t* p, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) h = (h ^ p[i]) * kFnvPrime;
   return h;
 }
 
+uint32_t fnv_fields(const Fields& f) {
+  uint32_t h = kFnvStart;
+  for (uint32_t v : f)
+    for (int i = 0; i < 4; ++i) h = (h ^ static_cast<uint8_t>(v >> (8 * i))) * kFnvPrime;
+  return h;
+}
+
+// The earlier check: FNV-1a over the numbers and every saved byte, one
+// byte a step, each step waiting on the one before (about 300 us for the
+// 200 KB that a word learnt into a 20 000-word dictionary moves).
+uint32_t check_bytewise(const Fields& f, const uint8_t* saved, uint32_t n) {
+  return fnv_bytes(fnv_fields(f), saved, n);
+}
+
+// A journal cut short by a kill while it was written does not check, and
+// counts as never begun. FNV-1a's step taken on 32-bit words in four
+// interleaved lanes, which do not wait on each other; the lanes, then the
+// bytes past the last whole 16, close it bytewise. Every step is one-to-one
+// in its lane's state and in its word, so a change to any one word always
+// changes the check.
+uint32_t check_of(const Fields& f, const uint8_t* saved, uint32_t n) {
+  const uint32_t start = fnv_fields(f);
+  uint32_t a = start, b = start ^ 1u, c = start ^ 2u, e = start ^ 3u;
+  auto word = [saved](uint32_t at) {
+    uint32_t w;
+    std::memcpy(&w, saved + at, sizeof w);
+    return w;
+  };
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    a = (a ^ word(i)) * kFnvPrime;
+    b = (b ^ word(i + 4)) * kFnvPrime;
+    c = (c ^ word(i + 8)) * kFnvPrime;
+    e = (e ^ word(i + 12)) * kFnvPrime;
+  }
+  const uint32_t lane[4] = {a, b, c, e};
+  uint8_t lanes[16];
+  std::memcpy(lanes, lane, sizeof lanes);
+  return fnv_bytes(fnv_bytes(start, lanes, sizeof lanes), saved + i, n - i);
+}
+
+bool trailer_ends_done(const uint8_t* t) {
+  return std::memcmp(t + kJournalTrailerBytes - sizeof kDone, kDone, sizeof kDone) == 0;
+}
+
 bool is_journal(const uint8_t* t) {
-  return std::memcmp(t, kMagic, sizeof kMagic) == 0 &&
-         std::memcmp(t + kJournalTrailerBytes - sizeof kDone, kDone, sizeof kDone) == 0;
+  return (std::memcmp(t, kMagic, sizeof kMagic) == 0 ||
+          std::memcmp(t, kMagicBytewise, sizeof kMagicBytewise) == 0) &&
+         trailer_ends_done(t);
 }
 
 }  // namespace
@@ -76,7 +122,9 @@ bool journal_write(FileHandle file, uint64_t length, const uint8_t* old, const J
   if (static_cast<uint64_t>(e.body_at) + body_len + kJournalTrailerBytes > length) return false;
   // Written in pieces through a small buffer: the journal of a large
   // import is as large as the dictionary.
-  // The runs between bytes to escape (nearly all of it) are copied whole.
+  // The runs between bytes to escape (nearly all of it) are copied whole;
+  // without any to escape there is nothing to look for.
+  const bool plain = body_len == n;
   uint8_t buf[8192];
   uint32_t used = 0;
   uint64_t at = e.body_at;
@@ -84,7 +132,8 @@ bool journal_write(FileHandle file, uint64_t length, const uint8_t* old, const J
   for (uint32_t i = 0; i < n;) {
     const uint32_t room = static_cast<uint32_t>(sizeof buf) - 2 - used;
     const uint32_t span = n - i < room ? n - i : room;
-    const auto run = static_cast<uint32_t>(detail::find_either(from + i, span, kEscape, kEnd));
+    const auto run =
+        plain ? span : static_cast<uint32_t>(detail::find_either(from + i, span, kEscape, kEnd));
     std::memcpy(buf + used, from + i, run);
     used += run;
     i += run;
@@ -193,8 +242,9 @@ bool journal_read(FileHandle file, uint64_t length, JournalEntry* out) {
   }
   Fields fields;
   fields_of(e, e.body_len, fields);
+  const auto check = std::memcmp(t, kMagic, sizeof kMagic) == 0 ? &check_of : &check_bytewise;
   if (e.saved.size() != e.old_end - e.from ||
-      check_of(fields, e.saved.data(), static_cast<uint32_t>(e.saved.size())) != f[6])
+      check(fields, e.saved.data(), static_cast<uint32_t>(e.saved.size())) != f[6])
     return false;
   *out = std::move(e);
   return true;

@@ -16,8 +16,9 @@
 // and 0xCB 0x02) nor a trailer (digits and letters) hold that byte.
 //
 // Trailer, kJournalTrailerBytes at the file's end, one of:
-//   journal: "WLJ2", seven 32-bit numbers as 8 hex digits each (from,
-//            old_end, old_length, old_mark, body_at, body_len, check), "DONE"
+//   journal: "WLJ3", seven 32-bit numbers as 8 hex digits each (from,
+//            old_end, old_length, old_mark, body_at, body_len, check), "DONE";
+//            "WLJ2", from an earlier version, likewise with another check
 //   idle:    "WLJ0", the file's mark as 8 hex digits, zeros, "IDLE"
 // A file with neither (one written by `build`, or never edited) has mark 0.
 //

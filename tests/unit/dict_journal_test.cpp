@@ -155,6 +155,48 @@ TEST(DictJournal, VoidOrUncheckedJournalsLeaveTheContentAlone) {
   }
 }
 
+// A journal left by the earlier version ("WLJ2", FNV-1a over the numbers
+// and every saved byte, as it was written then) is still put back after a
+// kill; its check is taken as that version's, not as the one written now.
+TEST(DictJournal, AJournalOfTheEarlierFormatIsStillPutBack) {
+  TempDir dir;
+  const std::string path = dir.file("tmp.db");
+  const std::string before = dict_of({{"apple", "apple"}, {"kiwi", "k\xCB" "i"}, {"pear", "pear"}});
+  const uint32_t from = static_cast<uint32_t>(before.find("kiwi") - 3);
+  for (const bool own_check : {true, false}) {
+    SCOPED_TRACE(own_check ? "its own check" : "the check written now");
+    write_bytes(path, before);
+    const uint64_t work = begin_journal(path, from);
+    std::string file = read_bytes(path);
+    const size_t t = file.size() - kJournalTrailerBytes;
+    ASSERT_EQ("WLJ3", file.substr(t, 4));
+    file.replace(t, 4, "WLJ2");
+    if (own_check) {
+      uint32_t h = 2166136261u;
+      auto mix = [&h](uint8_t b) { h = (h ^ b) * 16777619u; };
+      for (int i = 0; i < 6; ++i) {
+        const uint32_t v = static_cast<uint32_t>(std::stoul(file.substr(t + 4 + 8 * i, 8), nullptr, 16));
+        for (int k = 0; k < 4; ++k) mix(static_cast<uint8_t>(v >> (8 * k)));
+      }
+      for (size_t i = from; i < before.size(); ++i) mix(static_cast<uint8_t>(before[i]));
+      char hex[9];
+      std::snprintf(hex, sizeof hex, "%08x", h);
+      file.replace(t + 4 + 8 * 6, 8, hex);
+    }
+    write_bytes(path, file);
+    overwrite(path, from, std::string("\x01" "5\0melon\0" "1\0m\0\xCC", 14));
+    const std::string torn = read_bytes(path);
+    ASSERT_EQ(work, torn.size());
+    EXPECT_EQ(own_check, journal_pending(path.c_str()));
+    DictFile d;
+    dict_init(&d, nullptr);
+    ASSERT_TRUE(dict_open_read(&d, path.c_str()));
+    dict_unmap(&d);
+    dict_release(&d);
+    EXPECT_EQ(own_check ? before : torn, read_bytes(path));
+  }
+}
+
 // While an edit holds the file's lock, its journal is its own: nobody puts
 // it back, and no second edit begins; both leave the file as it is.
 TEST(DictJournal, ARunningEditsJournalIsNotApplied) {
