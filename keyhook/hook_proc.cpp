@@ -455,6 +455,8 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   Stroke s{code, wparam, lparam, decode_key(wparam, lparam)};
   if (s.key.own())
     return own_key_arrives(*p.desktop, p.delivery, s.key) ? 1 : pass_on(p, code, wparam, lparam);
+  // The word the last one ended, usually at that key's own release.
+  learn_pending_word(p);
   s.held_release = releases_a_held_press(p, s);
 
   // The user's keyboard: the thread's state when nothing of the user's is
@@ -516,10 +518,18 @@ void end_composition(HookProcess& p) {
 void learn_word(HookProcess& p) {
   const uint32_t min_len = static_cast<uint32_t>(p.shared->config.min_word_len);
   if (p.composition.length() < min_len) return;
+  learn_pending_word(p);  // words are learnt one at a time, in their order
+  p.word_to_learn.assign(p.composition.text);
+}
+
+void learn_pending_word(HookProcess& p) {
+  if (p.word_to_learn.empty()) return;
+  std::string word;
+  word.swap(p.word_to_learn);
   // Another process may have added words meanwhile; insert into what is there.
   dict_refresh(&p.dicts.temp);
-  const int64_t learnt = dict_insert_sorted(&p.dicts.temp, &p.dicts.temp_shape,
-                                            p.composition.c_str(), p.composition.c_str());
+  const int64_t learnt =
+      dict_insert_sorted(&p.dicts.temp, &p.dicts.temp_shape, word.c_str(), word.c_str());
   // A word not learnt is said, by the application, once for each time
   // learning stops working; the word itself still goes in.
   if (learnt < 0 && !p.learning_failure_told && p.shared->config.tmp_db[0]) {
@@ -528,7 +538,7 @@ void learn_word(HookProcess& p) {
   } else if (learnt >= 0) {
     p.learning_failure_told = false;
   }
-  recent_add(p.recent, p.composition.c_str(), p.composition.length());
+  recent_add(p.recent, word.c_str(), static_cast<uint32_t>(word.size()));
 }
 
 void commit(HookProcess& p, const char* text, uint32_t length) {

@@ -14,9 +14,13 @@ intptr_t keyboard_hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t
 void button_pressed(HookProcess& p) noexcept;
 
 void end_composition(HookProcess& p);
-// Learns the composition into the temporary dictionary when it is at least
-// min_word_len long, and adds it to the recent list.
+// The composition, when it is at least min_word_len long, is to be learnt
+// into the temporary dictionary and added to the recent list; that is done
+// by learn_pending_word, at the next keystroke.
 void learn_word(HookProcess& p);
+// Learns the word left to learn, if there is one: first thing at each
+// keystroke, and when the library lets go of the process.
+void learn_pending_word(HookProcess& p);
 void commit(HookProcess& p, const char* text, uint32_t length);
 void choose_candidate(HookProcess& p, uint32_t row);
 

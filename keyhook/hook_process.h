@@ -57,6 +57,11 @@ struct HookProcess {
   // The application was told that a word could not be learnt; told again
   // only after a word has been learnt since.
   bool learning_failure_told = false;
+  // A word that ended, learnt at the next keystroke this process takes,
+  // after the text that ended it has gone out: learning moves every byte
+  // after the word's place in the temporary dictionary (1.5 ms under Wine
+  // once it holds 20 000 words), and the typist waits for the text.
+  std::string word_to_learn;
   // A key that goes on untouched while nothing is held, and the release of
   // a press held back, skip the questions about the window they go to (the
   // release the keyboard's state too); off, every key asks them (the path

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "keyhook/char_class.h"
+#include "keyhook/hook_proc.h"
 #include "keyhook/popups.h"
 
 namespace wordlark {
@@ -35,6 +36,7 @@ int library_attach(HookProcess& p) {
 }
 
 void library_detach(HookProcess& p) {
+  learn_pending_word(p);
   popups_release(p);
   char recent_path[kPathChars];
   copy_text(recent_path, p.shared->config.freq_tree_file);

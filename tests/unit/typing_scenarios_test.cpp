@@ -154,6 +154,33 @@ TEST(TypingScenarios, CommittingWithSeparatorsEnterAndTaps) {
   for (const auto& s : cases) run(s);
 }
 
+// The text that ends a word goes out before the word is learnt, which moves
+// the bytes after its place in the dictionary: the next keystroke, usually
+// the separator's own release, learns it first. A word still to learn when
+// the process ends is learnt as the library lets go.
+TEST(TypingScenarios, AWordIsLearntAfterItsTextHasGoneOut) {
+  SimWorld w{WorldOptions{}};
+  ASSERT_TRUE(w.start());
+  w.desktop.type("word");
+  w.desktop.press(vk::kSpace);
+  EXPECT_EQ("word ", w.desktop.editor_text);
+  EXPECT_EQ(Words{}, SimWorld::dict_keys(w.tmp_db_path()));
+  w.desktop.release(vk::kSpace);
+  EXPECT_EQ(Words{"word"}, SimWorld::dict_keys(w.tmp_db_path()));
+  EXPECT_EQ(Words{"word"}, w.process().recent->words);
+
+  // Two words ended, the first one's release lost: learnt in their order.
+  w.desktop.type("wort");
+  w.desktop.press(vk::kSpace);
+  w.desktop.type("work");
+  w.desktop.press(vk::kReturn);
+  EXPECT_EQ((Words{"word", "wort"}), SimWorld::dict_keys(w.tmp_db_path()));
+  EXPECT_EQ((Words{"word", "wort"}), w.process().recent->words);
+  w.finish();
+  EXPECT_EQ("word wort work\n", w.desktop.editor_text);
+  EXPECT_EQ((Words{"word", "work", "wort"}), SimWorld::dict_keys(w.tmp_db_path()));
+}
+
 // Another program keeps the clipboard open: a paste would insert what it
 // held before, so nothing is pasted and the text reaches the editor as
 // typed characters, in its place.
