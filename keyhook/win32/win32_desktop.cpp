@@ -237,7 +237,6 @@ bool Win32Desktop::clipboard_offer(const char* text, uint32_t length) {
 }
 
 void Win32Desktop::clipboard_users_paste() {
-  forget_thread_info();
   send_message(shared_->main_window, WM_USERS_PASTE, 0, 0);
 }
 
