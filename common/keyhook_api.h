@@ -20,29 +20,27 @@
 #define WLKH_API extern "C"
 #endif
 
-WLKH_API void WLKH_CALL wlkh_config_init_all(const wordlark::Config* config);
-WLKH_API void WLKH_CALL wlkh_config_read_all(wordlark::Config* config);
-WLKH_API void WLKH_CALL wlkh_config_destroy_all();
-WLKH_API int32_t WLKH_CALL wlkh_config_toggle_enabled();
-WLKH_API int32_t WLKH_CALL wlkh_config_is_enabled();
-WLKH_API void WLKH_CALL wlkh_set_title_rect(int32_t left, int32_t top, int32_t right,
-                                            int32_t bottom);
-WLKH_API void WLKH_CALL wlkh_popups_hidden();
-WLKH_API void WLKH_CALL wlkh_display_changed();
-// The application has read an exchange buffer for a paint: the buffer (a
-// BufferRole: 0 composition, 1 candidates, 2 tips) and the paint's lParam.
-WLKH_API void WLKH_CALL wlkh_paint_taken(int32_t buffer, uint32_t serial);
-WLKH_API int32_t WLKH_CALL wlkh_init_hook(wordlark::InitHookParams params);
-WLKH_API int32_t WLKH_CALL wlkh_destroy_hook();
-// The temporary dictionary's edit count in the shared data, for the
-// application's own edits of that file.
-WLKH_API uint32_t* WLKH_CALL wlkh_temp_edits();
-// The list of programs where nothing is held, shown or learnt in the shared
-// data (kExcludedProgramsChars bytes), for the application to fill.
-WLKH_API char* WLKH_CALL wlkh_excluded_programs();
-WLKH_API int32_t WLKH_CALL CHARTYPE_init_default();
-WLKH_API int32_t WLKH_CALL CHARTYPE_is_word(int32_t c);
-WLKH_API int32_t WLKH_CALL CHARTYPE_is_noword(int32_t c);
+#define WLKH_EXPORT(result, name, params) WLKH_API result WLKH_CALL name params;
+#include "common/keyhook_exports.inc"
+#undef WLKH_EXPORT
+
+// What the exports do, beyond their names:
+// - wlkh_paint_taken: the application has read an exchange buffer for a
+//   paint: the buffer (a BufferRole: 0 composition, 1 candidates, 2 tips)
+//   and the paint's lParam.
+// - wlkh_init_hook: stores the application's windows and, from the calling
+//   thread, installs the hooks (wlkh_start_hooks); wlkh_destroy_hook
+//   removes them and marks the hooks off.
+// - wlkh_start_hooks / wlkh_stop_hooks: this library's own hooks, from a
+//   thread that pumps messages (the 64-bit companion's, the application's
+//   hook thread); 0 when the shared data is not there.
+// - wlkh_deliver_held: asks every program of this library's bitness that
+//   holds a word to deliver it where it was typed, pumping messages for at
+//   most timeout_ms; returns how many still hold one.
+// - wlkh_temp_edits: the temporary dictionary's edit count in the shared
+//   data, for the application's own edits of that file.
+// - wlkh_excluded_programs: the list of programs where nothing is held,
+//   shown or learnt (kExcludedProgramsChars bytes), for the application.
 
 // Types of the exports, for lookups by name.
 namespace wordlark {
@@ -56,6 +54,8 @@ using NotifyFn = void(WLKH_CALL*)();
 using PaintTakenFn = void(WLKH_CALL*)(int32_t, uint32_t);
 using InitHookFn = int32_t(WLKH_CALL*)(InitHookParams);
 using DestroyHookFn = int32_t(WLKH_CALL*)();
+using StartHooksFn = int32_t(WLKH_CALL*)();
+using DeliverHeldFn = int32_t(WLKH_CALL*)(uint32_t);
 using TempEditsFn = uint32_t*(WLKH_CALL*)();
 using ExcludedProgramsFn = char*(WLKH_CALL*)();
 }  // namespace wordlark

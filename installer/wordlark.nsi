@@ -34,6 +34,8 @@ SetCompressor /SOLID lzma
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Wordlark"
 !define PRODUCT_KEY "Software\Wordlark"
 !define MAIN_CLASS "wordlark_mainwindow_class"
+; Owned by wordlark64.exe while it runs (app/companion/companion_main.cpp).
+!define COMPANION_MUTEX "Local\wordlark64_companion"
 
 Name "${PRODUCT}"
 OutFile "${OUT_FILE}"
@@ -80,6 +82,8 @@ VIAddVersionKey "LegalCopyright" "The Wordlark developers"
 ; Asks a running Wordlark to exit and waits up to 10 s for its process to
 ; end (its window goes first, its files are free only after), so that the
 ; files can be replaced or removed and its settings are written first.
+; Then waits up to 10 s more for the 64-bit companion, wordlark64.exe,
+; which ends with it: the mutex it owns while it runs is ours once it has.
 !macro CLOSE_WORDLARK un
   Function ${un}CloseWordlark
     Push $0
@@ -107,6 +111,18 @@ VIAddVersionKey "LegalCopyright" "The Wordlark developers"
           IntOp $1 $1 + 1
         ${Loop}
       ${EndIf}
+    ${EndIf}
+    ; SYNCHRONIZE: enough to wait for the mutex.
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${COMPANION_MUTEX}") p .r2'
+    ${If} $2 <> 0
+      DetailPrint "Waiting for the ${PRODUCT} 64-bit companion to end"
+      System::Call 'kernel32::WaitForSingleObject(p r2, i 10000) i .r1'
+      ; WAIT_OBJECT_0, or WAIT_ABANDONED when its process ended holding it.
+      ${If} $1 = 0
+      ${OrIf} $1 = 0x80
+        System::Call 'kernel32::ReleaseMutex(p r2)'
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p r2)'
     ${EndIf}
     Pop $2
     Pop $1

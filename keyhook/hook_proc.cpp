@@ -446,7 +446,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
 }
 
 intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
-  if (p.shared->hook_handle == 0) return 0;
+  if (p.shared->hooks_on == 0) return 0;
   // Only a keystroke being taken from the queue (HC_ACTION) is handled: the
   // system also shows the hook keystrokes a program merely peeks at
   // (HC_NOREMOVE), which come again when taken, and handling both would
@@ -485,29 +485,42 @@ intptr_t keyboard_hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t
     return hook_proc(p, code, wparam, lparam);
   } catch (...) {
     // Out of memory somewhere on the way: the keystroke goes on untouched.
-    if (p.shared->hook_handle == 0) return 0;
+    if (p.shared->hooks_on == 0) return 0;
     return pass_on(p, code, wparam, lparam);
   }
 }
 
-void button_pressed(HookProcess& p) noexcept {
+bool deliver_held_now(HookProcess& p) noexcept {
   try {
-    if (p.shared->hook_handle == 0) return;
-    if (p.composition.empty() && !delivery_busy(p.delivery)) return;
-    // The click moves the caret as soon as this returns, ahead of any key
-    // sent now: what was typed before it goes in directly, at its place.
+    if (p.composition.empty() && !delivery_busy(p.delivery)) return true;
+    // What waits in the queue goes first, then the held letters, each
+    // straight to the control that has this thread's focus: the typist may
+    // be elsewhere now, and nothing may wait on the clipboard.
     deliver_queue_now(*p.desktop, p.delivery);
-    if (p.composition.empty()) return;
+    if (p.composition.empty()) return true;
     // Nowhere to type it: it stays held, and goes out before the next key.
-    if (!p.desktop->send_chars(p.composition.c_str(), p.composition.length())) return;
+    if (!p.desktop->send_chars(p.composition.c_str(), p.composition.length())) return false;
     end_composition(p);
     if (p.desktop->application_answers())
       hide_popups(p);
     else
       p.popups_left = true;
+    return true;
   } catch (...) {
-    // Out of memory on the way: the click goes on regardless.
+    // Out of memory on the way: what is held stays held.
+    return false;
   }
+}
+
+bool holds_text(const HookProcess& p) {
+  return !p.composition.empty() || delivery_busy(p.delivery);
+}
+
+void button_pressed(HookProcess& p) noexcept {
+  if (p.shared->hooks_on == 0) return;
+  // The click moves the caret as soon as this returns, ahead of any key
+  // sent now: what was typed before it goes in directly, at its place.
+  deliver_held_now(p);
 }
 
 void end_composition(HookProcess& p) {

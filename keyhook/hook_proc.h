@@ -12,6 +12,12 @@ intptr_t keyboard_hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t
 // A mouse button went down in this program: the held letters, and
 // everything still on its way, go in first at their place.
 void button_pressed(HookProcess& p) noexcept;
+// Whatever this process holds (the word typed so far, text waiting in the
+// queue) goes to the control focused in this thread now, without the
+// clipboard; false when it could not (it stays held).
+bool deliver_held_now(HookProcess& p) noexcept;
+// Whether this process holds a word back or has text still on its way.
+bool holds_text(const HookProcess& p);
 
 void end_composition(HookProcess& p);
 // The composition, when it is at least min_word_len long, is to be learnt

@@ -103,7 +103,32 @@ bool paint_read(const HookData& shared, int32_t buffer, uint32_t serial) {
   return static_cast<int32_t>(taken - serial) >= 0;
 }
 
-int32_t init_hook(HookData& shared, Desktop& desktop, const InitHookParams& params) {
+int32_t start_hooks(HookData& shared, HookHandles& own, Desktop& desktop, uint32_t thread) {
+  if (own.keyboard != 0) return 1;
+  own.installer_thread = thread;
+  own.keyboard = desktop.install_keyboard_hook();
+  if (own.keyboard == 0) {
+    own.installer_thread = 0;
+    return 0;
+  }
+  // Without it a click can still move the caret under a held word, which
+  // then goes out at the next key: typing goes on either way.
+  own.mouse = desktop.install_mouse_hook();
+  return 1;
+}
+
+int32_t stop_hooks(HookHandles& own, Desktop& desktop) {
+  if (own.mouse != 0) desktop.remove_mouse_hook(own.mouse);
+  own.mouse = 0;
+  if (own.keyboard == 0) return 0;
+  const int32_t removed = desktop.remove_keyboard_hook(own.keyboard);
+  own.keyboard = 0;
+  own.installer_thread = 0;
+  return removed;
+}
+
+int32_t init_hook(HookData& shared, HookHandles& own, Desktop& desktop,
+                  const InitHookParams& params, uint32_t thread) {
   // The handles are in place before the first hook call can come.
   shared.comp_popup = params.comp_popup;
   shared.cand_popup = params.cand_popup;
@@ -111,22 +136,17 @@ int32_t init_hook(HookData& shared, Desktop& desktop, const InitHookParams& para
   shared.main_window = params.main_window;
   ++shared.popup_epoch;
   ++shared.display_serial;
-  shared.hook_handle = desktop.install_keyboard_hook();
-  if (shared.hook_handle == 0) return 0;
-  // Without it a click can still move the caret under a held word, which
-  // then goes out at the next key: typing goes on either way.
-  shared.mouse_hook_handle = desktop.install_mouse_hook();
-  return 1;
+  shared.hooks_on = 1;
+  if (start_hooks(shared, own, desktop, thread)) return 1;
+  shared.hooks_on = 0;
+  return 0;
 }
 
-int32_t destroy_hook(HookData& shared, Desktop& desktop) {
+int32_t destroy_hook(HookData& shared, HookHandles& own, Desktop& desktop) {
+  // Off first: a key on its way in another process passes untouched.
+  shared.hooks_on = 0;
   shared.main_window = 0;
-  if (shared.mouse_hook_handle != 0) desktop.remove_mouse_hook(shared.mouse_hook_handle);
-  shared.mouse_hook_handle = 0;
-  if (shared.hook_handle == 0) return 0;
-  const int32_t removed = desktop.remove_keyboard_hook(shared.hook_handle);
-  shared.hook_handle = 0;
-  return removed;
+  return stop_hooks(own, desktop);
 }
 
 }  // namespace wordlark

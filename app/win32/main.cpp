@@ -8,6 +8,7 @@
 #include "app/res/resource.h"
 #include "app/settings/settings_store.h"
 #include "app/win32/app.h"
+#include "app/win32/keyboard_hooks.h"
 #include "app/win32/main_window.h"
 #include "app/win32/typing_window.h"
 #include "app/win32/popup_windows.h"
@@ -63,6 +64,11 @@ int run(HINSTANCE instance, int show) {
   a.instance = instance;
   InitCommonControls();
 
+  // The data the libraries share exists before anything calls into one.
+  if (!shared_data_create()) {
+    fail("Wordlark's shared data could not be created.");
+    return 0;
+  }
   a.hook_library = LoadLibraryA("wordlark_keyhook.dll");
   // The clipboard import classifies characters with the library's table.
   set_clip_word_table(CHARTYPE_is_word);
@@ -96,11 +102,11 @@ int run(HINSTANCE instance, int show) {
   params.cand_popup = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a.cand_popup));
   for (int i = 0; i < kTipCount; ++i)
     params.tip_popup[i] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a.tip_popup[i]));
-  auto init_hook = hook_export<InitHookFn>("wlkh_init_hook");
-  if (!init_hook || !init_hook(params)) {
+  if (!keyboard_hooks_start(params)) {
     tray_remove();
     FreeLibrary(a.hook_library);
     a.hook_library = nullptr;
+    shared_data_release();
     return 0;
   }
 
@@ -112,7 +118,8 @@ int run(HINSTANCE instance, int show) {
   }
   stop_following_foreground();
 
-  if (auto destroy = hook_export<DestroyHookFn>("wlkh_destroy_hook")) destroy();
+  // Done already when the window closed; here for every other way out.
+  keyboard_hooks_stop(kLetGoMs);
   close_exchange_buffers();
   tray_remove();
   // The settings were written when the window closed.
@@ -120,6 +127,7 @@ int run(HINSTANCE instance, int show) {
   a.settings.reset();
   FreeLibrary(a.hook_library);
   a.hook_library = nullptr;
+  shared_data_release();
   return static_cast<int>(msg.wParam);
 }
 

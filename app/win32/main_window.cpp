@@ -8,6 +8,7 @@
 #include "app/win32/app.h"
 #include "app/win32/clipboard_commands.h"
 #include "app/win32/clipboard_lender.h"
+#include "app/win32/keyboard_hooks.h"
 #include "app/win32/options_sheet.h"
 #include "app/win32/popup_windows.h"
 #include "app/win32/typing_window.h"
@@ -122,6 +123,9 @@ void close_window(HWND window) {
   s.config.toolbar_y_pos = r.top;
   s.push_config();
   s.save_ini();
+  // Words still held in programs go in where they were typed before the
+  // keyboard is let go; the clipboard lender may be asked meanwhile.
+  keyboard_hooks_stop(kLetGoMs);
   clipboard_lender_finish();
   // The loop ends and the program with it; its windows go with the
   // process. Destroying the toolbar first would cost Wine without a
@@ -197,6 +201,12 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT msg, WPARAM wparam, LPARAM l
       return 0;
     case WM_CLOSE:
       close_window(window);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      // The session ends once this returns: everything a close does, now.
+      if (wparam) close_window(window);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);

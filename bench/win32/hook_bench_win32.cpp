@@ -350,7 +350,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hook_bench_win32: no keyboard hook on this thread\n");
     return 1;
   }
-  g_data.hook_handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(own_keys));
+  g_data.hooks_on = 1;
+  g_data.hooks[kLibrary32].keyboard = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(own_keys));
 
   Win32Desktop real(&g_data, inst, nullptr, nullptr);
   TimedDesktop timed(real);

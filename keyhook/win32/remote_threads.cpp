@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "keyhook/hook_proc.h"
 #include "keyhook/library.h"
 
 namespace wordlark {
@@ -70,6 +71,11 @@ HookProcess* RemoteThreads::for_thread(DWORD thread) {
   e.used = GetTickCount();
   *slot = e;
   return slot->process;
+}
+
+void RemoteThreads::deliver_all() {
+  for (Entry& e : entries_)
+    if (e.process) deliver_held_now(*e.process);
 }
 
 }  // namespace wordlark

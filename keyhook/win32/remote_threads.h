@@ -26,6 +26,8 @@ class RemoteThreads {
   HookProcess* for_thread(DWORD thread);
   // The state for the thread if it has one.
   HookProcess* find(DWORD thread);
+  // Every thread's held word goes where it was typed (before the hooks go).
+  void deliver_all();
 
  private:
   struct Entry {

@@ -51,26 +51,25 @@ bool Win32Desktop::ours(uint32_t hwnd) {
 
 intptr_t Win32Desktop::call_next_hook(int code, uintptr_t wparam, intptr_t lparam) {
   forget_thread_info();
-  return CallNextHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(shared_->hook_handle)),
-                        code, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
+  // Each library calls on from its own hook.
+  const uint32_t own = shared_->hooks[sizeof(void*) == 8 ? kLibrary64 : kLibrary32].keyboard;
+  return CallNextHookEx(to_hhook(own), code, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
 }
 
 uint32_t Win32Desktop::install_keyboard_hook() {
-  HHOOK h = SetWindowsHookExA(WH_KEYBOARD, proc_, instance_, 0);
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+  return from_hhook(SetWindowsHookExA(WH_KEYBOARD, proc_, instance_, 0));
 }
 
 int Win32Desktop::remove_keyboard_hook(uint32_t hook) {
-  return UnhookWindowsHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(hook))) ? 1 : 0;
+  return UnhookWindowsHookEx(to_hhook(hook)) ? 1 : 0;
 }
 
 uint32_t Win32Desktop::install_mouse_hook() {
-  HHOOK h = SetWindowsHookExA(WH_MOUSE, mouse_proc_, instance_, 0);
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+  return from_hhook(SetWindowsHookExA(WH_MOUSE, mouse_proc_, instance_, 0));
 }
 
 int Win32Desktop::remove_mouse_hook(uint32_t hook) {
-  return UnhookWindowsHookEx(reinterpret_cast<HHOOK>(static_cast<uintptr_t>(hook))) ? 1 : 0;
+  return UnhookWindowsHookEx(to_hhook(hook)) ? 1 : 0;
 }
 
 bool Win32Desktop::foreground_class(char* buf, int size, uint32_t* window) {
@@ -294,10 +293,13 @@ void Win32Desktop::send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifi
   const bool up = (flags & kKeyUp) != 0;
   const bool alt = (modifiers[6] & 0x80) != 0;
   const UINT scan = MapVirtualKeyA(vk, 0 /* MAPVK_VK_TO_VSC */);
-  LPARAM lparam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
-  if (flags & kKeyExtended) lparam |= 1L << 24;
-  if (alt) lparam |= 1L << 29;
-  if (up) lparam |= (1L << 30) | (1L << 31);
+  // Built unsigned: a key-up's top bit must not spread into the upper half
+  // of a 64-bit lParam, where the system leaves zeros.
+  uint32_t bits = 1 | ((scan & 0xFF) << 16);
+  if (flags & kKeyExtended) bits |= 1u << 24;
+  if (alt) bits |= 1u << 29;
+  if (up) bits |= (1u << 30) | (1u << 31);
+  const LPARAM lparam = static_cast<LPARAM>(static_cast<uintptr_t>(bits));
   DWORD_PTR ignored = 0;
   const auto send = [&](UINT msg, WPARAM w) {
     SendMessageTimeoutA(focus, msg, w, lparam, SMTO_NORMAL, 1000, &ignored);

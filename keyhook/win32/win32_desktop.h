@@ -99,9 +99,21 @@ class Win32Desktop final : public Desktop {
   DWORD measure_thread_ = 0;
 };
 
-// Window handles are stored as 32-bit values in the shared record.
-inline HWND to_hwnd(uint32_t h) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(h)); }
+// Window and hook handles are stored as 32-bit values in the shared record,
+// which processes of both bitnesses read. Only the low 32 bits of such a
+// handle are significant; a 64-bit process widens them with their sign, as
+// the system does, so that a value with the top bit set names the same
+// handle on both sides.
+inline HWND to_hwnd(uint32_t h) {
+  return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(h)));
+}
 inline uint32_t from_hwnd(HWND h) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+}
+inline HHOOK to_hhook(uint32_t h) {
+  return reinterpret_cast<HHOOK>(static_cast<intptr_t>(static_cast<int32_t>(h)));
+}
+inline uint32_t from_hhook(HHOOK h) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
 }
 

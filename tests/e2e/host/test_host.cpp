@@ -11,9 +11,11 @@
 #include <string>
 
 #include "app/win32/clipboard_lender.h"
+#include "app/win32/companion.h"
 #include "common/exchange_layout.h"
 #include "common/keyhook_api.h"
 #include "common/messages.h"
+#include "keyhook/win32/shared_view.h"
 
 using namespace wordlark;
 
@@ -53,6 +55,7 @@ ConfigReadAllFn p_config_read_all = nullptr;
 SetTitleRectFn p_set_title_rect = nullptr;
 InitHookFn p_init_hook = nullptr;
 DestroyHookFn p_destroy_hook = nullptr;
+DeliverHeldFn p_deliver_held = nullptr;
 
 void log_line(const std::string& line) {
   if (!g_log) return;
@@ -60,6 +63,19 @@ void log_line(const std::string& line) {
   std::fputc('\n', g_log);
   // The harness reads the log while the host runs.
   std::fflush(g_log);
+}
+
+uint32_t g_companion_logged = 0;
+int g_ticks = 0;
+
+// As the application does at Exit: held words first, then the keyboard.
+void let_go() {
+  if (p_deliver_held) {
+    const int32_t left = p_deliver_held(1000);
+    if (left) log_line("HELD_LEFT " + std::to_string(left));
+  }
+  companion_stop(1000);
+  clipboard_lender_finish();
 }
 
 // Control characters would break the one-line-per-message format.
@@ -285,16 +301,22 @@ LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_TIMER:
+      if (wp == kQuitTimer && ++g_ticks % 10 == 0) {
+        companion_check();
+        const uint32_t pid = companion_pid();
+        if (pid && pid != g_companion_logged) log_line("COMPANION " + std::to_string(pid));
+        g_companion_logged = pid;
+      }
       if (wp == kQuitTimer && !g_opt.quit_file.empty() &&
           GetFileAttributesA(g_opt.quit_file.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        clipboard_lender_finish();
+        let_go();
         DestroyWindow(w);
       }
       return 0;
     case WM_PAINT: paint_main(w); return 0;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_CLOSE:
-      clipboard_lender_finish();
+      let_go();
       DestroyWindow(w);
       return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
@@ -415,6 +437,12 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
   if (!parse_options(__argc, __argv)) return 2;
   if (!g_opt.log_path.empty()) g_log = std::fopen(g_opt.log_path.c_str(), "ab");
 
+  HANDLE mapping = nullptr;
+  if (!create_shared_mapping(&mapping)) {
+    log_line("SHARED_FAILED " + std::to_string(GetLastError()));
+    log_line("HOOK_FAILED");
+    return 1;
+  }
   g_dll = LoadLibraryA("wordlark_keyhook.dll");
   if (!g_dll) {
     log_line("LOAD_FAILED " + std::to_string(GetLastError()));
@@ -425,7 +453,8 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
                      lookup(&p_config_read_all, "wlkh_config_read_all") &&
                      lookup(&p_set_title_rect, "wlkh_set_title_rect") &&
                      lookup(&p_init_hook, "wlkh_init_hook") &&
-                     lookup(&p_destroy_hook, "wlkh_destroy_hook");
+                     lookup(&p_destroy_hook, "wlkh_destroy_hook") &&
+                     lookup(&p_deliver_held, "wlkh_deliver_held");
   Config c;
   if (!found || !build_config(&c)) {
     log_line("HOOK_FAILED");
@@ -465,6 +494,11 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     return 1;
   }
   SetTimer(g_main, kQuitTimer, 100, nullptr);
+  // After the 32-bit hook: the 64-bit one is then called first.
+  if (companion_start()) {
+    g_companion_logged = companion_pid();
+    log_line("COMPANION " + std::to_string(g_companion_logged));
+  }
   log_line("READY");
 
   MSG m;
