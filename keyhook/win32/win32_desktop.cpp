@@ -221,7 +221,10 @@ bool Win32Desktop::set_keyboard_state(const uint8_t state[256]) {
 
 int Win32Desktop::to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) {
   WORD chars = 0;
-  const int n = ToAscii(vk, scan, state, &chars, 0);
+  // Another thread's keys are read with that thread's layout, not this
+  // one's: the typist may have switched it there.
+  const int n = target_thread_ ? ToAsciiEx(vk, scan, state, &chars, 0, GetKeyboardLayout(target_thread_))
+                               : ToAscii(vk, scan, state, &chars, 0);
   out[0] = static_cast<uint8_t>(chars & 0xFF);
   out[1] = static_cast<uint8_t>(chars >> 8);
   return n;

@@ -89,6 +89,8 @@ case_app_exit_time() {
   local ms=$(( (t1 - t0) / 1000000 ))
   say "    Exit took $ms ms"
   [ "$ms" -lt 1000 ] || { fail "Exit took $ms ms"; return 1; }
+  # The word held at Exit went in where it was typed.
+  expect_text "hello hel" || return 1
   [ "$(ini_get toolbar_x_pos)" != 5 ] || { fail "the toolbar's place was not saved"; return 1; }
   [ "$(ini_get ime_enabled)" = 1 ] || { fail "ime_enabled was not saved"; return 1; }
   # The tray icon went too: Wine's tray hides its window with its last icon.
@@ -98,6 +100,38 @@ case_app_exit_time() {
     n=$((n - 1))
   done
   [ "$n" -gt 0 ] || { fail "the tray icon stayed after Exit"; return 1; }
+}
+
+# Exit from the menu with words held in two programs: each arrives where it
+# was typed before the keyboard is let go, and typing after it goes on
+# plainly in both.
+e2e_case app_exit_delivers
+case_app_exit_delivers() {
+  prepare_app exit_delivers || return 1
+  start_app || return 1
+  start_target notepad || return 1
+  local notepad_pid=$target_pid
+  type_text "first words hel"
+  wait_window "$kCompPopupClass" 80 || return 1
+  text_now "first words " || return 1
+  start_target target || return 1
+  type_text "wor"
+  wait_window "$kCompPopupClass" 80 || return 1
+  text_now "" || return 1
+  menu_click Exit app-menu-exit-held || return 1
+  wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
+  expect_text "wor" || return 1
+  type_text "ld "
+  expect_text "world " || return 1
+  stop_target
+  title=$notepad_title edit_class=Edit
+  expect_text "first words hel" || { end_process "$notepad_pid"; return 1; }
+  focus_window "$title" || { end_process "$notepad_pid"; return 1; }
+  type_text "lo there "
+  expect_text "first words hello there "
+  local rc=$?
+  end_process "$notepad_pid"
+  return "$rc"
 }
 
 # The toolbar comes up where ime.ini puts it; a second start only says

@@ -159,30 +159,21 @@ with_win64() {
 
 e2e_case differential
 case_differential() { differential_run win32; }
-# A 32-bit hook is called for a 64-bit program in Wordlark's own thread.
+# 64-bit notepad, its keys handled by the 64-bit library in its own thread.
 e2e_case differential_win64
 case_differential_win64() { with_win64 differential_run win64; }
 
 # There too a word is completed, learnt, and the clipboard stays the
-# user's, as on Windows. Wine 8 calls no 32-bit keyboard hook for a 64-bit
-# program at all (probed: not once): then the keys must arrive untouched.
+# user's: the 64-bit library, installed by the companion, is called in
+# 64-bit notepad's own thread.
 complete_64() {
   prepare complete_win64 apple apply
   start_host --min-len 3 || return 1
+  grep -q '^COMPANION [0-9]' "$log" || { fail "the host started no companion in a win64 prefix"; return 1; }
   start_target notepad || return 1
   set_clipboard 'IMPORTANT' || return 1
   type_text "app"
-  local n=30
-  while [ "$n" -gt 0 ] && ! grep -qxF "CAND_PAINT sel=0 rows=1:apple|2:apply" "$log"; do
-    sleep 0.1
-    n=$((n - 1))
-  done
-  if [ "$n" = 0 ]; then
-    say "    note: no keyboard hook call for the 64-bit program; checking that its keys pass untouched"
-    type_text " Hello there, "
-    expect_text "app Hello there, "
-    return
-  fi
+  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
   key ctrl+2
   expect_text "apply" || return 1
   type_text " Hello there, "
@@ -196,6 +187,103 @@ complete_64() {
 }
 e2e_case complete_win64
 case_complete_win64() { with_win64 complete_64; }
+
+# Every typing case again in the 64-bit prefix, in 64-bit notepad and
+# WordPad: the same keys give the same text there.
+typing_all() {
+  local name bad=()
+  for name in "${typing_names[@]}"; do
+    "case_$name" || bad+=("$name")
+    stop_target
+    stop_host
+  done
+  [ "${#bad[@]}" -eq 0 ] || { fail "in 64-bit programs: ${bad[*]}"; return 1; }
+}
+e2e_case typing_win64
+case_typing_win64() { with_win64 typing_all; }
+
+# The companion's process, as Linux sees it; empty when it is not running.
+companion_pids() { pgrep -f 'wordlark64\.exe' 2>/dev/null; }
+
+# The companion killed while typing goes on: keys pass untouched while it
+# is gone, completion comes back when the host has started it again; the
+# host's end takes the companion with it, even when the host is killed.
+companion_life() {
+  prepare companion_life apple apply
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  type_text "one two "
+  expect_text "one two " || return 1
+  local first
+  first=$(grep '^COMPANION ' "$log" | tail -n 1)
+  [ -n "$first" ] || { fail "no companion started"; return 1; }
+  pkill -9 -f 'wordlark64\.exe'
+  type_text "three four "
+  expect_text "one two three four " || return 1
+  local n=100
+  while [ "$n" -gt 0 ] && [ "$(grep '^COMPANION ' "$log" | tail -n 1)" = "$first" ]; do
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ "$n" -gt 0 ] || { fail "the companion was not started again within 10 s"; return 1; }
+  sleep 0.5
+  type_text "app"
+  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
+  key ctrl+2
+  type_text " "
+  expect_text "one two three four apply " || return 1
+  # Killed, the host takes the companion with it.
+  end_process "$host_pid"
+  host_pid=""
+  n=30
+  while [ "$n" -gt 0 ] && [ -n "$(companion_pids)" ]; do sleep 0.1; n=$((n - 1)); done
+  [ -z "$(companion_pids)" ] || { fail "the companion outlived the killed host"; return 1; }
+  # Asked to quit with a word held, the host and the companion end within
+  # a second and a half, and the word is in.
+  start_host --min-len 3 || return 1
+  focus_window "$title" || return 1
+  type_text "hel"
+  wait_log "COMP_PAINT typed=hel rest=" || return 1
+  local t0
+  t0=$(date +%s%N)
+  touch "$work/quit"
+  n=50
+  while [ "$n" -gt 0 ] && { alive "$host_pid" || [ -n "$(companion_pids)" ]; }; do sleep 0.05; n=$((n - 1)); done
+  local ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+  say "    host and companion ended $ms ms after the quit"
+  [ "$n" -gt 0 ] || { fail "host or companion still running 2.5 s after the quit"; return 1; }
+  expect_text "one two three four apply hel"
+}
+e2e_case companion_life_win64
+case_companion_life_win64() { with_win64 companion_life; }
+
+# A 32-bit and a 64-bit program side by side: a word held in each while
+# the keyboard goes back and forth, every text where it was typed.
+side_by_side() {
+  prepare side_by_side apple apply
+  start_host --min-len 3 || return 1
+  start_target notepad || return 1
+  local np_pid=$target_pid
+  type_text "hel"
+  wait_log "COMP_PAINT typed=hel rest=" || return 1
+  start_target target || return 1
+  type_text "wor"
+  wait_log "COMP_PAINT typed=wor rest=" || return 1
+  focus_window "$notepad_title" || return 1
+  type_text "lo app"
+  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
+  key ctrl+1
+  focus_window "$target_title" || return 1
+  type_text "ld "
+  expect_text "world " || return 1
+  stop_target
+  title=$notepad_title edit_class=Edit target_pid=$np_pid
+  focus_window "$title" || return 1
+  type_text " end "
+  expect_text "hello apple end "
+}
+e2e_case side_by_side_win64
+case_side_by_side_win64() { with_win64 side_by_side; }
 
 # A word and its space arrive as one paste, and the word is learnt; the
 # clipboard holds again what the user copied before.

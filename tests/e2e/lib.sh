@@ -5,6 +5,7 @@
 
 build=$root/build/win32
 bin=$build/bin
+bin64=$root/build/win64/bin
 works=$build/e2e-work
 shots=$build/e2e-screenshots
 native_dict=$root/build/native/tools/wordlark_dict/wordlark-dict
@@ -325,7 +326,9 @@ start_target() {
   elif [ "$kind" = wordpad ]; then
     title=$wordpad_title
     edit_class=RichEdit20W
-    (cd "$work" && exec wine "$wordpad_exe" >>"$work/target.out" 2>&1) &
+    local loader=wine
+    [ "${WINEARCH:-}" = win64 ] && loader=/usr/lib/wine/wine64
+    (cd "$work" && exec "$loader" "$wordpad_exe" >>"$work/target.out" 2>&1) &
   else
     title=$target_title
     (cd "$work" && exec wine "$bin/wordlark_target.exe" "$@" >>"$work/target.out" 2>&1) &
@@ -344,6 +347,16 @@ start_target() {
   timeout 10 xdotool windowfocus --sync "$wid" >/dev/null 2>&1 || { fail "could not focus '$title'"; return 1; }
   # The edit must exist before typing starts.
   read_text >/dev/null || { fail "no edit found in '$title'"; return 1; }
+}
+
+# Gives the keyboard back to the window titled $1 (the X focus and Wine's
+# foreground both, see the notes on focus between programs).
+focus_window() {
+  local wid
+  wid=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+  [ -n "$wid" ] || { fail "no window '$1' to focus"; return 1; }
+  timeout 10 xdotool windowfocus --sync "$wid" >/dev/null 2>&1 || { fail "could not focus '$1'"; return 1; }
+  win activate "$1" >/dev/null
 }
 
 # Ends the target; a graceful close lets the library save the recent words.
@@ -369,6 +382,9 @@ prepare() {
   shift
   log=$work/host.log
   cp "$bin/wordlark_keyhook.dll" "$bin/wordlark_test_host.exe" "$work/"
+  # The 64-bit companion beside them: the host starts it on 64-bit Windows
+  # (a win64 prefix) only.
+  cp "$bin64/wordlark_keyhook64.dll" "$bin64/wordlark64.exe" "$work/"
   if [ "$#" -gt 0 ]; then
     printf '%s\n' "$@" >"$work/words.txt"
     dict build "$work/tmp.db" "$work/words.txt" >/dev/null
@@ -427,10 +443,12 @@ send_keys() {
 # must be learnt into tmp.db (!WORD: must not be).
 #
 #   typing_case NAME PROGRAM OPTIONS KEYS ARRIVED [WORD|!WORD...]
+typing_names=()
 typing_case() {
   local name=$1
   shift
   e2e_case "$name"
+  typing_names+=("$name")
   eval "case_$name() { run_typing_case $(printf '%q ' "$name" "$@"); }"
 }
 
