@@ -108,6 +108,11 @@ struct HookData {
   // to its unload: a key of another bitness's program is left to the
   // library active there.
   ProcessSlot processes[kProcessSlots];
+  // Moves whenever the dictionaries named in the settings (tmp_db,
+  // db_list) change: every process opens them again at its next keystroke
+  // with nothing held.
+  uint32_t dict_serial;
+  uint32_t reserved[3];
 };
 
 static_assert(sizeof(CandPlacement) == 20);
@@ -135,9 +140,11 @@ static_assert(offsetof(HookData, hooks) == 1284 + sizeof(Config) + 32 + kExclude
 static_assert(offsetof(HookData, processes) == 1284 + sizeof(Config) + 64 + kExcludedProgramsChars);
 static_assert(sizeof(HookHandles) == 16);
 static_assert(sizeof(ProcessSlot) == 16);
-static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 64 + kExcludedProgramsChars +
+static_assert(offsetof(HookData, dict_serial) ==
+              1284 + sizeof(Config) + 64 + kExcludedProgramsChars + 16 * kProcessSlots);
+static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 80 + kExcludedProgramsChars +
                                       16 * kProcessSlots);
-static_assert(sizeof(HookData) == 28344);
+static_assert(sizeof(HookData) == 28360);
 static_assert(alignof(HookData) == 4);
 
 // The named mapping that holds the shared data: the application creates
@@ -162,7 +169,7 @@ struct SharedMapping {
 
 static_assert(sizeof(SharedHeader) == 16);
 static_assert(offsetof(SharedMapping, data) == 16);
-static_assert(sizeof(SharedMapping) == 16 + 28344);
+static_assert(sizeof(SharedMapping) == 16 + 28360);
 
 // Whether a mapped view of `size` bytes holds this layout.
 inline bool shared_mapping_valid(const SharedMapping* m, size_t size) {

@@ -1,5 +1,7 @@
 #include "keyhook/hook_proc.h"
 
+#include "keyhook/library.h"
+
 #include <cstring>
 
 #include "common/messages.h"
@@ -457,6 +459,8 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
     return own_key_arrives(*p.desktop, p.delivery, s.key) ? 1 : pass_on(p, code, wparam, lparam);
   // The word the last one ended, usually at that key's own release.
   learn_pending_word(p);
+  // A dictionary added or removed in the options is in use from here on.
+  dictionaries_follow(p);
   s.held_release = releases_a_held_press(p, s);
 
   // The user's keyboard: the thread's state when nothing of the user's is

@@ -38,6 +38,8 @@ struct HookProcess {
   // The popups still show a word given up while the application did not
   // answer: hidden once it answers again.
   bool popups_left = false;
+  // The shared dictionary serial these dictionaries were opened at.
+  uint32_t dicts_at = 0;
   // The temporary dictionary's edit count when the candidates were read.
   uint32_t gathered_at_edit = 0;
   // A digest of what the candidate popup showed last (the current index,

@@ -26,6 +26,7 @@ int library_attach(HookProcess& p) {
   HookData& shared = *p.shared;
   chartype_init_default(shared);
   p.desktop->code_page_case(&p.cases);
+  p.dicts_at = __atomic_load_n(&shared.dict_serial, __ATOMIC_ACQUIRE);
   if (!dictset_open(&p.dicts, shared.config, &p.candidates)) return 0;
   p.dicts.temp.edits = &shared.temp_edits;
   char recent_path[kPathChars];
@@ -33,6 +34,24 @@ int library_attach(HookProcess& p) {
   p.recent = recent_load(recent_path);
   if (!p.recent) p.recent = recent_create();
   return 1;
+}
+
+void dictionaries_follow(HookProcess& p) {
+  const uint32_t now = __atomic_load_n(&p.shared->dict_serial, __ATOMIC_ACQUIRE);
+  // A process that never opened any (no learning dictionary was named at
+  // its first key) has no recent list either: it stays as it is.
+  if (now == p.dicts_at || !p.recent) return;
+  if (!p.composition.empty() || delivery_busy(p.delivery)) return;
+  p.dicts_at = now;
+  // The word that ended last goes into the learning dictionary it was
+  // typed with; the candidates point into views about to go.
+  learn_pending_word(p);
+  p.candidates.clear();
+  dictset_close(&p.dicts);
+  // A learning dictionary that cannot be opened leaves the set empty: the
+  // keys go on, nothing is offered or learnt until the settings change again.
+  if (dictset_open(&p.dicts, p.shared->config, &p.candidates))
+    p.dicts.temp.edits = &p.shared->temp_edits;
 }
 
 void library_detach(HookProcess& p) {
@@ -48,7 +67,12 @@ void library_detach(HookProcess& p) {
 
 void config_init_all(HookData& shared, const Config* config) {
   if (!config) return;
+  const bool new_dictionaries =
+      std::memcmp(shared.config.tmp_db, config->tmp_db, sizeof config->tmp_db) != 0 ||
+      std::memcmp(shared.config.db_list, config->db_list, sizeof config->db_list) != 0;
   std::memcpy(&shared.config, config, sizeof(Config));
+  // After the new names are in: a process that sees the serial move reads them.
+  if (new_dictionaries) __atomic_add_fetch(&shared.dict_serial, 1u, __ATOMIC_RELEASE);
   std::memcpy(shared.word_class_table, config->word_elements, sizeof(shared.word_class_table));
   ++shared.popup_epoch;  // the title's hint, the cut of the texts, the placement may change
 }

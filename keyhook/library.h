@@ -13,6 +13,9 @@ namespace wordlark {
 // dictionaries, the recent list. 0 when the temporary dictionary cannot be
 // opened (the library must then not stay in the process).
 int library_attach(HookProcess& p);
+// The dictionaries named in the settings changed since this process opened
+// its own: it opens them again, when nothing is held.
+void dictionaries_follow(HookProcess& p);
 // At process detach: saves and drops the recent list, closes the dictionaries.
 void library_detach(HookProcess& p);
 

@@ -119,8 +119,10 @@ start_xvfb() {
 }
 
 # A fresh 32-bit prefix in the scratch folder, ready for programs.
+# WORDLARK_PREFIX_ARCH=win64 makes it a 64-bit prefix (for the benchmarks
+# of 64-bit programs).
 start_prefix() {
-  export WINEPREFIX="$scratch/prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="$scratch/prefix" WINEARCH=${WORDLARK_PREFIX_ARCH:-win32} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot -i >"$scratch/wineboot.log" 2>&1 || die "wineboot failed (see $scratch/wineboot.log)"
 }
 

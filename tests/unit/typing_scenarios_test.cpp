@@ -19,6 +19,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "dictdb/dict_words.h"
 #include "dictdb/mapped_dict.h"
 #include "keyhook/char_class.h"
+#include "keyhook/library.h"
 #include "sim/sim_world.h"
 #include "dict_bytes.h"
 
@@ -947,6 +948,35 @@ TEST(TypingScenarios, AWordThatCannotBeLearntIsToldOnce) {
   run_keys(w.desktop, "zulu ");
   EXPECT_EQ(2, told()) << "learning failed again after it had worked";
   EXPECT_EQ("zebra yak aa zulu ", w.desktop.editor_text);
+}
+
+// A dictionary added in the options, or another learning dictionary, is
+// in use in a program that was already running, from its next word on; a
+// word held meanwhile finishes with what it was typed with.
+TEST(TypingScenarios, AChangedDictionaryListReachesARunningProgram) {
+  WorldOptions o = with_tmp({"hello"});
+  o.min_word_len = 3;
+  o.db_list = {{{"ape", "ape"}}};
+  SimWorld w(o);
+  ASSERT_TRUE(w.start());
+  run_keys(w.desktop, "qqz{Ctrl+1} ");
+  EXPECT_EQ("qqz ", w.desktop.editor_text);
+
+  const std::string added = w.dir.file("added.db");
+  test::write_bytes(added, test::dict_of({{"qqzebra", "qqzebra"}}));
+  const std::string learning = w.dir.file("learning2.db");
+  test::write_bytes(learning, test::dict_of({}));
+  Config c = w.config;
+  const std::string list = std::string(c.db_list) + "," + added;
+  std::snprintf(c.db_list, sizeof c.db_list, "%s", list.c_str());
+  std::snprintf(c.tmp_db, sizeof c.tmp_db, "%s", learning.c_str());
+  run_keys(w.desktop, "qq");  // held across the change
+  config_init_all(w.shared, &c);
+  run_keys(w.desktop, "z{Ctrl+1} qqz{Ctrl+1} words ");
+  EXPECT_EQ("qqz qqz qqzebra words ", w.desktop.editor_text);
+  // Learnt into the learning dictionary named now, not the one before.
+  EXPECT_EQ((Words{"words"}), SimWorld::dict_keys(learning));
+  EXPECT_EQ((Words{"hello", "qqz"}), SimWorld::dict_keys(w.tmp_db_path()));
 }
 
 }  // namespace
