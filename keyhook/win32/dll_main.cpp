@@ -57,12 +57,14 @@ bool process_alive(uint32_t pid) {
 }
 
 // The shared data, mapped at the first call that finds it; null while the
-// application has not made it (or made one of another layout).
-HookData* shared() {
+// application has not made it (or made one of another layout). The hooks
+// look again only now and then; the application's calls (`now`) at once,
+// since it makes the data just before it calls.
+HookData* shared(bool now_please = false) {
   HookData* s = __atomic_load_n(&g_shared, __ATOMIC_ACQUIRE);
   if (s) return s;
   const DWORD now = GetTickCount();
-  if (g_tried && now - g_last_try < kReopenMs) return nullptr;
+  if (!now_please && g_tried && now - g_last_try < kReopenMs) return nullptr;
   if (InterlockedCompareExchange(&g_connecting, 1, 0) != 0) return nullptr;
   g_tried = true;
   g_last_try = now;
@@ -276,44 +278,44 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 WLKH_API void WLKH_CALL wlkh_config_init_all(const Config* config) {
-  if (HookData* s = shared()) config_init_all(*s, config);
+  if (HookData* s = shared(true)) config_init_all(*s, config);
 }
 
 WLKH_API void WLKH_CALL wlkh_config_read_all(Config* config) {
-  if (HookData* s = shared()) config_read_all(*s, config);
+  if (HookData* s = shared(true)) config_read_all(*s, config);
 }
 
 WLKH_API void WLKH_CALL wlkh_config_destroy_all() {}
 
 WLKH_API int32_t WLKH_CALL wlkh_config_toggle_enabled() {
-  HookData* s = shared();
+  HookData* s = shared(true);
   return s ? config_toggle_enabled(*s) : 0;
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_config_is_enabled() {
-  HookData* s = shared();
+  HookData* s = shared(true);
   return s ? config_is_enabled(*s) : 0;
 }
 
 WLKH_API void WLKH_CALL wlkh_set_title_rect(int32_t left, int32_t top, int32_t right,
                                             int32_t bottom) {
-  if (HookData* s = shared()) set_title_rect(*s, left, top, right, bottom);
+  if (HookData* s = shared(true)) set_title_rect(*s, left, top, right, bottom);
 }
 
 WLKH_API void WLKH_CALL wlkh_popups_hidden() {
-  if (HookData* s = shared()) popups_hidden_elsewhere(*s);
+  if (HookData* s = shared(true)) popups_hidden_elsewhere(*s);
 }
 
 WLKH_API void WLKH_CALL wlkh_display_changed() {
-  if (HookData* s = shared()) display_changed(*s);
+  if (HookData* s = shared(true)) display_changed(*s);
 }
 
 WLKH_API void WLKH_CALL wlkh_paint_taken(int32_t buffer, uint32_t serial) {
-  if (HookData* s = shared()) paint_taken(*s, buffer, serial);
+  if (HookData* s = shared(true)) paint_taken(*s, buffer, serial);
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_start_hooks() {
-  HookData* s = shared();
+  HookData* s = shared(true);
   Win32Desktop* d = s ? hooking_desktop() : nullptr;
   if (!d) return 0;
   if (!g_remotes && kBits == kLibrary32)
@@ -323,7 +325,7 @@ WLKH_API int32_t WLKH_CALL wlkh_start_hooks() {
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_stop_hooks() {
-  HookData* s = shared();
+  HookData* s = shared(true);
   Win32Desktop* d = s ? hooking_desktop() : nullptr;
   if (!d) return 0;
   const int32_t removed = stop_hooks(s->hooks[kBits], *d);
@@ -335,7 +337,7 @@ WLKH_API int32_t WLKH_CALL wlkh_stop_hooks() {
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_init_hook(InitHookParams params) {
-  HookData* s = shared();
+  HookData* s = shared(true);
   Win32Desktop* d = s ? hooking_desktop() : nullptr;
   if (!d) return 0;
   if (!g_remotes && kBits == kLibrary32)
@@ -345,7 +347,7 @@ WLKH_API int32_t WLKH_CALL wlkh_init_hook(InitHookParams params) {
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_destroy_hook() {
-  HookData* s = shared();
+  HookData* s = shared(true);
   Win32Desktop* d = s ? hooking_desktop() : nullptr;
   if (!d) return 0;
   const int32_t removed = destroy_hook(*s, s->hooks[kBits], *d);
@@ -356,7 +358,7 @@ WLKH_API int32_t WLKH_CALL wlkh_destroy_hook() {
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_deliver_held(uint32_t timeout_ms) {
-  HookData* s = shared();
+  HookData* s = shared(true);
   if (!s) return 0;
   ++s->deliver_serial;
   // The keys this thread took for programs of the other bitness.
@@ -389,26 +391,26 @@ WLKH_API int32_t WLKH_CALL wlkh_deliver_held(uint32_t timeout_ms) {
 }
 
 WLKH_API uint32_t* WLKH_CALL wlkh_temp_edits() {
-  HookData* s = shared();
+  HookData* s = shared(true);
   return s ? &s->temp_edits : nullptr;
 }
 
 WLKH_API char* WLKH_CALL wlkh_excluded_programs() {
-  HookData* s = shared();
+  HookData* s = shared(true);
   return s ? s->excluded_programs : nullptr;
 }
 
 WLKH_API int32_t WLKH_CALL CHARTYPE_init_default() {
-  HookData* s = shared();
+  HookData* s = shared(true);
   return s ? chartype_init_default(*s) : 0;
 }
 
 WLKH_API int32_t WLKH_CALL CHARTYPE_is_word(int32_t c) {
-  HookData* s = shared();
+  HookData* s = shared(true);
   return s ? chartype_is_word(*s, c) : 0;
 }
 
 WLKH_API int32_t WLKH_CALL CHARTYPE_is_noword(int32_t c) {
-  HookData* s = shared();
+  HookData* s = shared(true);
   return s ? chartype_is_noword(*s, c) : 0;
 }

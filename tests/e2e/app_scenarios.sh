@@ -121,6 +121,7 @@ case_app_exit_delivers() {
   menu_click Exit app-menu-exit-held || return 1
   wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
   expect_text "wor" || return 1
+  focus_window "$title" || return 1
   type_text "ld "
   expect_text "world " || return 1
   stop_target
