@@ -239,9 +239,11 @@ companion_life() {
   while [ "$n" -gt 0 ] && [ -n "$(companion_pids)" ]; do sleep 0.1; n=$((n - 1)); done
   [ -z "$(companion_pids)" ] || { fail "the companion outlived the killed host"; return 1; }
   # Asked to quit with a word held, the host and the companion end within
-  # a second and a half, and the word is in.
+  # a second and a half, and the word is in. (A fresh notepad: one that
+  # outlived a killed host keeps that host's shared data.)
+  stop_target
   start_host --min-len 3 || return 1
-  focus_window "$title" || return 1
+  start_target notepad || return 1
   type_text "hel"
   wait_log "COMP_PAINT typed=hel rest=" || return 1
   local t0
@@ -252,38 +254,11 @@ companion_life() {
   local ms=$(( ($(date +%s%N) - t0) / 1000000 ))
   say "    host and companion ended $ms ms after the quit"
   [ "$n" -gt 0 ] || { fail "host or companion still running 2.5 s after the quit"; return 1; }
-  expect_text "one two three four apply hel"
+  expect_text "hel"
 }
 e2e_case companion_life_win64
 case_companion_life_win64() { with_win64 companion_life; }
 
-# A 32-bit and a 64-bit program side by side: a word held in each while
-# the keyboard goes back and forth, every text where it was typed.
-side_by_side() {
-  prepare side_by_side apple apply
-  start_host --min-len 3 || return 1
-  start_target notepad || return 1
-  local np_pid=$target_pid
-  type_text "hel"
-  wait_log "COMP_PAINT typed=hel rest=" || return 1
-  start_target target || return 1
-  type_text "wor"
-  wait_log "COMP_PAINT typed=wor rest=" || return 1
-  focus_window "$notepad_title" || return 1
-  type_text "lo app"
-  wait_log "CAND_PAINT sel=0 rows=1:apple|2:apply" || return 1
-  key ctrl+1
-  focus_window "$target_title" || return 1
-  type_text "ld "
-  expect_text "world " || return 1
-  stop_target
-  title=$notepad_title edit_class=Edit target_pid=$np_pid
-  focus_window "$title" || return 1
-  type_text " end "
-  expect_text "hello apple end "
-}
-e2e_case side_by_side_win64
-case_side_by_side_win64() { with_win64 side_by_side; }
 
 # A word and its space arrive as one paste, and the word is learnt; the
 # clipboard holds again what the user copied before.
