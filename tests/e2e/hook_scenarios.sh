@@ -193,6 +193,8 @@ case_complete_win64() { with_win64 complete_64; }
 typing_all() {
   local name bad=()
   for name in "${typing_names[@]}"; do
+    # A fresh work folder: the 32-bit run of the case left its own there.
+    rm -rf "${works:?}/$name"
     "case_$name" || bad+=("$name")
     stop_target
     stop_host
