@@ -47,8 +47,8 @@ enum LibraryBits : uint32_t { kLibrary32 = 0, kLibrary64 = 1, kLibraryCount = 2 
 struct HookHandles {
   uint32_t keyboard;
   uint32_t mouse;
-  uint32_t messages;          // only while held words are asked for
-  uint32_t installer_thread;  // the thread that installed them
+  uint32_t messages;  // only while held words are asked for
+  uint32_t reserved;
 };
 
 constexpr int kProcessSlots = 512;
@@ -83,9 +83,7 @@ struct HookData {
   // bytes: every process's reads of the file check it (after the settings,
   // so that nothing before it moves).
   uint32_t temp_edits;
-  // Moves each time the application asks every program that holds a word
-  // to deliver it where it was typed (before it lets go of the keyboard).
-  uint32_t deliver_serial;
+  uint32_t reserved_after_edits;
   // Moves whenever the popups may show something other than what the
   // process that refreshed them last remembers: every refresh and hide,
   // new settings or windows, the application hiding them on its own.
@@ -130,7 +128,7 @@ static_assert(offsetof(HookData, title_rect) == 240);
 static_assert(offsetof(HookData, word_class_table) == 256);
 static_assert(offsetof(HookData, config) == 1284);
 static_assert(offsetof(HookData, temp_edits) == 1284 + sizeof(Config));
-static_assert(offsetof(HookData, deliver_serial) == 1284 + sizeof(Config) + 4);
+static_assert(offsetof(HookData, reserved_after_edits) == 1284 + sizeof(Config) + 4);
 static_assert(offsetof(HookData, popup_epoch) == 1284 + sizeof(Config) + 8);
 static_assert(offsetof(HookData, display_serial) == 1284 + sizeof(Config) + 12);
 static_assert(offsetof(HookData, excluded_programs) == 1284 + sizeof(Config) + 16);

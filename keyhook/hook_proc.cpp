@@ -1,7 +1,5 @@
 #include "keyhook/hook_proc.h"
 
-#include "keyhook/library.h"
-
 #include <cstring>
 
 #include "common/messages.h"
@@ -13,6 +11,7 @@
 #include "keyhook/key_classify.h"
 #include "keyhook/key_event.h"
 #include "keyhook/key_state.h"
+#include "keyhook/library.h"
 #include "keyhook/popups.h"
 
 namespace wordlark {

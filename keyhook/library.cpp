@@ -127,14 +127,10 @@ bool paint_read(const HookData& shared, int32_t buffer, uint32_t serial) {
   return static_cast<int32_t>(taken - serial) >= 0;
 }
 
-int32_t start_hooks(HookData& shared, HookHandles& own, Desktop& desktop, uint32_t thread) {
+int32_t start_hooks(HookHandles& own, Desktop& desktop) {
   if (own.keyboard != 0) return 1;
-  own.installer_thread = thread;
   own.keyboard = desktop.install_keyboard_hook();
-  if (own.keyboard == 0) {
-    own.installer_thread = 0;
-    return 0;
-  }
+  if (own.keyboard == 0) return 0;
   // Without it a click can still move the caret under a held word, which
   // then goes out at the next key: typing goes on either way.
   own.mouse = desktop.install_mouse_hook();
@@ -147,12 +143,11 @@ int32_t stop_hooks(HookHandles& own, Desktop& desktop) {
   if (own.keyboard == 0) return 0;
   const int32_t removed = desktop.remove_keyboard_hook(own.keyboard);
   own.keyboard = 0;
-  own.installer_thread = 0;
   return removed;
 }
 
 int32_t init_hook(HookData& shared, HookHandles& own, Desktop& desktop,
-                  const InitHookParams& params, uint32_t thread) {
+                  const InitHookParams& params) {
   // The handles are in place before the first hook call can come.
   shared.comp_popup = params.comp_popup;
   shared.cand_popup = params.cand_popup;
@@ -161,7 +156,7 @@ int32_t init_hook(HookData& shared, HookHandles& own, Desktop& desktop,
   ++shared.popup_epoch;
   ++shared.display_serial;
   shared.hooks_on = 1;
-  if (start_hooks(shared, own, desktop, thread)) return 1;
+  if (start_hooks(own, desktop)) return 1;
   shared.hooks_on = 0;
   return 0;
 }

@@ -38,15 +38,15 @@ uint32_t next_paint_serial(HookData& shared);
 uint32_t last_paint_serial(const HookData& shared);
 bool paint_read(const HookData& shared, int32_t buffer, uint32_t serial);
 // This library's own hooks (`own`: its bitness's record in the shared
-// data), installed from `thread`, which must pump messages; 1 when the
-// keyboard hook is in.
-int32_t start_hooks(HookData& shared, HookHandles& own, Desktop& desktop, uint32_t thread);
+// data), installed from the calling thread, which must pump messages; 1
+// when the keyboard hook is in.
+int32_t start_hooks(HookHandles& own, Desktop& desktop);
 // Nonzero when an installed keyboard hook was removed.
 int32_t stop_hooks(HookHandles& own, Desktop& desktop);
 // Stores the application's windows, marks the hooks on and starts this
 // library's hooks; 1 when installed.
 int32_t init_hook(HookData& shared, HookHandles& own, Desktop& desktop,
-                  const InitHookParams& params, uint32_t thread);
+                  const InitHookParams& params);
 // Marks the hooks off, then removes this library's; nonzero when an
 // installed hook was removed.
 int32_t destroy_hook(HookData& shared, HookHandles& own, Desktop& desktop);

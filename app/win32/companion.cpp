@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/win32/wait_answering.h"
+
 namespace wordlark {
 namespace {
 
@@ -243,23 +245,7 @@ void companion_request_stop() {
 void companion_stop(uint32_t timeout_ms) {
   companion_request_stop();
   if (g.process) {
-    const DWORD begun = GetTickCount();
-    bool ended = false;
-    for (;;) {
-      const DWORD spent = GetTickCount() - begun;
-      const DWORD left = spent < timeout_ms ? timeout_ms - spent : 0;
-      const DWORD woke =
-          MsgWaitForMultipleObjectsEx(1, &g.process, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
-      if (woke == WAIT_OBJECT_0) {
-        ended = true;
-        break;
-      }
-      if (woke != WAIT_OBJECT_0 + 1) break;  // out of time, or waiting failed
-      // Takes the messages sent to this thread, nothing posted.
-      MSG msg;
-      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    if (!ended) {
+    if (!wait_answering(g.process, timeout_ms)) {
       TerminateProcess(g.process, 1);
       WaitForSingleObject(g.process, kTerminateWaitMs);
     }

@@ -4,6 +4,7 @@
 
 #include "app/win32/app.h"
 #include "app/win32/companion.h"
+#include "app/win32/wait_answering.h"
 #include "common/keyhook_api.h"
 #include "keyhook/win32/shared_view.h"
 
@@ -45,20 +46,6 @@ DWORD WINAPI hook_thread(void*) {
     deliver(g_request.timeout_ms);
   if (auto destroy = hook_export<DestroyHookFn>("wlkh_destroy_hook")) destroy();
   return 0;
-}
-
-// Waits for the handle while answering what other threads send this one
-// (a library hiding the popups, the hook thread's own sends).
-void wait_answering(HANDLE h, DWORD ms) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    const DWORD spent = GetTickCount() - start;
-    if (spent >= ms) return;
-    const DWORD r = MsgWaitForMultipleObjects(1, &h, FALSE, ms - spent, QS_SENDMESSAGE);
-    if (r != WAIT_OBJECT_0 + 1) return;
-    MSG m;
-    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
 }
 
 }  // namespace

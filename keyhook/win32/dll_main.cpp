@@ -120,13 +120,17 @@ DWORD foreign_thread(HWND window, DWORD* pid_out) {
   return thread;
 }
 
+// `window`: the one the key or click is for; null for a key, whose window
+// is then asked for only where it matters (a question to the window
+// server, on every key of every program otherwise).
 KeyRoute route(HookData* s, HWND window, DWORD* thread) {
   RouteFacts f{};
   f.shared_open = s != nullptr;
   f.hooks_on = s && s->hooks_on != 0;
   DWORD pid = 0;
   // A key for one of this thread's own windows finds one of them focused.
-  *thread = f.hooks_on && g_installer && !GetFocus() ? foreign_thread(window, &pid) : 0;
+  const bool maybe_foreign = f.hooks_on && g_installer && !GetFocus();
+  *thread = maybe_foreign ? foreign_thread(window ? window : GetForegroundWindow(), &pid) : 0;
   f.foreign = *thread != 0;
   f.library_there = f.foreign && registry_has(*s, pid, kOtherBits);
   // Only the 32-bit library types into programs of the other bitness: the
@@ -145,7 +149,7 @@ LRESULT CALLBACK hook_entry(int code, WPARAM wparam, LPARAM lparam) {
   const uint32_t own = s ? s->hooks[kBits].keyboard : 0;
   DWORD thread = 0;
   HookProcess* p = nullptr;
-  switch (route(s, GetForegroundWindow(), &thread)) {
+  switch (route(s, nullptr, &thread)) {
     case KeyRoute::kHandle:
       p = opened() ? g_process : nullptr;
       break;
@@ -153,11 +157,13 @@ LRESULT CALLBACK hook_entry(int code, WPARAM wparam, LPARAM lparam) {
       p = g_remotes ? g_remotes->for_thread(thread) : nullptr;
       break;
     case KeyRoute::kPass:
-      break;
+      // Untouched, marked keys too: a paste key that the library in the
+      // program let go on must reach the program.
+      return next_hook(own, code, wparam, lparam);
   }
   if (!p) {
     // The library's own keys never reach an application as bare keys.
-    if (s && code == HC_ACTION && decode_key(wparam, lparam).own()) return 1;
+    if (code == HC_ACTION && decode_key(wparam, lparam).own()) return 1;
     return next_hook(own, code, wparam, lparam);
   }
   const LRESULT r = keyboard_hook_proc(*p, code, static_cast<uintptr_t>(wparam),
@@ -263,6 +269,24 @@ Win32Desktop* hooking_desktop() {
   return g_hook_desktop;
 }
 
+// This process installs the hooks: the system hands it the keys of the
+// other bitness's programs, which the 32-bit library may have to type into.
+Win32Desktop* become_installer(HookData* s) {
+  Win32Desktop* d = s ? hooking_desktop() : nullptr;
+  if (!d) return nullptr;
+  if (!g_remotes && kBits == kLibrary32)
+    g_remotes = new (std::nothrow) RemoteThreads(s, g_instance, hook_entry, mouse_entry);
+  g_installer = true;
+  return d;
+}
+
+void stop_being_installer() {
+  g_installer = false;
+  // Their recent words are saved now, while the files are still named.
+  delete g_remotes;
+  g_remotes = nullptr;
+}
+
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
@@ -316,12 +340,8 @@ WLKH_API void WLKH_CALL wlkh_paint_taken(int32_t buffer, uint32_t serial) {
 
 WLKH_API int32_t WLKH_CALL wlkh_start_hooks() {
   HookData* s = shared(true);
-  Win32Desktop* d = s ? hooking_desktop() : nullptr;
-  if (!d) return 0;
-  if (!g_remotes && kBits == kLibrary32)
-    g_remotes = new (std::nothrow) RemoteThreads(s, g_instance, hook_entry, mouse_entry);
-  g_installer = true;
-  return start_hooks(*s, s->hooks[kBits], *d, GetCurrentThreadId());
+  Win32Desktop* d = become_installer(s);
+  return d ? start_hooks(s->hooks[kBits], *d) : 0;
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_stop_hooks() {
@@ -329,21 +349,14 @@ WLKH_API int32_t WLKH_CALL wlkh_stop_hooks() {
   Win32Desktop* d = s ? hooking_desktop() : nullptr;
   if (!d) return 0;
   const int32_t removed = stop_hooks(s->hooks[kBits], *d);
-  g_installer = false;
-  // Their recent words are saved now, while the files are still named.
-  delete g_remotes;
-  g_remotes = nullptr;
+  stop_being_installer();
   return removed;
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_init_hook(InitHookParams params) {
   HookData* s = shared(true);
-  Win32Desktop* d = s ? hooking_desktop() : nullptr;
-  if (!d) return 0;
-  if (!g_remotes && kBits == kLibrary32)
-    g_remotes = new (std::nothrow) RemoteThreads(s, g_instance, hook_entry, mouse_entry);
-  g_installer = true;
-  return init_hook(*s, s->hooks[kBits], *d, params, GetCurrentThreadId());
+  Win32Desktop* d = become_installer(s);
+  return d ? init_hook(*s, s->hooks[kBits], *d, params) : 0;
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_destroy_hook() {
@@ -351,16 +364,13 @@ WLKH_API int32_t WLKH_CALL wlkh_destroy_hook() {
   Win32Desktop* d = s ? hooking_desktop() : nullptr;
   if (!d) return 0;
   const int32_t removed = destroy_hook(*s, s->hooks[kBits], *d);
-  g_installer = false;
-  delete g_remotes;
-  g_remotes = nullptr;
+  stop_being_installer();
   return removed;
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_deliver_held(uint32_t timeout_ms) {
   HookData* s = shared(true);
   if (!s) return 0;
-  ++s->deliver_serial;
   // The keys this thread took for programs of the other bitness.
   if (g_remotes) g_remotes->deliver_all();
   constexpr int kMax = 64;

@@ -9,10 +9,7 @@ SharedMapping* map_checked(HANDLE mapping) {
   void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(SharedMapping));
   if (!view) return nullptr;
   auto* m = static_cast<SharedMapping*>(view);
-  MEMORY_BASIC_INFORMATION info;
-  const bool whole = VirtualQuery(view, &info, sizeof info) == sizeof info &&
-                     info.RegionSize >= sizeof(SharedMapping);
-  if (whole && shared_mapping_valid(m, sizeof(SharedMapping))) return m;
+  if (shared_mapping_valid(m, sizeof(SharedMapping))) return m;
   UnmapViewOfFile(view);
   return nullptr;
 }

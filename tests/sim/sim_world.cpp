@@ -69,7 +69,7 @@ bool SimWorld::start() {
   if (o.recent_words) test::write_bytes(recent_file_path(), recent_file_bytes(*o.recent_words));
 
   config_init_all(shared, &c);
-  init_hook(shared, shared.hooks[kLibrary32], desktop, FakeApp::handles(), 1);
+  init_hook(shared, shared.hooks[kLibrary32], desktop, FakeApp::handles());
   return load_process();
 }
 
