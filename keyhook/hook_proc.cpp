@@ -267,6 +267,18 @@ bool releases_a_held_press(HookProcess& p, const Stroke& s) {
          !is_modifier_key(k.vk) && !p.remote && !p.popups_left && p.desktop->application_answers();
 }
 
+// True when choosing this row of the page would deliver the held letters
+// unchanged.
+bool choice_types_what_is_held(const HookProcess& p, uint32_t row) {
+  const CandidateList& list = p.candidates;
+  const uint32_t index = list.page_start() + row;
+  if (index >= list.page_end()) return false;
+  const Candidate& c = list.items[index];
+  if (!c.value() || c.value_len == 0) return false;
+  return fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len, p.cases) ==
+         p.composition.text;
+}
+
 intptr_t dispatch(HookProcess& p, const Stroke& s) {
   HookData& shared = *p.shared;
   Desktop& d = *p.desktop;
@@ -414,11 +426,23 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
         commit_composition(p);
         return pass_key(p, s);
       }
+      // The highlighted row would type exactly what is held: choosing it
+      // changes nothing, so the Enter keeps its own meaning too (a line
+      // break, a dialog's default button) and follows the word.
+      if (choice_types_what_is_held(p, list.current_index % list.page_size)) {
+        choose_candidate(p, list.current_index % list.page_size);
+        return pass_key(p, s);
+      }
       choose_candidate(p, list.current_index % list.page_size);
       return swallow(p, s);
     case action_complete: {
       const Candidate* c = list.current();
-      if (!c || c->key_len == 0) return pass_key(p, s);
+      // Nothing to complete (a word or keyword typed in full): the word
+      // goes out as typed and the Tab follows it, as without a list.
+      if (!c || c->key_len <= p.composition.length()) {
+        give_up_composition(p);
+        return pass_key(p, s);
+      }
       if (c->key_len > p.composition.length())
         p.composition.text = fit_case(p.composition.text, c->key(), c->key_len, c->key(), c->key_len,
                                        p.cases);

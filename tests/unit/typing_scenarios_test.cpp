@@ -120,6 +120,8 @@ WorldOptions with_tmp(Words words) {
 TEST(TypingScenarios, CommittingWithSeparatorsEnterAndTaps) {
   WorldOptions min3;
   min3.min_word_len = 3;
+  WorldOptions keyword;
+  keyword.db_list = {{{"brb", "be right back"}}};
   const Scenario cases[] = {
       {"a word and a space arrive as one paste and are learnt", {}, "abc ", "abc ", {"abc"},
        {"abc"}},
@@ -149,6 +151,13 @@ TEST(TypingScenarios, CommittingWithSeparatorsEnterAndTaps) {
        {}, {}},
       {"Tab completes to the current key", with_tmp({"international"}), "int{Tab} ",
        "international ", {"international"}, {"international"}},
+      {"Enter after a whole word keeps its line break", with_tmp({"hello", "helloes"}),
+       "hello{Enter}world.", "hello\nworld.", {"hello", "helloes", "world"}, {"hello", "world"}},
+      {"Down to another row, then Enter chooses it", with_tmp({"hello", "helloes"}),
+       "hello{Down}{Enter}", "helloes", {"hello", "helloes"}, {"helloes"}},
+      {"Tab after a keyword typed in full follows it", keyword, "brb{Tab}", "brb\t", {}, {}},
+      {"Tab after a word typed in full follows it", with_tmp({"hello"}), "hello{Tab}x ",
+       "hello\tx ", {"hello", "x"}, {"x"}},
       {"an arrow gives the held letters out first, unlearnt", {}, "ab{Left}{Esc}{Home}c ",
        "c ab", {"c"}, {"c"}},
   };
@@ -665,8 +674,8 @@ TEST(TypingScenarios, TheUsersCapitalsStay) {
       {"all capitals, Tab", with_tmp(ex), "EXTR{Tab} ", "EXTRA ", {"EXTRA", "extra", "extract"},
        {"EXTRA"}},
       {"one capital is no shouting", with_tmp({"it"}), "I{Enter}", "It", {"it"}, {"it"}},
-      {"a word typed in full arrives as typed", with_tmp({"Next"}), "next{Enter}", "next",
-       {"Next"}, {"Next"}},
+      {"a word typed in full arrives as typed, its Enter after it", with_tmp({"Next"}),
+       "next{Enter}", "next\n", {"Next"}, {"Next"}},
       {"all capitals in full too", with_tmp({"Next"}), "NEXT{Ctrl+1}", "NEXT", {"Next"}, {"Next"}},
       {"a proper name keeps its capitals", with_tmp({"Next"}), "ne{Enter}", "Next", {"Next"},
        {"Next"}},
