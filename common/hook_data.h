@@ -110,7 +110,10 @@ struct HookData {
   // db_list) change: every process opens them again at its next keystroke
   // with nothing held.
   uint32_t dict_serial;
-  uint32_t reserved[3];
+  // Non-zero while the application runs a dialog of its own: completion
+  // rests without the setting (config.ime_enabled) changing.
+  uint32_t suspended;
+  uint32_t reserved[2];
 };
 
 static_assert(sizeof(CandPlacement) == 20);
@@ -140,6 +143,8 @@ static_assert(sizeof(HookHandles) == 16);
 static_assert(sizeof(ProcessSlot) == 16);
 static_assert(offsetof(HookData, dict_serial) ==
               1284 + sizeof(Config) + 64 + kExcludedProgramsChars + 16 * kProcessSlots);
+static_assert(offsetof(HookData, suspended) ==
+              1284 + sizeof(Config) + 68 + kExcludedProgramsChars + 16 * kProcessSlots);
 static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 80 + kExcludedProgramsChars +
                                       16 * kProcessSlots);
 static_assert(sizeof(HookData) == 28360);

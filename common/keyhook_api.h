@@ -49,6 +49,7 @@ using ConfigReadAllFn = void(WLKH_CALL*)(Config*);
 using ConfigDestroyAllFn = void(WLKH_CALL*)();
 using ConfigToggleEnabledFn = int32_t(WLKH_CALL*)();
 using ConfigIsEnabledFn = int32_t(WLKH_CALL*)();
+using SuspendFn = void(WLKH_CALL*)(int32_t);
 using SetTitleRectFn = void(WLKH_CALL*)(int32_t, int32_t, int32_t, int32_t);
 using NotifyFn = void(WLKH_CALL*)();
 using PaintTakenFn = void(WLKH_CALL*)(int32_t, uint32_t);

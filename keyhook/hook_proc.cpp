@@ -288,7 +288,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
     // The taps see every key: one between a modifier's press and release
     // makes that release no tap.
     ctrl_tap(p.taps, p.keyboard, k.vk, k.lparam);
-    if (shared.config.ime_enabled) {
+    if (completion_on(shared)) {
       alt_tap(p.taps, p.keyboard, k.vk, k.lparam);
       shift_tap(p.taps, p.keyboard, k.vk, k.lparam);
       if (!k.up) p.list_unseen = false;
@@ -327,10 +327,10 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   }
 
   if (ctrl_tap(p.taps, p.keyboard, k.vk, k.lparam)) {
-    if (shared.config.ime_enabled && !p.composition.empty()) commit_composition(p);
+    if (completion_on(shared) && !p.composition.empty()) commit_composition(p);
     send(p, kWmCommand, ID_ENABLED);
   }
-  if (!shared.config.ime_enabled) {
+  if (!completion_on(shared)) {
     // Switched off elsewhere (the menu) while a word was held: it goes out
     // at its place now.
     give_up_composition(p);

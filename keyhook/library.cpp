@@ -90,6 +90,14 @@ int32_t config_toggle_enabled(HookData& shared) {
 
 int32_t config_is_enabled(const HookData& shared) { return shared.config.ime_enabled; }
 
+void set_suspended(HookData& shared, int32_t on) {
+  __atomic_store_n(&shared.suspended, on ? 1u : 0u, __ATOMIC_RELEASE);
+}
+
+bool completion_on(const HookData& shared) {
+  return shared.config.ime_enabled != 0 && __atomic_load_n(&shared.suspended, __ATOMIC_ACQUIRE) == 0;
+}
+
 void set_title_rect(HookData& shared, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   shared.title_rect[0] = left;
   shared.title_rect[1] = top;

@@ -23,6 +23,10 @@ void config_init_all(HookData& shared, const Config* config);
 void config_read_all(const HookData& shared, Config* config);
 int32_t config_toggle_enabled(HookData& shared);
 int32_t config_is_enabled(const HookData& shared);
+// Completion rests (on non-zero) or goes on as the setting says.
+void set_suspended(HookData& shared, int32_t on);
+// The setting is on and the application is not resting it.
+bool completion_on(const HookData& shared);
 void set_title_rect(HookData& shared, int32_t left, int32_t top, int32_t right, int32_t bottom);
 // The application hid the popups on its own: no process may take them for
 // showing what it remembers.

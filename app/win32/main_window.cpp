@@ -87,9 +87,10 @@ void set_cursor(HWND window) {
   SetCursor(LoadCursor(nullptr, inside(r) && !inside(inner) ? IDC_SIZEALL : IDC_ARROW));
 }
 
+// The application's record is the settings in force: every change is
+// made there, handed to the library and saved at once.
 void toggle(HWND window, int32_t Config::*field) {
   SettingsStore& s = *app().settings;
-  s.pull_config();
   // 1 - value in unsigned arithmetic, so that no stored value overflows.
   s.config.*field = static_cast<int32_t>(1u - static_cast<uint32_t>(s.config.*field));
   s.push_config();
@@ -100,23 +101,21 @@ void toggle(HWND window, int32_t Config::*field) {
   if (field == &Config::ime_enabled && !s.config.ime_enabled) hide_popups();
 }
 
-// Completion is off while a modal task runs, and afterwards as it was;
-// then the program the user was typing in has the keyboard again.
+// Completion rests while a modal task runs, the setting untouched (a Ctrl
+// tap meanwhile still switches it); then the program the user was typing
+// in has the keyboard again.
 template <class Task>
 void with_hook_suspended(Task task) {
-  auto is_enabled = hook_export<ConfigIsEnabledFn>("wlkh_config_is_enabled");
-  auto toggle_enabled = hook_export<ConfigToggleEnabledFn>("wlkh_config_toggle_enabled");
+  auto suspend = hook_export<SuspendFn>("wlkh_suspend");
   const HWND typing = typing_window();
-  const int32_t before = is_enabled ? is_enabled() : 0;
-  if (before && toggle_enabled) toggle_enabled();
+  if (suspend) suspend(1);
   task();
-  if (is_enabled && toggle_enabled && is_enabled() != before) toggle_enabled();
+  if (suspend) suspend(0);
   return_to_typing_window(typing);
 }
 
 void close_window(HWND window) {
   SettingsStore& s = *app().settings;
-  s.pull_config();
   RECT r;
   if (!GetWindowRect(window, &r)) return;  // nothing saved, the window stays
   s.config.toolbar_x_pos = r.left;
@@ -137,17 +136,11 @@ void run_command(HWND window, UINT command) {
   switch (command) {
     case ID_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); break;
     case ID_HELP_INDEX: show_help("index.html"); break;
-    case ID_OPTION: {
+    case ID_OPTION:
+      // The pages change the application's record only when applied.
       with_hook_suspended([&] { show_options(window, app().instance); });
-      // The pages saved the settings while completion was switched off:
-      // put the restored state into this copy and ime.ini too, or the next
-      // start would begin disabled.
-      SettingsStore& s = *app().settings;
-      s.pull_config();
-      s.save_ini();
       update_check_marks(window);
       break;
-    }
     case ID_ENABLED: toggle(window, &Config::ime_enabled); break;
     case ID_WORDS_FROM_CLIPBOARD:
       MessageBoxA(window, words_from_clipboard().c_str(), "Information", MB_OK);

@@ -63,7 +63,6 @@ void check_pair(HWND page, int first, int second, bool first_checked) {
 INT_PTR CALLBACK general_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_INITDIALOG) {
     fill_page([&] {
-      settings().pull_config();
       check_pair(page, IDC_RADIO_SHIFT_INSERT, IDC_RADIO_CTRL_V,
                  settings().config.use_ctrl_v_paste_key == 0);
       SendDlgItemMessageA(page, IDC_EXCLUDED_PROGRAMS, EM_LIMITTEXT, kExcludedProgramsChars - 1, 0);
@@ -95,7 +94,6 @@ INT_PTR CALLBACK general_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam)
 INT_PTR CALLBACK syntax_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_INITDIALOG) {
     fill_page([&] {
-      settings().pull_config();
       SetDlgItemTextA(page, IDC_SYNTAX_TEXT, word_elements_text(settings().config).c_str());
     });
     return FALSE;
@@ -138,7 +136,6 @@ void apply_style(HWND page, int32_t min_len, int32_t max_len) {
 INT_PTR CALLBACK style_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_INITDIALOG) {
     fill_page([&] {
-      settings().pull_config();
       const Config& c = settings().config;
       SetDlgItemTextA(page, IDC_MIN_WORD_LEN, std::to_string(c.min_word_len).c_str());
       SetDlgItemTextA(page, IDC_MAX_CAND_LEN, std::to_string(c.max_candstr_len).c_str());
@@ -188,7 +185,6 @@ void store_dictionary_list(HWND page) {
 INT_PTR CALLBACK dictionary_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_INITDIALOG: {
-      // The sheet's first page pulled the record when the sheet opened.
       HWND list = GetDlgItem(page, IDC_DICT_LIST);
       const Config& c = settings().config;
       const std::string text(c.db_list, strnlen(c.db_list, sizeof c.db_list));

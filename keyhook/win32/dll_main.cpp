@@ -321,6 +321,10 @@ WLKH_API int32_t WLKH_CALL wlkh_config_is_enabled() {
   return s ? config_is_enabled(*s) : 0;
 }
 
+WLKH_API void WLKH_CALL wlkh_suspend(int32_t on) {
+  if (HookData* s = shared(true)) set_suspended(*s, on);
+}
+
 WLKH_API void WLKH_CALL wlkh_set_title_rect(int32_t left, int32_t top, int32_t right,
                                             int32_t bottom) {
   if (HookData* s = shared(true)) set_title_rect(*s, left, top, right, bottom);

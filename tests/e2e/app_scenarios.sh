@@ -620,3 +620,69 @@ case_app_first_start() {
     *) fail "expected ime.ini $(show "$want")...Keeper.exe; saw $(show "$seen")"; return 1 ;;
   esac
 }
+
+# A long stretch of a day's typing with choices, keywords, edits and Ctrl
+# taps off and on: completion is back afterwards.
+e2e_case app_long_session
+case_app_long_session() {
+  prepare_app long_session || return 1
+  rm -f "$work"/common[123].db "$work/english.db"
+  printf 'ape\napple\napply\nzebra\n' >"$work/words.txt"
+  dict build "$work/words.db" "$work/words.txt" >/dev/null &&
+    dict add "$work/words.db" brb "be right back" >/dev/null || { fail "could not make words.db"; return 1; }
+  ini_set db_list ./words.db
+  ini_set min_word_len 3
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "hello "
+  type_text "ap"
+  key ctrl+2
+  type_text " brb"
+  key Return
+  type_text " ap"
+  key Return
+  type_text " qqq"
+  key Return
+  type_text "zeb"
+  key Tab
+  type_text " xy"
+  key BackSpace BackSpace
+  type_text "ok "
+  type_text "par"
+  key ctrl
+  wait_ini ime_enabled 0 || return 1
+  type_text "zz"
+  key ctrl
+  wait_ini ime_enabled 1 || return 1
+  sleep 4
+  type_text " end "
+  type_text "ap"
+  wait_window "$kCompPopupClass" 50 || { fail "no popups for a word typed after the session: $(show "$(read_text)")"; return 1; }
+  key ctrl+1
+  expect_text $'hello apple be right back apple qqq\r\nzebra ok parzz end apple' || return 1
+}
+
+# The box Ctrl+I opens, closed without a click, and typing at once: letters
+# are held again, and Wordlark's own keys work.
+e2e_case app_after_box
+case_app_after_box() {
+  prepare_app after_box || return 1
+  rm -f "$work"/common[123].db "$work/english.db"
+  printf 'wibble\nwibbly\n' >"$work/words.txt"
+  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
+  ini_set db_list ./words.db
+  start_app || return 1
+  start_target notepad || return 1
+  set_clipboard "zorblax" || return 1
+  key ctrl+i
+  wait_window --title Information 100 || return 1
+  win close Information
+  local n=50
+  while [ "$n" -gt 0 ] && win info Information >/dev/null; do sleep 0.1; n=$((n - 1)); done
+  focus_window "$notepad_title" || return 1
+  type_text "wibb"
+  wait_window "$kCompPopupClass" 50 || { fail "no popups for a word typed after the box: $(show "$(read_text)")"; return 1; }
+  [ -z "$(read_text)" ] || { fail "the letters went straight in: $(show "$(read_text)")"; return 1; }
+  key ctrl+2
+  expect_text "wibbly" || return 1
+}

@@ -658,3 +658,38 @@ case_options_sheet_fits_and_applies() {
   click_control "$opt_sheet" "$IDCANCEL" || return 1
   opt_sheet_gone
 }
+
+# What ime.ini says is what is in force: off from the menu, on again with
+# a Ctrl tap, then the sheet closed with OK keeps it on; Cancel with no page
+# left writes nothing at all.
+e2e_case options_settings_truth
+case_options_settings_truth() {
+  prepare_app options_settings_truth "${sheet_ini[@]}" || return 1
+  start_app || return 1
+  start_target notepad || return 1
+  opt_open_menu_bar || return 1
+  opt_click_item $opt_item_enabled
+  wait_ini ime_enabled 0 || return 1
+  opt_typing direct "" || return 1
+  key ctrl
+  wait_ini ime_enabled 1 || { say "        (a Ctrl tap must save what it switched)"; return 1; }
+  opt_typing held "zq" || return 1
+  opt_open_sheet || return 1
+  # Leaving a page stores it: the rest of the record as it is in force.
+  opt_tab 2 "$IDC_SYNTAX_TEXT" || return 1
+  sleep 0.5
+  [ "$(ini_get ime_enabled)" = 1 ] || { fail "leaving a page wrote ime_enabled=$(ini_get ime_enabled) while completion was on"; return 1; }
+  click_control "$opt_sheet" "$IDOK" || return 1
+  opt_sheet_gone || return 1
+  [ "$(ini_get ime_enabled)" = 1 ] || { fail "OK wrote ime_enabled=$(ini_get ime_enabled) while completion was on"; return 1; }
+  opt_typing held "zqzq " || return 1
+  opt_expect_bar_marks "1 0 0" || return 1
+  touch -d '2001-01-01' "$(ini)"
+  local before
+  before=$(stat -c %Y "$(ini)")
+  opt_open_sheet || return 1
+  click_control "$opt_sheet" "$IDCANCEL" || return 1
+  opt_sheet_gone || return 1
+  [ "$(stat -c %Y "$(ini)")" = "$before" ] || { fail "Cancel wrote ime.ini: $(tr '\r\n' '  ' <"$(ini)")"; return 1; }
+  opt_typing held "zqzq zq " || return 1
+}

@@ -647,6 +647,26 @@ TEST(TypingScenarios, ModifierTapsSendTheirCommands) {
   EXPECT_EQ(1, w.shared.config.ime_enabled);
 }
 
+// While the application rests completion (a dialog of its own is open),
+// keys pass and the setting stays what the user made it: a Ctrl tap then
+// still switches it, and that is what holds once the rest ends.
+TEST(TypingScenarios, RestingCompletionLeavesTheSettingAlone) {
+  SimWorld w(with_tmp({"apple"}));
+  ASSERT_TRUE(w.start());
+  set_suspended(w.shared, 1);
+  run_keys(w.desktop, "ap ");
+  EXPECT_EQ("ap ", w.desktop.editor_text);
+  EXPECT_FALSE(w.app.state.comp.visible);
+  EXPECT_EQ(1, w.shared.config.ime_enabled);
+  run_keys(w.desktop, "{Ctrl}");
+  EXPECT_EQ(0, w.shared.config.ime_enabled);
+  set_suspended(w.shared, 0);
+  run_keys(w.desktop, "ap");
+  EXPECT_EQ("ap ap", w.desktop.editor_text) << "switched off during the rest, off after it";
+  run_keys(w.desktop, "{Ctrl} ap{Enter}");
+  EXPECT_EQ("ap ap apple", w.desktop.editor_text);
+}
+
 TEST(TypingScenarios, TogglingCaseSensitivityWhileComposingNarrowsByTheNewRule) {
   SimWorld w(with_tmp({"They", "the", "then"}));
   ASSERT_TRUE(w.start());
