@@ -132,21 +132,40 @@ void close_window(HWND window) {
   PostQuitMessage(0);
 }
 
+// The clipboard commands' boxes and the options sheet are one at a time:
+// a second Ctrl+I while the first box is open brings that box forward.
+bool g_modal_open = false;
+
+template <class Task>
+void one_at_a_time(HWND window, Task task) {
+  if (g_modal_open) {
+    HWND open = GetLastActivePopup(window);
+    if (open && open != window) SetForegroundWindow(open);
+    return;
+  }
+  g_modal_open = true;
+  task();
+  g_modal_open = false;
+}
+
 void run_command(HWND window, UINT command) {
   switch (command) {
     case ID_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); break;
     case ID_HELP_INDEX: show_help("index.html"); break;
     case ID_OPTION:
-      // The pages change the application's record only when applied.
-      with_hook_suspended([&] { show_options(window, app().instance); });
-      update_check_marks(window);
+      one_at_a_time(window, [&] {
+        with_hook_suspended([&] { show_options(window, app().instance); });
+        update_check_marks(window);
+      });
       break;
     case ID_ENABLED: toggle(window, &Config::ime_enabled); break;
     case ID_WORDS_FROM_CLIPBOARD:
-      MessageBoxA(window, words_from_clipboard().c_str(), "Information", MB_OK);
+      one_at_a_time(window, [&] {
+        MessageBoxA(window, words_from_clipboard().c_str(), "Information", MB_OK);
+      });
       break;
     case ID_PARAGRAPH_FROM_CLIPBOARD:
-      with_hook_suspended([&] { paragraph_from_clipboard(window); });
+      one_at_a_time(window, [&] { with_hook_suspended([&] { paragraph_from_clipboard(window); }); });
       break;
     case ID_CASE_SENSITIVE: toggle(window, &Config::case_sensitive); break;
     case ID_FIXED_WINDOWS: toggle(window, &Config::fixed_windows); break;

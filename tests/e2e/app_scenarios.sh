@@ -676,6 +676,13 @@ case_app_after_box() {
   set_clipboard "zorblax" || return 1
   key ctrl+i
   wait_window --title Information 100 || return 1
+  # A second Ctrl+I while the box is open opens no second box.
+  focus_window "$notepad_title" || return 1
+  key ctrl+i
+  sleep 1
+  local boxes
+  boxes=$(xdotool search --onlyvisible --name '^Information$' 2>/dev/null | wc -l)
+  [ "$boxes" = 1 ] || { fail "$boxes boxes Information are open after a second Ctrl+I"; return 1; }
   win close Information
   local n=50
   while [ "$n" -gt 0 ] && win info Information >/dev/null; do sleep 0.1; n=$((n - 1)); done
