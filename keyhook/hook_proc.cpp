@@ -296,6 +296,13 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
     return pass_key(p, s);
   }
 
+  // Popups a word given up while the application was silent left on the
+  // screen go as soon as it answers, whatever window the key is for.
+  if (p.popups_left && d.application_answers()) {
+    p.popups_left = false;
+    if (p.composition.empty()) hide_popups(p);
+  }
+
   char cls[128];
   uint32_t fg = 0;
   if (!d.foreground_class(cls, sizeof cls, &fg)) return pass_key(p, s);
@@ -313,10 +320,6 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
     const bool chr = !k.up && !down(p.keyboard, vk::kControl) && !down(p.keyboard, vk::kMenu) &&
                      key_types(p, s, p.keyboard, &ch) == 1;
     return pass_key(p, s, chr ? ch : kNoChar);
-  }
-  if (p.popups_left) {
-    p.popups_left = false;
-    if (p.composition.empty()) hide_popups(p);
   }
   // The user went to another window and came back: the held word goes
   // out where it was typed before anything else happens here.

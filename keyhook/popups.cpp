@@ -474,6 +474,8 @@ void hide_popups(HookProcess& p, bool paste_follows) {
   recall.send(WM_CAND_HIDE, when, 0, !m.cand_shown);
   recall.send(WM_CANDTIP_HIDE, when, 0, !m.tips_shown);
   m.comp_shown = m.cand_shown = m.tips_shown = false;
+  // Hides that went unanswered are sent again once the application answers.
+  if (!p.desktop->application_answers()) p.popups_left = true;
 }
 
 void popups_release(HookProcess& p) {

@@ -170,6 +170,14 @@ void FakeApp::paint_tips() {
   }
 }
 
+void FakeApp::menu_toggle_enabled() {
+  toggle(&Config::ime_enabled);
+  if (shared_.config.ime_enabled) return;
+  popups_hidden_elsewhere(shared_);
+  state.comp.visible = state.cand.visible = false;
+  for (TipPopupState& t : state.tips) t.visible = false;
+}
+
 void FakeApp::toggle(int32_t Config::*field) {
   // As the application does it: the whole record read back, one setting
   // flipped, and everything written again.

@@ -68,6 +68,11 @@ class FakeApp : public MessageTarget {
 
   intptr_t on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
 
+  // The menu's Enabled, as the application does it from its own thread:
+  // the setting flipped and handed over, and, when off, its popups hidden
+  // and the library told so.
+  void menu_toggle_enabled();
+
   // The names log uses.
   static std::string message_name(uint32_t msg, uintptr_t wparam);
 
