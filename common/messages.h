@@ -30,8 +30,17 @@ constexpr uint32_t WM_LEARN_FAILED = 1299;
 constexpr uint32_t WM_USERS_PASTE = 1300;
 
 // WM_COPYDATA's dwData when the library hands the application a paste's
-// text to lend the clipboard to; the answer is 1 when it is on it.
-constexpr uint32_t kCopyDataPasteText = 0x574C5054;
+// text to lend the clipboard to; the answer is 1 when it is on it. The
+// data is a PasteRequest, then the text.
+constexpr uint32_t kCopyDataPasteText = 0x574C5055;
+
+// Who pastes: only this process's read of the clipboard takes the text,
+// and a text that cannot be pasted is typed into this window. The same
+// layout in both bitnesses (a window handle's value fits 32 bits).
+struct PasteRequest {
+  uint32_t process;
+  uint32_t window;
+};
 
 constexpr uint32_t kWmCommand = 0x0111;  // WM_COMMAND, for code without windows.h
 constexpr uint32_t kWmNull = 0x0000;     // WM_NULL: does nothing; waiting for it waits for the queue

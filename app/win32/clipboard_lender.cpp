@@ -29,6 +29,30 @@ HGLOBAL global_copy(const void* data, SIZE_T size, SIZE_T zeros = 0) {
   return mem;
 }
 
+// A format that tells clipboard watchers to keep out, with its value.
+struct Mark {
+  UINT format;
+  DWORD value;
+};
+
+const Mark (&marks())[4] {
+  static const Mark m[4] = {
+      {RegisterClipboardFormatA("Clipboard Viewer Ignore"), 0},
+      {RegisterClipboardFormatA("ExcludeClipboardContentFromMonitorProcessing"), 0},
+      {RegisterClipboardFormatA("CanIncludeInClipboardHistory"), 0},
+      {RegisterClipboardFormatA("CanUploadToCloudClipboard"), 0},
+  };
+  return m;
+}
+
+// The process whose window has the clipboard open, reading it; 0 when it
+// was opened without a window.
+uint32_t reading_process() {
+  DWORD process = 0;
+  if (HWND open = GetOpenClipboardWindow()) GetWindowThreadProcessId(open, &process);
+  return process;
+}
+
 class Win32ClipboardPort final : public ClipboardPort {
  public:
   explicit Win32ClipboardPort(HWND window) : window_(window) {}
@@ -58,14 +82,12 @@ class Win32ClipboardPort final : public ClipboardPort {
     EmptyClipboard();
     emptying = false;
     SetClipboardData(CF_TEXT, nullptr);
-    // Typed words are the user's keystrokes: keep them out of clipboard
-    // history and of clipboard sharing between machines.
-    static const UINT exclude =
-        RegisterClipboardFormatA("ExcludeClipboardContentFromMonitorProcessing");
-    const DWORD nothing = 0;
-    if (exclude) {
-      HGLOBAL mem = global_copy(&nothing, sizeof nothing);
-      if (mem && !SetClipboardData(exclude, mem)) GlobalFree(mem);
+    // Typed words are the user's keystrokes: clipboard managers, Windows'
+    // clipboard history and its sharing between machines leave them be.
+    for (const Mark& m : marks()) {
+      if (!m.format) continue;
+      HGLOBAL mem = global_copy(&m.value, sizeof m.value);
+      if (mem && !SetClipboardData(m.format, mem)) GlobalFree(mem);
     }
     CloseClipboard();
     return true;
@@ -75,6 +97,13 @@ class Win32ClipboardPort final : public ClipboardPort {
     // ASCII would be read in the OEM code page.
     HGLOBAL mem = global_copy(text.data(), text.size(), 1);
     if (mem && !SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
+  }
+  void type_text(const std::string& text, const PasteTarget& target) override {
+    // Posted: a program that does not answer cannot hold this window up,
+    // and the characters keep their order behind one another.
+    HWND w = reinterpret_cast<HWND>(static_cast<uintptr_t>(target.window));
+    if (!w || !IsWindow(w)) return;
+    for (char c : text) PostMessageA(w, WM_CHAR, static_cast<unsigned char>(c), 1);
   }
   uint32_t sequence() override { return GetClipboardSequenceNumber(); }
   void promise_later() override { PostMessageA(window_, kPromiseNext, 0, 0); }
@@ -109,7 +138,15 @@ bool clipboard_lender_message(HWND window, UINT msg, WPARAM wparam, LPARAM lpara
       Lender* l = lender_for(window);
       bool ok = false;
       try {
-        ok = l && l->loan.offer(std::string(static_cast<const char*>(data->lpData), data->cbData));
+        PasteRequest who{};
+        if (l && data->lpData && data->cbData >= sizeof who) {
+          const auto* bytes = static_cast<const char*>(data->lpData);
+          std::memcpy(&who, bytes, sizeof who);
+          PasteTarget target;
+          target.process = who.process;
+          target.window = who.window;
+          ok = l->loan.offer(std::string(bytes + sizeof who, data->cbData - sizeof who), target);
+        }
       } catch (...) {
         ok = false;  // out of memory: the library types the text instead
       }
@@ -117,13 +154,13 @@ bool clipboard_lender_message(HWND window, UINT msg, WPARAM wparam, LPARAM lpara
       return true;
     }
     case WM_RENDERFORMAT:
-      if (wparam == CF_TEXT && g_lender) g_lender->loan.render();
+      if (wparam == CF_TEXT && g_lender) g_lender->loan.render(reading_process());
       *result = 0;
       return true;
     case WM_RENDERALLFORMATS:
       // Leaving with a promise on the clipboard: it must hold real data.
       if (g_lender && OpenClipboard(window)) {
-        if (GetClipboardOwner() == window) g_lender->loan.render();
+        if (GetClipboardOwner() == window) g_lender->loan.render(kUnknownReader);
         CloseClipboard();
       }
       *result = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/window_classes.h"
 #include "keyhook/deliver.h"
@@ -231,10 +232,22 @@ int Win32Desktop::to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256],
 }
 
 bool Win32Desktop::clipboard_offer(const char* text, uint32_t length) {
+  // Pastes go through the clipboard only from the program's own thread.
+  PasteRequest who{};
+  who.process = GetCurrentProcessId();
+  who.window = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(typing_window()));
+  std::string request;
+  try {
+    request.reserve(sizeof who + length);
+    request.append(reinterpret_cast<const char*>(&who), sizeof who);
+    request.append(text, length);
+  } catch (...) {
+    return false;  // typed instead
+  }
   COPYDATASTRUCT data{};
   data.dwData = kCopyDataPasteText;
-  data.cbData = length;
-  data.lpData = const_cast<char*>(text);
+  data.cbData = static_cast<DWORD>(request.size());
+  data.lpData = &request[0];
   return send_message(shared_->main_window, WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&data)) == 1;
 }
 

@@ -306,6 +306,44 @@ case_late_paste() {
   expect_text "hello there applyIMPORTANT"
 }
 
+# The same program typed into at a person's pace, five words and more:
+# every word arrives where it was typed, the last one too, and so does a
+# word typed after it; the user's clipboard comes back after. Watched: a
+# clipboard manager beside it reads the clipboard at every change, before
+# the program does.
+late_paste_words() {
+  local how=$1 changes
+  if [ "${2:-host}" = app ]; then
+    prepare_app "late_paste_app_$how" || return 1
+    start_app || return 1
+  else
+    prepare "late_paste_$how"
+    start_host --min-len 3 || return 1
+  fi
+  if [ "$how" = watched ]; then start_watcher || return 1; fi
+  start_target target --late-paste 200 || return 1
+  set_clipboard 'CANARY 7' || return 1
+  xdotool type --delay 80 "hello there friend of mine "
+  expect_text "hello there friend of mine " || return 1
+  xdotool type --delay 80 "zz "
+  expect_text "hello there friend of mine zz " || return 1
+  sleep 1
+  expect_clipboard 'CANARY 7' || return 1
+  key ctrl+v
+  expect_text "hello there friend of mine zz CANARY 7" || return 1
+  if [ "$how" = watched ]; then
+    # It was there to read: at least one change a word.
+    changes=$(grep -cv '^READY$' "$work/watcher.log")
+    [ "$changes" -ge 6 ] || { fail "the watcher saw $changes clipboard changes"; return 1; }
+  fi
+}
+e2e_case late_paste_alone
+case_late_paste_alone() { late_paste_words alone; }
+e2e_case late_paste_watched
+case_late_paste_watched() { late_paste_words watched; }
+e2e_case late_paste_app_alone
+case_late_paste_app_alone() { late_paste_words alone app; }
+
 # A program keeps the clipboard open as a word ends: the word arrives all
 # the same, typed instead of pasted, and the clipboard keeps its text.
 e2e_case clipboard_busy

@@ -406,6 +406,29 @@ set_clipboard() {
 
 clipboard_text() { win clip-get; }
 
+# A clipboard manager beside the target (tests/e2e/watcher): it reads the
+# text at every change; its lines go to $work/watcher.log.
+watcher_pid=""
+start_watcher() {
+  local n=100
+  (cd "$work" && exec wine "$bin/wordlark_clip_watcher.exe" --log "$(winpath "$work/watcher.log")" \
+    >>"$work/watcher.out" 2>&1) &
+  watcher_pid=$!
+  pids+=("$watcher_pid")
+  while [ "$n" -gt 0 ] && ! grep -qx READY "$work/watcher.log" 2>/dev/null; do
+    alive "$watcher_pid" || { fail "the clipboard watcher ended before READY"; return 1; }
+    sleep 0.1
+    n=$((n - 1))
+  done
+  [ "$n" -gt 0 ] || { fail "the clipboard watcher not READY within 10 s"; return 1; }
+}
+
+stop_watcher() {
+  [ -n "$watcher_pid" ] || return 0
+  end_process "$watcher_pid"
+  watcher_pid=""
+}
+
 # The clipboard holds $1 again, what the user copied.
 expect_clipboard() {
   local now

@@ -147,6 +147,11 @@ class SimDesktop::LoanPort final : public ClipboardPort {
     d_.clipboard = text + '\0';
     d_.clipboard_promised = false;
   }
+  void type_text(const std::string& text, const PasteTarget&) override {
+    // The application types what could not be pasted into the editor.
+    d_.trace.push_back("loan_typed");
+    d_.insert_at_caret(text);
+  }
   uint32_t sequence() override { return d_.clipboard_seq; }
   void promise_later() override { d_.promise_next_ = true; }
   void set_timer(uint32_t) override { d_.loan_timer_ = true; }
@@ -162,7 +167,7 @@ SimDesktop::SimDesktop()
 SimDesktop::~SimDesktop() { loan_.reset(); }
 
 std::string SimDesktop::read_for_paste() {
-  if (clipboard_promised) loan_->render();
+  if (clipboard_promised) loan_->render(kEditorProcess);
   const std::string text = clipboard_text();
   // The reader has closed the clipboard: the next text waiting is promised.
   if (promise_next_) {
@@ -561,7 +566,9 @@ bool SimDesktop::clipboard_offer(const char* text, uint32_t length) {
     unanswered_ = true;
     return false;
   }
-  return loan_->offer(std::string(text, length));
+  PasteTarget target;
+  target.process = kEditorProcess;
+  return loan_->offer(std::string(text, length), target);
 }
 
 void SimDesktop::clipboard_users_paste() {

@@ -67,6 +67,8 @@ constexpr uint32_t kHookHandle = 0x4B1D;
 constexpr uint32_t kMouseHookHandle = 0x40B5;
 constexpr int32_t kCharWidth = 7;
 constexpr int32_t kCharHeight = 13;
+// The process of the one editor typed into, as the loan knows it.
+constexpr uint32_t kEditorProcess = 1;
 
 class SimDesktop : public Desktop {
  public:

@@ -26,7 +26,8 @@ bool is_paste_key(const MSG& m) {
 }
 
 void paste_now() {
-  if (!OpenClipboard(nullptr)) return;
+  // Opened as an edit control opens it, with its own window.
+  if (!OpenClipboard(g_plain)) return;
   if (HANDLE h = GetClipboardData(CF_TEXT)) {
     if (const char* text = static_cast<const char*>(GlobalLock(h))) {
       SendMessageA(g_plain, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
