@@ -31,8 +31,9 @@ case_rows_and_capitals() {
   m=$(log_mark)
   type_text "next"
   wait_log "CAND_PAINT sel=0 rows=1:Next" "$m" || return 1
+  # The row would type what is held: the word, then its line break.
   key Return
-  expect_text "lines Extract EXTRACT next" || return 1
+  expect_text $'lines Extract EXTRACT next\r\n' || return 1
   note_check has Next
   db_keys "$work/tmp.db" | grep -qxF Next || { fail "the learnt form Next was changed"; return 1; }
 }
