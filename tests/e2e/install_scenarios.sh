@@ -228,7 +228,7 @@ case_install_unprivileged() {
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   fi
   local env=(env HOME="$home" WINEPREFIX="$home/prefix" WINEARCH=win32 WINEDEBUG=-all
-    DISPLAY="$DISPLAY" WINEDLLOVERRIDES="mscoree,mshtml=")
+    DISPLAY="$DISPLAY" WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
   (
     export WINEPREFIX=$home/prefix
     wine() { "${as_user[@]}" "${env[@]}" /usr/bin/wine "$@"; }

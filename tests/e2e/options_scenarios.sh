@@ -478,7 +478,7 @@ e2e_case options_help_missing
 case_options_help_missing() {
   prepare_app options_help_missing "${sheet_ini[@]}" || return 1
   opt_help_file || return 1
-  start_app WINEDEBUG=-all,+module "WINEDLLOVERRIDES=mscoree,mshtml,hhctrl.ocx=" || return 1
+  start_app WINEDEBUG=-all,+module "WINEDLLOVERRIDES=mscoree,mshtml,hhctrl.ocx=;winemenubuilder.exe=d" || return 1
   local before tries
   before=$(opt_titles)
   opt_open_menu_bar || return 1
