@@ -100,6 +100,15 @@ intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
   return pass_on(p, s.code, s.wparam, s.lparam);
 }
 
+// Follows what a character the word does not take leaves before the caret:
+// one of neither class makes the next letters a fragment; a separator, a
+// line break, a tab, a Backspace or a key that moves the caret (kNoChar)
+// lets the next word be whole. Escape types nothing and changes nothing.
+void follow_caret_neighbour(HookProcess& p, int ch) {
+  if (ch == 0x1B) return;
+  p.after_neither = printable(ch) && !chartype_is_noword(*p.shared, ch);
+}
+
 // FNV-1a over the bytes, each text followed by its length so that texts
 // cannot run into each other.
 uint64_t digest(uint64_t h, const void* data, uint32_t n) {
@@ -186,7 +195,10 @@ intptr_t character_step(HookProcess& p, const Stroke& s) {
   // A character without a key: it cannot be sent again as a key, but one
   // of the code page's upper half (Latin-1 there) can follow as text.
   if (k.packet()) {
-    if (press) give_up_composition(p);
+    if (press) {
+      give_up_composition(p);
+      p.after_neither = true;
+    }
     return pass_key(p, s, k.scan >= 0xA0 ? k.scan : kNoChar);
   }
   // A shortcut of the application's, or a key that types nothing (arrows,
@@ -199,7 +211,10 @@ intptr_t character_step(HookProcess& p, const Stroke& s) {
 
   int ch = kNoChar;
   if (key_types(p, s, state, &ch) != 1) {
-    if (!is_modifier_key(k.vk)) give_up_composition(p);
+    if (!is_modifier_key(k.vk)) {
+      give_up_composition(p);
+      follow_caret_neighbour(p, kNoChar);
+    }
     return pass_key(p, s);
   }
   const HookData& shared = *p.shared;
@@ -220,7 +235,10 @@ intptr_t character_step(HookProcess& p, const Stroke& s) {
   }
 
   if (chartype_is_noword(shared, ch)) {
-    if (p.composition.empty()) return pass_key(p, s, ch);
+    if (p.composition.empty()) {
+      follow_caret_neighbour(p, ch);
+      return pass_key(p, s, ch);
+    }
     learn_word(p);
     if (!printable(ch)) {
       // A control character ends the word but is no text: its key follows.
@@ -234,6 +252,7 @@ intptr_t character_step(HookProcess& p, const Stroke& s) {
   // Neither (Tab, Escape, a letter outside the word characters): the word
   // waits no longer, the character follows it.
   give_up_composition(p);
+  follow_caret_neighbour(p, ch);
   return pass_key(p, s, ch);
 }
 
@@ -250,11 +269,18 @@ bool passes_as_it_is(HookProcess& p, const Stroke& s) {
     return false;
   const ClassifyInput in{p.keyboard, config.choose_by_function_keys, true, p.candidates.empty()};
   if (classify_key(k.vk, k.lparam, in) != action_none) return false;
+  if (k.packet() && !k.up) p.after_neither = true;
   if (k.up || k.packet() || down(p.keyboard, vk::kControl) || down(p.keyboard, vk::kMenu))
     return true;
   int ch = kNoChar;
-  if (key_types(p, s, p.keyboard, &ch) != 1) return true;
-  return !(chartype_is_word(*p.shared, ch) && printable(ch));
+  if (key_types(p, s, p.keyboard, &ch) != 1) {
+    follow_caret_neighbour(p, kNoChar);
+    return true;
+  }
+  if (chartype_is_word(*p.shared, ch) && printable(ch)) return false;
+  // It goes on as it is, and is what now stands before the caret.
+  follow_caret_neighbour(p, ch);
+  return true;
 }
 
 // The release of a key whose press was held back goes no further, as the
@@ -551,6 +577,7 @@ void button_pressed(HookProcess& p) noexcept {
   // The click moves the caret as soon as this returns, ahead of any key
   // sent now: what was typed before it goes in directly, at its place.
   deliver_held_now(p);
+  p.after_neither = false;
 }
 
 void end_composition(HookProcess& p) {
@@ -559,6 +586,10 @@ void end_composition(HookProcess& p) {
 }
 
 void learn_word(HookProcess& p) {
+  // The word ends here: whatever it began after, the next one starts afresh.
+  const bool fragment = p.after_neither;
+  p.after_neither = false;
+  if (fragment) return;
   const uint32_t min_len = static_cast<uint32_t>(p.shared->config.min_word_len);
   if (p.composition.length() < min_len) return;
   learn_pending_word(p);  // words are learnt one at a time, in their order

@@ -20,9 +20,10 @@ bool deliver_held_now(HookProcess& p) noexcept;
 bool holds_text(const HookProcess& p);
 
 void end_composition(HookProcess& p);
-// The composition, when it is at least min_word_len long, is to be learnt
-// into the temporary dictionary and added to the recent list; that is done
-// by learn_pending_word, at the next keystroke.
+// A separator (or Enter) ended the composition: when it is at least
+// min_word_len long and not a fragment (begun after a character of neither
+// class), it is to be learnt into the temporary dictionary and added to the
+// recent list; that is done by learn_pending_word, at the next keystroke.
 void learn_word(HookProcess& p);
 // Learns the word left to learn, if there is one: first thing at each
 // keystroke, and when the library lets go of the process.

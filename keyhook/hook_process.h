@@ -56,6 +56,11 @@ struct HookProcess {
   // key by key; text goes in directly (DeliveryState::direct).
   bool remote = false;
   bool keyboard_known = false;
+  // The character before the caret, as far as this process saw it typed,
+  // is of neither class (an accented letter outside the word characters,
+  // a character sent without a key): the letters typed next are a piece of
+  // a longer word, delivered as ever but not learnt.
+  bool after_neither = false;
   // The application was told that a word could not be learnt; told again
   // only after a word has been learnt since.
   bool learning_failure_told = false;

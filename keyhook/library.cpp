@@ -74,6 +74,11 @@ void config_init_all(HookData& shared, const Config* config) {
   // After the new names are in: a process that sees the serial move reads them.
   if (new_dictionaries) __atomic_add_fetch(&shared.dict_serial, 1u, __ATOMIC_RELEASE);
   std::memcpy(shared.word_class_table, config->word_elements, sizeof(shared.word_class_table));
+  // The same classes as a library loading makes of them: without the
+  // defaults, control characters and letters beyond ASCII would be
+  // separators from this push until the next program loads the library,
+  // and Escape would end a word and have it learnt.
+  chartype_init_default(shared);
   ++shared.popup_epoch;  // the title's hint, the cut of the texts, the placement may change
 }
 

@@ -14,4 +14,13 @@ struct ScreenRect {
 // corner, so that its title bar and first controls stay reachable.
 ScreenRect fit_inside(const ScreenRect& window, const ScreenRect& area);
 
+// The window's rectangle moved next to the anchor (the toolbar a dialog
+// was opened from), `gap` pixels from it, so that it covers none of it and
+// lies wholly inside the area: below the anchor, else above it, else to its
+// right, else to its left, each as near to the anchor's near corner as the
+// area lets. Where no side has room, it goes below, fitted into the area
+// (over the anchor, as little as it takes).
+ScreenRect place_beside(const ScreenRect& window, const ScreenRect& anchor,
+                        const ScreenRect& area, int32_t gap);
+
 }  // namespace wordlark

@@ -225,6 +225,25 @@ INT_PTR CALLBACK dictionary_page(HWND page, UINT msg, WPARAM wparam, LPARAM lpar
   return FALSE;
 }
 
+// Where the sheet goes: beside its owner (the toolbar) in that monitor's
+// work area; without an owner, where it is, moved into its own monitor's.
+ScreenRect options_sheet_place(HWND sheet) {
+  RECT r{};
+  GetWindowRect(sheet, &r);
+  const ScreenRect here{r.left, r.top, r.right, r.bottom};
+  const HWND owner = GetWindow(sheet, GW_OWNER);
+  RECT o{};
+  const bool anchored = owner && IsWindowVisible(owner) && GetWindowRect(owner, &o);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (!GetMonitorInfoA(MonitorFromWindow(anchored ? owner : sheet, MONITOR_DEFAULTTONEAREST), &mi))
+    return here;
+  const ScreenRect area{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
+  if (!anchored) return fit_inside(here, area);
+  constexpr int32_t kGap = 8;
+  return place_beside(here, {o.left, o.top, o.right, o.bottom}, area, kGap);
+}
+
 PROPSHEETPAGEA make_page(HINSTANCE instance, int dialog, const char* title, DLGPROC proc) {
   PROPSHEETPAGEA p{};
   p.dwSize = sizeof p;
@@ -236,18 +255,13 @@ PROPSHEETPAGEA make_page(HINSTANCE instance, int dialog, const char* title, DLGP
   return p;
 }
 
-// The sheet opens beside the toolbar; it is moved wholly into the work
-// area of the monitor it is on.
+// The sheet opens beside the toolbar it was opened from, not over it, and
+// wholly inside the work area of the toolbar's monitor.
 int CALLBACK sheet_callback(HWND sheet, UINT msg, LPARAM) {
   if (msg != PSCB_INITIALIZED) return 0;
+  const ScreenRect fitted = options_sheet_place(sheet);
   RECT r;
-  MONITORINFO mi{};
-  mi.cbSize = sizeof mi;
-  if (!GetWindowRect(sheet, &r) ||
-      !GetMonitorInfoA(MonitorFromWindow(sheet, MONITOR_DEFAULTTONEAREST), &mi))
-    return 0;
-  const ScreenRect fitted = fit_inside({r.left, r.top, r.right, r.bottom},
-                                       {mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom});
+  if (!GetWindowRect(sheet, &r)) return 0;
   if (fitted.left != r.left || fitted.top != r.top)
     SetWindowPos(sheet, nullptr, fitted.left, fitted.top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -523,6 +523,39 @@ case_app_off_on() {
   expect_text "ap parzz end ape parzz ape" || return 1
 }
 
+# Only whole words are learnt: letters after an accented letter are a
+# piece of a longer word, and a word given up to Escape or a shortcut did
+# not end; also after Ctrl taps had the settings pushed again (which once
+# made Escape a separator). The text arrives as typed.
+e2e_case app_learns_whole_words
+case_app_learns_whole_words() {
+  prepare_app learns_whole_words min_word_len=3 || return 1
+  start_app || return 1
+  start_target notepad || return 1
+  key ctrl
+  wait_ini ime_enabled 0 || return 1
+  key ctrl
+  wait_ini ime_enabled 1 || return 1
+  sleep 3
+  # Accented letters at a person's pace (xdotool maps them to a spare key).
+  xdotool type --delay 90 -- $'M\u00fcller na\u00efve '
+  type_text "docu"
+  key Escape
+  type_text " Extr"
+  key ctrl+c
+  type_text " whole "
+  expect_text $'M\u00fcller na\u00efve docu Extr whole ' || return 1
+  local n=50 keys=""
+  while [ "$n" -gt 0 ]; do
+    keys=$(db_keys "$work/learnt.db" | tr '\n' ' ')
+    [[ " $keys" == *" whole "* ]] && break
+    sleep 0.1
+    n=$((n - 1))
+  done
+  note_check learnt.db_exactly "whole "
+  [ "$keys" = "whole " ] || { fail "expected learnt.db to hold only 'whole'; it holds '$keys'"; return 1; }
+}
+
 # The layout ime.ini has after a save: every key, in this order.
 ini_keys="[General] ime_enabled use_ctrl_v_phaste_key toolbar_x_pos toolbar_y_pos word_elements min_word_len max_candstr_len [DBFile] tmp_db freq_tree_file db_list [Exclude] programs "
 

@@ -228,13 +228,18 @@ case_install_unprivileged() {
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   fi
   local env=(env HOME="$home" WINEPREFIX="$home/prefix" WINEARCH=win32 WINEDEBUG=-all
-    DISPLAY="$DISPLAY" WINEDLLOVERRIDES="mscoree,mshtml=")
+    DISPLAY="$DISPLAY" WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
   (
     export WINEPREFIX=$home/prefix
     wine() { "${as_user[@]}" "${env[@]}" /usr/bin/wine "$@"; }
     "${as_user[@]}" "${env[@]}" wineboot -i >"$work/wineboot.log" 2>&1 ||
       { fail "wineboot as an ordinary user failed (see $work/wineboot.log)"; exit 1; }
     inst_install || exit 1
+    # The prefix and the installer's shortcuts wrote nothing into the
+    # user's Linux desktop (winemenubuilder is off).
+    local written
+    written=$(find "$home/.config/menus" "$home/.local/share/applications" -type f 2>/dev/null | head -n 3)
+    [ -z "$written" ] || { fail "Linux menu entries were written: $written"; exit 1; }
     local dir
     dir=$(inst_user_folder LOCALAPPDATA)/Programs/Wordlark
     [ "$(stat -c %u "$dir/learnt.db")" = "$(stat -c %u "$home")" ] ||

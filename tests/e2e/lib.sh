@@ -120,9 +120,11 @@ start_xvfb() {
 
 # A fresh 32-bit prefix in the scratch folder, ready for programs.
 # WORDLARK_PREFIX_ARCH=win64 makes it a 64-bit prefix (for the benchmarks
-# of 64-bit programs).
+# of 64-bit programs). Without winemenubuilder, neither making the prefix
+# nor the installer's shortcuts write menu entries or file associations
+# into the Linux desktop; mshtml is off, so no Gecko is asked for.
 start_prefix() {
-  export WINEPREFIX="$scratch/prefix" WINEARCH=${WORDLARK_PREFIX_ARCH:-win32} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="$scratch/prefix" WINEARCH=${WORDLARK_PREFIX_ARCH:-win32} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   wineboot -i >"$scratch/wineboot.log" 2>&1 || die "wineboot failed (see $scratch/wineboot.log)"
 }
 

@@ -478,7 +478,7 @@ e2e_case options_help_missing
 case_options_help_missing() {
   prepare_app options_help_missing "${sheet_ini[@]}" || return 1
   opt_help_file || return 1
-  start_app WINEDEBUG=-all,+module "WINEDLLOVERRIDES=mscoree,mshtml,hhctrl.ocx=" || return 1
+  start_app WINEDEBUG=-all,+module "WINEDLLOVERRIDES=mscoree,mshtml,hhctrl.ocx=;winemenubuilder.exe=d" || return 1
   local before tries
   before=$(opt_titles)
   opt_open_menu_bar || return 1
@@ -611,8 +611,15 @@ opt_within() {
 }
 
 
-# Opened from a toolbar near the right edge of a 1024x768 screen, the sheet
-# lies wholly inside the work area, its Help button too. Apply is enabled
+# Rectangles "L T R B" $1 and $2 share no pixel.
+opt_apart() {
+  local a=($1) b=($2)
+  [ "${a[2]}" -le "${b[0]}" ] || [ "${b[2]}" -le "${a[0]}" ] || [ "${a[3]}" -le "${b[1]}" ] || [ "${b[3]}" -le "${a[1]}" ]
+}
+
+# Opened from a toolbar at the top edge near the right of a 1024x768
+# screen, the sheet lies beside the toolbar, covering none of it, and
+# wholly inside the work area, its Help button too. Apply is enabled
 # by the first change of a radio button, a field and the dictionary list,
 # and stores it; then it is disabled again.
 e2e_case options_sheet_fits_and_applies
@@ -621,12 +628,14 @@ case_options_sheet_fits_and_applies() {
   dict create "$work/one.db" >/dev/null || { fail "dict create"; return 1; }
   start_app || return 1
   opt_open_sheet || return 1
-  local sheet area help
+  local sheet area help bar
   sheet=$(win --timeout 3000 rect "$opt_sheet") && area=$(win workarea "$opt_sheet") &&
-    help=$(win rect "$opt_sheet" "$IDHELP") || { fail "could not read the sheet's rectangles"; return 1; }
-  say "    sheet at $sheet, work area $area, Help at $help"
+    help=$(win rect "$opt_sheet" "$IDHELP") && bar=$(win rect "class:$kMainWindowClass") ||
+    { fail "could not read the sheet's rectangles"; return 1; }
+  say "    sheet at $sheet, work area $area, Help at $help, toolbar at $bar"
   screenshot options-sheet-placed
   opt_within "$sheet" "$area" || { fail "the sheet ($sheet) is not inside the work area ($area)"; return 1; }
+  opt_apart "$sheet" "$bar" || { fail "the sheet ($sheet) covers the toolbar ($bar)"; return 1; }
   opt_within "$help" "$sheet" || { fail "the Help button ($help) is not inside the sheet ($sheet)"; return 1; }
   win_wait 0 3000 enabled "$opt_sheet" "$ID_APPLY_NOW" || return 1
   # A radio button.

@@ -34,9 +34,20 @@ void run_keys(SimDesktop& d, const std::string& keys) {
   size_t i = 0;
   while (i < keys.size()) {
     if (keys[i] != '{') {
-      const size_t end = keys.find('{', i);
-      d.type(keys.substr(i, end == std::string::npos ? std::string::npos : end - i));
-      i = end == std::string::npos ? keys.size() : end;
+      uint8_t vk = 0;
+      bool shift = false;
+      if (static_cast<unsigned char>(keys[i]) >= 0x80 &&
+          !SimDesktop::key_for_char(keys[i], &vk, &shift)) {
+        d.type_packet(static_cast<uint8_t>(keys[i++]));
+        continue;
+      }
+      size_t end = i;
+      while (end < keys.size() && keys[end] != '{' &&
+             (static_cast<unsigned char>(keys[end]) < 0x80 ||
+              SimDesktop::key_for_char(keys[end], &vk, &shift)))
+        ++end;
+      d.type(keys.substr(i, end - i));
+      i = end;
       continue;
     }
     const size_t close = keys.find('}', i);
@@ -44,6 +55,11 @@ void run_keys(SimDesktop& d, const std::string& keys) {
     if (token.compare(0, 6, "Click ") == 0) {
       // A click that puts the caret at this offset.
       d.click(std::stoul(token.substr(6)));
+      i = close + 1;
+      continue;
+    }
+    if (token == "Away") {
+      ++d.foreground_id;
       i = close + 1;
       continue;
     }

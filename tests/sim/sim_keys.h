@@ -1,7 +1,9 @@
 // The tests' key notation on the simulated desktop: plain text is typed as
-// a US keyboard user would; {Name} taps a key, {Mod+Key} presses a
-// combination, e.g. "app{Ctrl+2}", "wor{Tab} ", and {Click N} clicks the
-// caret to offset N.
+// a US keyboard user would (a letter beyond ASCII that no key gives comes
+// without a key, as Wine sends it); {Name} taps a key, {Mod+Key} presses a
+// combination, e.g. "app{Ctrl+2}", "wor{Tab} ", {Click N} clicks the caret
+// to offset N, and {Away} is another window taking the foreground and this
+// one coming back before the next key.
 #pragma once
 
 #include <cstdint>

@@ -324,5 +324,50 @@ TEST(FitInside, AWindowMovesWhollyIntoTheWorkArea) {
   }
 }
 
+bool overlap(const ScreenRect& a, const ScreenRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The options sheet opened over the toolbar at the screen's top edge: it
+// goes beside the toolbar, covering none of it, inside the work area.
+TEST(PlaceBeside, AWindowGoesNextToItsAnchorInsideTheArea) {
+  const ScreenRect sheet{0, 0, 446, 400};
+  const ScreenRect screen{0, 0, 1024, 738};  // a taskbar below
+  const ScreenRect short_area{0, 0, 1024, 500};
+  const struct {
+    const char* name;
+    ScreenRect anchor;
+    ScreenRect area;
+    ScreenRect placed;
+  } cases[] = {
+      {"a toolbar at the top edge, near the right: below it, pulled in",
+       {640, 0, 790, 50}, screen, {578, 58, 1024, 458}},
+      {"room below: lined up with the toolbar's left edge", {300, 100, 450, 150}, screen,
+       {300, 158, 746, 558}},
+      {"a toolbar at the bottom: above it", {300, 680, 450, 730}, screen, {300, 272, 746, 672}},
+      {"no room above or below: to its right", {100, 200, 250, 250}, short_area,
+       {258, 100, 704, 500}},
+      {"nor to its right: to its left", {800, 200, 950, 250}, short_area, {346, 100, 792, 500}},
+      {"a second monitor's area", {2200, 0, 2304, 50}, {1024, 0, 2304, 1024},
+       {1858, 58, 2304, 458}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScreenRect r = place_beside(sheet, c.anchor, c.area, 8);
+    EXPECT_EQ(c.placed.left, r.left);
+    EXPECT_EQ(c.placed.top, r.top);
+    EXPECT_EQ(c.placed.right, r.right);
+    EXPECT_EQ(c.placed.bottom, r.bottom);
+    EXPECT_FALSE(overlap(r, c.anchor));
+  }
+  // No side has room: below it, fitted into the area, over the toolbar as
+  // little as it takes.
+  const ScreenRect r = place_beside(sheet, {300, 100, 450, 150}, {0, 0, 800, 450}, 8);
+  EXPECT_EQ(300, r.left);
+  EXPECT_EQ(50, r.top);
+  EXPECT_EQ(746, r.right);
+  EXPECT_EQ(450, r.bottom);
+}
+
 }  // namespace
 }  // namespace wordlark

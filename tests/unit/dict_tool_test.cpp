@@ -440,7 +440,9 @@ TEST_F(DictTool, BadFilesAreRefusedByNameAndLeftAlone) {
   struct File {
     std::string path;
     const char* cause;
-    bool check_opens;  // check reads it and reports problems instead
+    // Read well but no dictionary: check reports problems instead, and
+    // list calls it not well-formed.
+    bool check_opens;
   } files[] = {
       {missing, "no such file", false},
       {empty, "empty file", false},
@@ -460,6 +462,10 @@ TEST_F(DictTool, BadFilesAreRefusedByNameAndLeftAlone) {
       const Result r = run(args, "some words");
       if (args[0] == "check" && f.check_opens) {
         EXPECT_EQ(2, r.code);
+      } else if (args[0] == "list" && f.check_opens) {
+        EXPECT_EQ(2, r.code);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ("wordlark-dict: " + f.path + ": " + f.cause + "\n", r.err);
       } else {
         EXPECT_EQ(1, r.code);
         EXPECT_EQ("wordlark-dict: " + f.path + ": " + f.cause + "\n", r.err);

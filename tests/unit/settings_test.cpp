@@ -419,7 +419,8 @@ TEST_P(Store, WordElementsAreSetByByteValueAndWrittenInAscendingOrder) {
   for (int i = 0; i < kWordElementCount; ++i) {
     const int want = (i == 'x' || i == 'y' || i == 'z') ? 1 : 0;
     EXPECT_EQ(want, store.config.word_elements[i]) << i;
-    EXPECT_EQ(want, lib.shared.word_class_table[i]) << i;
+    // Handed to the library, which puts its default classes on top.
+    EXPECT_EQ(want, lib.shared.config.word_elements[i]) << i;
   }
   // Any non-zero entry counts; those with no character of a line are left out.
   lib.shared.config.word_elements['a'] = 7;

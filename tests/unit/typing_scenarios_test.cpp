@@ -112,6 +112,64 @@ TEST(TypingScenarios, CommittingWithSeparatorsEnterAndTaps) {
   for (const auto& s : cases) run(s);
 }
 
+// Only a whole word is learnt: one that a separator ended (or an Enter
+// without candidates). Letters that touch a character of neither class
+// (an accented letter outside the word characters) are a piece of a longer
+// word, and a word given up to a shortcut, Escape, an arrow, a click or
+// another window did not end. The text arrives as typed either way. Each
+// case runs also after the application pushed its settings again (as a
+// Ctrl tap or the options' OK makes it), which must not change the classes.
+TEST(TypingScenarios, OnlyWholeWordsEndedBySeparatorsAreLearnt) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    const char* arrived;
+    Words learnt;  // the temporary dictionary's keys, and the recent list
+  } cases[] = {
+      {"letters after an accented letter's key", "na\xEFve ", "na\xEFve ", {}},
+      {"letters after an accented letter sent without a key", "M\xFCller ", "M\xFCller ", {}},
+      {"letters before an accented letter", "caf\xE9 ", "caf\xE9 ", {}},
+      {"a fragment's capital and more accents", "fa\xE7" "adE, r\xE9sum\xE9. ",
+       "fa\xE7" "adE, r\xE9sum\xE9. ", {}},
+      {"an accented letter with nothing held", "a \xEFve \xFC" "ber ", "a \xEFve \xFC" "ber ",
+       {"a"}},
+      {"the accented letter taken back, or the caret moved away from it",
+       "\xEF{Back}ve \xEF{Click 0}go ", "go ve \xEF", {"ve", "go"}},
+      {"a separator ends the fragment: the next word is whole", "na\xEFve word ",
+       "na\xEFve word ", {"word"}},
+      {"Enter ends a fragment unlearnt", "na\xEFve{Enter}next ", "na\xEFve\nnext ", {"next"}},
+      {"a shortcut gives the word up", "Extr{Ctrl+S}", "Extr", {}},
+      {"Escape gives it up", "docu{Esc}", "docu", {}},
+      {"an arrow gives it up", "one docu{Left}", "one docu", {"one"}},
+      {"a click gives it up", "one docu{Click 0}", "one docu", {"one"}},
+      {"another window gives it up", "docu{Away} two ", "docu two ", {"two"}},
+      {"whole words around a word given up are learnt", "one docu{Esc} two ", "one docu two ",
+       {"one", "two"}},
+  };
+  enum Way { state_before_key, state_after_key, remote_thread };
+  for (Way way : {state_before_key, state_after_key, remote_thread})
+  for (bool pushed_again : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " (way " + std::to_string(way) + ")" +
+                   (pushed_again ? " (settings pushed again)" : ""));
+      WorldOptions o;
+      o.remote = way == remote_thread;
+      SimWorld w(o);
+      w.desktop.state_lags_keystroke = way != state_after_key;
+      ASSERT_TRUE(w.start());
+      if (pushed_again) config_init_all(w.shared, &w.config);
+      run_keys(w.desktop, c.keys);
+      EXPECT_EQ(c.arrived, w.desktop.editor_text);
+      Words learnt = c.learnt;
+      std::sort(learnt.begin(), learnt.end());
+      EXPECT_EQ(learnt, SimWorld::dict_keys(w.tmp_db_path()));
+      EXPECT_EQ(c.learnt, w.process().recent->words);
+      w.finish();  // a word still to learn is learnt as the library lets go
+      EXPECT_EQ(learnt, SimWorld::dict_keys(w.tmp_db_path()));
+    }
+  }
+}
+
 // The text that ends a word goes out before the word is learnt, which moves
 // the bytes after its place in the dictionary: the next keystroke, usually
 // the separator's own release, learns it first. A word still to learn when
@@ -820,18 +878,28 @@ TEST(TypingScenarios, LineBreaksInATipShowAsMarks) {
   EXPECT_EQ("Home\r\n12 Long Lane\nLeeds\tUK\r", w.desktop.editor_text);
 }
 
-TEST(TypingScenarios, WordElementsAloneRuleUntilTheLibraryLoadsAgain) {
+// The classes do not depend on whether a program loaded the library after
+// the application last pushed its settings: each push applies the default
+// classes on top of the setting, as loading does.
+TEST(TypingScenarios, WordElementsGetTheDefaultClassesAtEveryPush) {
   WorldOptions o;
   o.word_elements = "$1234567890";
   SimWorld w(o);
   ASSERT_TRUE(w.start());
-  // Loading applied the default classes on top of the setting.
   EXPECT_EQ(1, chartype_is_word(w.shared, 'a'));
   EXPECT_EQ(1, chartype_is_word(w.shared, '$'));
-  run_keys(w.desktop, "{Ctrl}{Ctrl}");  // the application pushes the pure setting back
-  EXPECT_EQ(0, chartype_is_word(w.shared, 'a'));
-  run_keys(w.desktop, "$5a");
-  EXPECT_EQ("$5a", w.desktop.editor_text) << "'a' is now a separator after $5";
+  for (int c : {0x1B, 0xE9}) {
+    EXPECT_EQ(0, chartype_is_word(w.shared, c)) << c;
+    EXPECT_EQ(0, chartype_is_noword(w.shared, c)) << c;
+  }
+  const std::vector<int32_t> loaded(std::begin(w.shared.word_class_table),
+                                    std::end(w.shared.word_class_table));
+  run_keys(w.desktop, "{Ctrl}{Ctrl}");  // the application pushes the setting again
+  EXPECT_EQ(loaded, std::vector<int32_t>(std::begin(w.shared.word_class_table),
+                                         std::end(w.shared.word_class_table)));
+  run_keys(w.desktop, "$5a{Esc} $5ab ");
+  EXPECT_EQ("$5a $5ab ", w.desktop.editor_text);
+  EXPECT_EQ((Words{"$5ab"}), SimWorld::dict_keys(w.tmp_db_path()));
 }
 
 int letters(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

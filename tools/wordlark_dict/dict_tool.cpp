@@ -33,7 +33,8 @@ void usage(std::ostream& err) {
   err << "usage: " << kProgram << " COMMAND ARGUMENTS\n"
       << "  create PATH                 make an empty dictionary\n"
       << "  build PATH [WORDLIST|-]     make a dictionary of a word list, one word a line\n"
-      << "  list PATH                   print every record as KEY<TAB>VALUE\n"
+      << "  list PATH                   print every record as KEY<TAB>VALUE (exit 2: not\n"
+      << "                              a well-formed dictionary)\n"
       << "  find PATH PREFIX [--case]   print the records whose key begins with PREFIX\n"
       << "  add PATH KEY VALUE          add a record (exit 3: the key is present)\n"
       << "  delete PATH KEY             delete the record of KEY (exit 3: none)\n"
@@ -103,8 +104,11 @@ bool refuse(std::ostream& err, const std::string& path, const char* cause) {
 
 // Maps PATH read-only for the length of a command; on failure tells why on
 // err. need_records: also refuse a file whose records cannot be reached (no
-// region marker or end mark).
-bool open_dict(MappedDict* m, const std::string& path, std::ostream& err, bool need_records) {
+// region marker or end mark); *no_dictionary then says that it was that,
+// a file read well that is no dictionary, rather than one not read at all.
+bool open_dict(MappedDict* m, const std::string& path, std::ostream& err, bool need_records,
+               bool* no_dictionary = nullptr) {
+  if (no_dictionary) *no_dictionary = false;
   uint64_t length = 0;
   const FileStatus s = file_probe(path.c_str(), &length);
   if (s != FileStatus::ok) return refuse(err, path, status_text(s));
@@ -122,6 +126,7 @@ bool open_dict(MappedDict* m, const std::string& path, std::ostream& err, bool n
   }
   const DictFile* d = m->get();
   if (need_records && dict_first_record_offset(d->base, d->size) == kNoOffset) {
+    if (no_dictionary) *no_dictionary = true;
     // The read-only size ends at the last 0xCC; when that is the
     // marker's own, the marker is there but no end mark.
     if (dict_first_record_offset(d->base, d->capacity) != kNoOffset)
@@ -286,7 +291,9 @@ int cmd_build(const std::string& path, const std::string& list_name, std::istrea
 
 int cmd_list(const std::string& path, std::ostream& out, std::ostream& err) {
   MappedDict m;
-  if (!open_dict(&m, path, err, true)) return kFailed;
+  // A file that is no dictionary at all is not well-formed, as check says.
+  bool no_dictionary = false;
+  if (!open_dict(&m, path, err, true, &no_dictionary)) return no_dictionary ? kBroken : kFailed;
   const DictFile* d = m.get();
   LinePrinter printer(out);
   uint32_t offset = dict_first_record_offset(d->base, d->size);
