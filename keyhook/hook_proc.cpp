@@ -59,7 +59,7 @@ struct Stroke {
 // first of them.
 int key_types(HookProcess& p, const Stroke& s, const uint8_t* state, int* ch) {
   if (s.typed == Stroke::kNotAsked) {
-    const uint32_t scan = static_cast<uint32_t>(static_cast<uintptr_t>(s.lparam) >> 16);
+    const uint32_t scan = s.key.lparam >> 16;
     s.typed = p.desktop->to_ascii(s.key.vk, scan, state, s.chars);
   }
   *ch = s.chars[0];
@@ -268,7 +268,7 @@ bool passes_as_it_is(HookProcess& p, const Stroke& s) {
       delivery_busy(p.delivery) || is_modifier_key(k.vk))
     return false;
   const ClassifyInput in{p.keyboard, config.choose_by_function_keys, true, p.candidates.empty()};
-  if (classify_key(k.vk, k.lparam, in) != action_none) return false;
+  if (classify_key(k, in) != action_none) return false;
   if (k.packet() && !k.up) p.after_neither = true;
   if (k.up || k.packet() || down(p.keyboard, vk::kControl) || down(p.keyboard, vk::kMenu))
     return true;
@@ -313,10 +313,10 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   if (s.held_release || passes_as_it_is(p, s)) {
     // The taps see every key: one between a modifier's press and release
     // makes that release no tap.
-    ctrl_tap(p.taps, p.keyboard, k.vk, k.lparam);
+    ctrl_tap(p.taps, p.keyboard, k);
     if (completion_on(shared)) {
-      alt_tap(p.taps, p.keyboard, k.vk, k.lparam);
-      shift_tap(p.taps, p.keyboard, k.vk, k.lparam);
+      alt_tap(p.taps, p.keyboard, k);
+      shift_tap(p.taps, p.keyboard, k);
       if (!k.up) p.list_unseen = false;
     }
     return pass_key(p, s);
@@ -355,7 +355,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
     p.last_foreground = fg;
   }
 
-  if (ctrl_tap(p.taps, p.keyboard, k.vk, k.lparam)) {
+  if (ctrl_tap(p.taps, p.keyboard, k)) {
     if (completion_on(shared) && !p.composition.empty()) commit_composition(p);
     send(p, kWmCommand, ID_ENABLED);
   }
@@ -365,7 +365,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
     give_up_composition(p);
     return pass_key(p, s);
   }
-  if (alt_tap(p.taps, p.keyboard, k.vk, k.lparam)) {
+  if (alt_tap(p.taps, p.keyboard, k)) {
     send(p, kWmCommand, ID_CASE_SENSITIVE);
     // The open list follows the new rule at once.
     if (!p.composition.empty()) {
@@ -374,7 +374,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
     }
     return 1;
   }
-  if (shift_tap(p.taps, p.keyboard, k.vk, k.lparam) && !p.composition.empty()) {
+  if (shift_tap(p.taps, p.keyboard, k) && !p.composition.empty()) {
     commit_composition(p);
     return 1;
   }
@@ -404,7 +404,7 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
 
   const ClassifyInput in{p.keyboard, shared.config.choose_by_function_keys,
                          p.composition.empty(), p.candidates.empty()};
-  const int32_t action = classify_key(k.vk, k.lparam, in);
+  const int32_t action = classify_key(k, in);
   CandidateList& list = p.candidates;
 
   if (!k.up && !is_modifier_key(k.vk)) {
@@ -527,7 +527,7 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   if (s.held_release) sync = false;
   if (sync && !p.desktop->get_keyboard_state(p.keyboard)) return pass_key(p, s);
   mend_modifiers(*p.desktop, p.delivery, p.keyboard);
-  apply_keystroke(p.keyboard, s.key.vk, s.key.lparam);
+  apply_keystroke(p.keyboard, s.key);
   take_modifiers(p.keyboard, p.delivery.user_modifiers);
   // A key of ours went out just before with modifiers of its own.
   show_user_modifiers(*p.desktop, p.delivery);

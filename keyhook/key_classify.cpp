@@ -7,23 +7,20 @@ namespace wordlark {
 
 namespace {
 
-constexpr uint32_t kReleaseBit = 0x80000000u;
-constexpr uint32_t kPreviousDownBit = 0x40000000u;
-
-bool is_release(uint32_t lparam) { return (lparam & kReleaseBit) != 0; }
 bool is_down(const uint8_t* state, uint8_t key) { return (state[key] & 0x80) != 0; }
 
 }  // namespace
 
-int modifier_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_t lparam,
-                 uint8_t m, uint8_t& combined) {
+int modifier_tap(TapState& taps, const uint8_t state[256], const KeyEvent& k, uint8_t m,
+                 uint8_t& combined) {
   if (state != taps.keyboard) std::memcpy(taps.keyboard, state, sizeof taps.keyboard);
-  if (!is_release(lparam)) {
+  const uint32_t key = k.vk;
+  if (!k.up) {
     if (key == m) {
       taps.armed = 1;
       // A new hold (not the key's repeat) starts with no other key in it,
       // whatever a hold no release ended here left behind.
-      if ((lparam & kPreviousDownBit) == 0) combined = 0;
+      if (!k.was_down) combined = 0;
     } else {
       // Another key went down while m was held: the release of m is no tap.
       combined = is_down(taps.keyboard, m) ? 1 : 0;
@@ -45,20 +42,21 @@ int modifier_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_
   return 1;
 }
 
-int ctrl_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_t lparam) {
-  return modifier_tap(taps, state, key, lparam, vk::kControl, taps.combined_ctrl);
+int ctrl_tap(TapState& taps, const uint8_t state[256], const KeyEvent& key) {
+  return modifier_tap(taps, state, key, vk::kControl, taps.combined_ctrl);
 }
 
-int shift_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_t lparam) {
-  return modifier_tap(taps, state, key, lparam, vk::kShift, taps.combined_shift);
+int shift_tap(TapState& taps, const uint8_t state[256], const KeyEvent& key) {
+  return modifier_tap(taps, state, key, vk::kShift, taps.combined_shift);
 }
 
-int alt_tap(TapState& taps, const uint8_t state[256], uint32_t key, uint32_t lparam) {
-  return modifier_tap(taps, state, key, lparam, vk::kMenu, taps.combined_alt);
+int alt_tap(TapState& taps, const uint8_t state[256], const KeyEvent& key) {
+  return modifier_tap(taps, state, key, vk::kMenu, taps.combined_alt);
 }
 
-KeyAction classify_key(uint32_t key, uint32_t lparam, const ClassifyInput& in) {
-  if (is_release(lparam)) return action_none;
+KeyAction classify_key(const KeyEvent& k, const ClassifyInput& in) {
+  if (k.up) return action_none;
+  const uint32_t key = k.vk;
   const bool ctrl = is_down(in.keyboard, vk::kControl);
   const bool shift = is_down(in.keyboard, vk::kShift);
   const bool alt = is_down(in.keyboard, vk::kMenu);

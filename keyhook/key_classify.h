@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "keyhook/desktop.h"
+#include "keyhook/key_event.h"
 
 namespace wordlark {
 
@@ -37,11 +38,11 @@ struct TapState {
 // modifier, over the state read for this keystroke (already holding it):
 // nothing changes the thread's keyboard state between the three tests, so
 // the hook procedure reads it once for all of them.
-int modifier_tap(TapState& taps, const uint8_t state[256], uint32_t vk, uint32_t lparam, uint8_t m,
+int modifier_tap(TapState& taps, const uint8_t state[256], const KeyEvent& key, uint8_t m,
                  uint8_t& combined);
-int ctrl_tap(TapState& taps, const uint8_t state[256], uint32_t vk, uint32_t lparam);
-int shift_tap(TapState& taps, const uint8_t state[256], uint32_t vk, uint32_t lparam);
-int alt_tap(TapState& taps, const uint8_t state[256], uint32_t vk, uint32_t lparam);
+int ctrl_tap(TapState& taps, const uint8_t state[256], const KeyEvent& key);
+int shift_tap(TapState& taps, const uint8_t state[256], const KeyEvent& key);
+int alt_tap(TapState& taps, const uint8_t state[256], const KeyEvent& key);
 
 struct ClassifyInput {
   const uint8_t* keyboard;          // the state the hook took for this keystroke
@@ -50,6 +51,6 @@ struct ClassifyInput {
   bool candidates_empty;
 };
 
-KeyAction classify_key(uint32_t vk, uint32_t lparam, const ClassifyInput& in);
+KeyAction classify_key(const KeyEvent& key, const ClassifyInput& in);
 
 }  // namespace wordlark

@@ -18,10 +18,10 @@ constexpr Sides kModifiers[] = {
 
 }  // namespace
 
-void apply_keystroke(uint8_t state[256], uint32_t vk, uint32_t lparam) {
+void apply_keystroke(uint8_t state[256], const KeyEvent& key) {
+  const uint32_t vk = key.vk;
   if (vk > 0xFF) return;
-  const bool release = (lparam & 0x80000000u) != 0;
-  if (!release) {
+  if (!key.up) {
     state[vk] |= kDown;
     for (const Sides& m : kModifiers)
       if (vk == m.left || vk == m.right) state[m.generic] |= kDown;

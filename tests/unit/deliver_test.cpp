@@ -26,7 +26,7 @@ struct Delivery {
         // The user's modifiers, as the hook follows them.
         uint8_t keys[256];
         std::memcpy(keys, d.key_state(), sizeof keys);
-        apply_keystroke(keys, k.vk, k.lparam);
+        apply_keystroke(keys, k);
         take_modifiers(keys, state.user_modifiers);
         return 0;
       }

@@ -47,7 +47,7 @@ int32_t classify(const ClassifyCase& c) {
   fill_state(state, c.held);
   const ClassifyInput in{state, c.fkeys, c.typing == kIdle || c.typing == kStaleList,
                          c.typing == kIdle || c.typing == kTyping};
-  return classify_key(c.key, c.lparam, in);
+  return classify_key(decode_key(c.key, c.lparam), in);
 }
 
 void run_classify(const std::vector<ClassifyCase>& cases) {
@@ -164,13 +164,13 @@ TEST(ClassifyKey, OnlyTheHighBitMarksAModifierDown) {
   uint8_t state[256] = {};
   const ClassifyInput in{state, 0, false, false};
   state[vk::kControl] = 0x01;  // toggled, not held
-  EXPECT_EQ(0, classify_key(0x35, kPress, in));
-  EXPECT_EQ(16, classify_key(vk::kReturn, kPress, in));
+  EXPECT_EQ(0, classify_key(decode_key(0x35, kPress), in));
+  EXPECT_EQ(16, classify_key(decode_key(vk::kReturn, kPress), in));
   state[vk::kControl] = 0x81;
-  EXPECT_EQ(5, classify_key(0x35, kPress, in));
+  EXPECT_EQ(5, classify_key(decode_key(0x35, kPress), in));
   state[vk::kControl] = 0;
   state[vk::kShift] = 0x01;
-  EXPECT_EQ(19, classify_key(vk::kTab, kPress, in));
+  EXPECT_EQ(19, classify_key(decode_key(vk::kTab, kPress), in));
 }
 
 // ---- modifier taps ----
@@ -202,10 +202,11 @@ void run_taps(const std::vector<Sequence>& sequences) {
       // As the hook procedure reads it: once, holding this keystroke.
       uint8_t state[256];
       std::memcpy(state, thread_state, sizeof state);
-      apply_keystroke(state, st.key, st.lparam);
-      EXPECT_EQ(st.ctrl, ctrl_tap(taps, state, st.key, st.lparam));
-      EXPECT_EQ(st.alt, alt_tap(taps, state, st.key, st.lparam));
-      EXPECT_EQ(st.shift, shift_tap(taps, state, st.key, st.lparam));
+      const KeyEvent key = decode_key(st.key, st.lparam);
+      apply_keystroke(state, key);
+      EXPECT_EQ(st.ctrl, ctrl_tap(taps, state, key));
+      EXPECT_EQ(st.alt, alt_tap(taps, state, key));
+      EXPECT_EQ(st.shift, shift_tap(taps, state, key));
       EXPECT_EQ(0, std::memcmp(taps.keyboard, thread_state, 256));
     }
   }
