@@ -12,6 +12,13 @@ constexpr int kWordElementCount = 257;   // byte values 0..255 and entry 256
 constexpr int kPathChars = 261;          // 260 characters and the zero
 constexpr int kDbListChars = 16704;      // 16703 characters and the zero
 
+// A switch of the record (ime_enabled, case_sensitive, fixed_windows)
+// turned over: 1 - value in unsigned arithmetic, so that no stored value
+// overflows.
+constexpr int32_t switched(int32_t value) {
+  return static_cast<int32_t>(1u - static_cast<uint32_t>(value));
+}
+
 struct Config {
   int32_t use_ctrl_v_paste_key;     // 0: Shift+Insert pastes, 1: Ctrl+V
   int32_t choose_by_function_keys;  // 0: Ctrl+1..9 choose, 1: F1..F9 (no ini key)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
 #include "dictdb/record_format.h"
 #include "dictdb/region_scan.h"
 #include "dictdb/sorted_bound.h"
@@ -11,7 +12,7 @@
 namespace wordlark {
 namespace {
 
-bool is_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_letter(uint8_t c) { return is_ascii_letter(c); }
 
 struct Range {
   uint32_t lo, hi;  // record boundaries

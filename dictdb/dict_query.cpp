@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/ascii.h"
 #include "dictdb/dict_edit.h"
 #include "dictdb/record_format.h"
 
@@ -18,9 +19,7 @@ enum class WalkMode {
   predicate,     // any other predicate, called for each record
 };
 
-inline uint8_t fold(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c | 0x20) : c;
-}
+constexpr uint8_t fold(uint8_t c) { return ascii_lower(c); }
 
 // Walks the records while they are plainly well formed and lie where every
 // byte such a record can reach is inside the view (the last few records

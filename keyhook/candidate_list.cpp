@@ -8,15 +8,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/ascii.h"
 #include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
 
 namespace wordlark {
 namespace {
 
-inline uint8_t fold(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c | 0x20) : c;
-}
+constexpr uint8_t fold(uint8_t c) { return ascii_lower(c); }
 
 }  // namespace
 
@@ -98,7 +97,7 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
   if (!comp.empty()) {
     const uint8_t c = static_cast<uint8_t>(comp.text[0]);
     first_bytes.set(c);
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool letter = is_ascii_letter(c);
     if (!case_sensitive && letter) first_bytes.set(c ^ 0x20);
   }
   drop_repeated_candidates(list, segments, dicts, first_bytes, comp.length() == 1);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/ascii.h"
+
 namespace wordlark {
 
 const uint8_t kModifierEntries[9] = {vk::kShift,   vk::kLShift,   vk::kRShift,
@@ -35,8 +37,7 @@ bool is_rich_edit(Desktop& desktop) {
   cls[sizeof cls - 1] = '\0';
   const char stem[] = "richedit";
   for (size_t i = 0; i + 1 < sizeof stem; ++i) {
-    const char c = cls[i] >= 'A' && cls[i] <= 'Z' ? static_cast<char>(cls[i] - 'A' + 'a') : cls[i];
-    if (c != stem[i]) return false;
+    if (ascii_lower(cls[i]) != stem[i]) return false;
   }
   return true;
 }

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "common/ascii.h"
+
 namespace wordlark {
 
 namespace {
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char fold(char c) { return ascii_lower(c); }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 

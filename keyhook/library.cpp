@@ -87,9 +87,7 @@ void config_read_all(const HookData& shared, Config* config) {
 }
 
 int32_t config_toggle_enabled(HookData& shared) {
-  // 1 - value, in unsigned arithmetic so that no stored value overflows.
-  shared.config.ime_enabled =
-      static_cast<int32_t>(1u - static_cast<uint32_t>(shared.config.ime_enabled));
+  shared.config.ime_enabled = switched(shared.config.ime_enabled);
   return shared.config.ime_enabled;
 }
 

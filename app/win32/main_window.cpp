@@ -91,8 +91,7 @@ void set_cursor(HWND window) {
 // made there, handed to the library and saved at once.
 void toggle(HWND window, int32_t Config::*field) {
   SettingsStore& s = *app().settings;
-  // 1 - value in unsigned arithmetic, so that no stored value overflows.
-  s.config.*field = static_cast<int32_t>(1u - static_cast<uint32_t>(s.config.*field));
+  s.config.*field = switched(s.config.*field);
   s.push_config();
   s.save_ini();
   update_check_marks(window);

@@ -183,7 +183,7 @@ void FakeApp::toggle(int32_t Config::*field) {
   // flipped, and everything written again.
   Config c{};
   config_read_all(shared_, &c);
-  c.*field = 1 - c.*field;
+  c.*field = switched(c.*field);
   config_init_all(shared_, &c);
 }
 
