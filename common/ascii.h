@@ -17,4 +17,11 @@ constexpr char ascii_lower(char c) {
 
 constexpr bool is_ascii_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// The characters that make words unless the settings say otherwise, and
+// that every dictionary the tools build is made of: ASCII letters, digits,
+// '#' and '_'.
+constexpr bool is_default_word_char(int c) {
+  return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '#' || c == '_';
+}
+
 }  // namespace wordlark

@@ -1,14 +1,13 @@
 #include "keyhook/char_class.h"
 
+#include "common/ascii.h"
+
 namespace wordlark {
 
 int32_t chartype_init_default(HookData& shared) {
   int32_t* t = shared.word_class_table;
-  for (int c = '0'; c <= '9'; ++c) t[c] = kClassWord;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kClassWord;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = kClassWord;
-  t['#'] = kClassWord;
-  t['_'] = kClassWord;
+  for (int c = 0; c < 0x80; ++c)
+    if (is_default_word_char(c)) t[c] = kClassWord;
   for (int c = 0x00; c <= 0x1F; ++c) t[c] = kClassNeither;
   // DEL, the upper half and entry 256.
   for (int c = 0x7F; c < kWordElementCount; ++c) t[c] = kClassNeither;

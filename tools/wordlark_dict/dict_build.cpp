@@ -21,11 +21,6 @@ std::string image_start() {
 
 }  // namespace
 
-bool is_default_word_char(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' ||
-         c == '_';
-}
-
 std::string dict_empty_image() {
   std::string s = image_start();
   s.push_back(static_cast<char>(kEndMark));

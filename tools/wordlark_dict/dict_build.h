@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace wordlark {
+#include "common/ascii.h"
 
-// The default word characters: ASCII letters, digits, '#' and '_'.
-bool is_default_word_char(unsigned char c);
+namespace wordlark {
 
 // The bytes of an empty dictionary: header text, region marker, end mark.
 std::string dict_empty_image();
