@@ -79,9 +79,9 @@ typing_case home_mid_word          notepad '--min-len 3' 'one two thre{Home}e ' 
 typing_case code_page_letters      notepad '--min-len 3' $'caf\u00e9 na\u00efve r\u00e9sum\u00e9 '     $'caf\u00e9 na\u00efve r\u00e9sum\u00e9 '
 typing_case fast_shifted_separator notepad '--min-len 3' '{Delay 12}word! {Delay 12}zz '               'word! zz '
 typing_case fast_lines             notepad '--min-len 3' $'{Delay 12}one\ntwo\nthree '                $'one\r\ntwo\r\nthree '
-typing_case delete_mid_word        notepad '--min-len 3' 'cart{Left Left}{Delete}{End} '             'cat '
+typing_case delete_mid_word        notepad '--min-len 3' 'cart{Left}{Left}{Del}{End} '               'cat '
 typing_case wordpad_words          wordpad '--min-len 3' 'hello there '                               'hello there '
-typing_case click_mid_text         notepad '--min-len 3' 'First line here.{Return}line{ClickStart}X ' $'X First line here.\r\nline'
+typing_case click_mid_text         notepad '--min-len 3' 'First line here.{Enter}line{Click 0}X ' $'X First line here.\r\nline'
 
 # The same keys typed with Wordlark not running and running must give the
 # same text: letters, capitals, punctuation, digits, Backspace, Enter, arrows,

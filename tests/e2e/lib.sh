@@ -440,13 +440,29 @@ expect_clipboard() {
 
 # ---------------------------------------------------------- typing cases
 
-# Sends keys written as the typing tables of the simulated desktop write
-# them: plain text is typed, {KEY...} presses xdotool keys (one call:
-# {Left Left}, {ctrl+2}, {Return}), {Delay MS} sets the time between the
-# keys that follow (default 60 ms), {ClickStart} clicks before the first
-# character of the text control. Each run of text is one xdotool call.
+# The X key name of a key in the typing tables' notation (Ctrl, Enter,
+# Back, PgDn, F3, a, 7, ...); fails for a name the tables do not know.
+x_key_name() {
+  case $1 in
+    Ctrl) echo ctrl ;; Shift) echo shift ;; RShift) echo Shift_R ;; Alt) echo alt ;;
+    Enter) echo Return ;; Tab) echo Tab ;; Back) echo BackSpace ;; Esc) echo Escape ;;
+    PgUp) echo Prior ;; PgDn) echo Next ;; Up | Down | Left | Right | Home | End) echo "$1" ;;
+    Del) echo Delete ;; Ins) echo Insert ;;
+    F[1-9] | F10) echo "$1" ;;
+    [a-z0-9]) echo "$1" ;;
+    [A-Z]) echo "${1,,}" ;;
+    *) fail "no key named $(show "$1") in the typing notation"; return 1 ;;
+  esac
+}
+
+# Sends keys in the notation of the simulated desktop's typing tables (one
+# parser's rules, tests/sim/sim_keys.h): plain text is typed, {Name} taps
+# a key, {Mod+Key} presses a combination ({Ctrl+2}, {Enter}, {Left}),
+# {Click 0} clicks before the first character of the text control, and
+# {Delay MS} sets the time between the keys that follow (default 60 ms;
+# the simulation has no time). Each run of text is one xdotool call.
 send_keys() {
-  local rest=$1 delay=60 token
+  local rest=$1 delay=60 token part keys
   while [ -n "$rest" ]; do
     if [ "${rest:0:1}" != "{" ]; then
       xdotool type --delay "$delay" -- "${rest%%\{*}"
@@ -458,8 +474,15 @@ send_keys() {
     rest=${rest#*\}}
     case $token in
       "Delay "*) delay=${token#Delay } ;;
-      ClickStart) click_text_start || return 1 ;;
-      *) xdotool key --delay "$delay" $token ;;
+      "Click 0") click_text_start || return 1 ;;
+      "Click "*) fail "the screen's typing clicks only at offset 0: {$token}"; return 1 ;;
+      *)
+        keys=""
+        local IFS=+
+        for part in $token; do keys+=${keys:++}$(x_key_name "$part") || return 1; done
+        unset IFS
+        xdotool key --delay "$delay" "$keys"
+        ;;
     esac
   done
 }

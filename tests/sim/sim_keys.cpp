@@ -58,6 +58,11 @@ void run_keys(SimDesktop& d, const std::string& keys) {
       i = close + 1;
       continue;
     }
+    // The screen's typing speed; the simulation has no time.
+    if (token.compare(0, 6, "Delay ") == 0) {
+      i = close + 1;
+      continue;
+    }
     if (token == "Away") {
       ++d.foreground_id;
       i = close + 1;

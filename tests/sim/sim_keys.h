@@ -3,7 +3,8 @@
 // without a key, as Wine sends it); {Name} taps a key, {Mod+Key} presses a
 // combination, e.g. "app{Ctrl+2}", "wor{Tab} ", {Click N} clicks the caret
 // to offset N, and {Away} is another window taking the foreground and this
-// one coming back before the next key.
+// one coming back before the next key; {Delay N} (the screen's typing
+// speed) means nothing here.
 #pragma once
 
 #include <cstdint>
