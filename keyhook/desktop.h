@@ -49,9 +49,24 @@ using DeviceContext = intptr_t;  // 0: none
 
 struct FocusFacts {
   bool password = false;  // the control takes a password
-  // The thread taking the keystroke is typing into a text field: it has a
-  // caret window and is in no menu.
-  bool typing_into_text = false;
+  // The thread taking the keystroke has a caret window: a text field, not
+  // a button or a list.
+  bool system_caret = false;
+  bool in_menu = false;
+  // The control with the keyboard focus, as a number; 0: none.
+  uint32_t focus = 0;
+  // Its accessible caret can be asked without waiting on another thread:
+  // the focus is a window of the thread running the hook.
+  bool accessible_askable = false;
+};
+
+// What a control said of the caret it publishes to assistive software
+// (programs that draw their own caret).
+enum class AccessibleAnswer : uint8_t {
+  shown,      // a caret, visible, at the place given
+  hidden,     // a caret object, but invisible or nowhere
+  none,       // the control publishes no caret
+  no_answer,  // it did not answer in time, or went away meanwhile
 };
 
 class Desktop {
@@ -136,6 +151,15 @@ class Desktop {
   virtual bool text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) = 0;
   // The caret of the foreground window's thread, in screen coordinates.
   virtual bool caret_screen_pos(Point* out) = 0;
+  // The caret the control `focus` (as FocusFacts numbers it) publishes as
+  // its accessible object, with its rectangle on the screen.
+  virtual AccessibleAnswer accessible_caret(uint32_t focus, Rect* out) {
+    (void)focus;
+    (void)out;
+    return AccessibleAnswer::none;
+  }
+  // Milliseconds on a clock that wraps, for how long an answer holds.
+  virtual uint32_t tick_ms() { return 0; }
   // HORZRES and VERTRES of the "DISPLAY" device.
   virtual bool screen_size(Size* out) = 0;
   virtual int32_t system_metric(Metric m) = 0;

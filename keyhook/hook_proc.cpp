@@ -5,6 +5,7 @@
 #include "common/messages.h"
 #include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
+#include "keyhook/caret_source.h"
 #include "keyhook/case_fit.h"
 #include "keyhook/char_class.h"
 #include "keyhook/excluded_programs.h"
@@ -25,6 +26,11 @@ bool printable(int ch) { return ch >= 0x20 && ch != 0x7F; }
 
 intptr_t pass_on(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
   return p.desktop->call_next_hook(code, wparam, lparam);
+}
+
+// The paste key for the control the held text was typed in.
+int32_t paste_setting(const HookProcess& p) {
+  return ctrl_v_setting(p.shared->config.use_ctrl_v_paste_key, p.caret);
 }
 
 void send(HookProcess& p, uint32_t msg, uintptr_t wparam = 0) {
@@ -93,7 +99,7 @@ intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
   }
   if (!k.up && printable(ch)) {
     const char c = static_cast<char>(ch);
-    if (deliver_text(*p.desktop, p.delivery, &c, 1, p.shared->config.use_ctrl_v_paste_key))
+    if (deliver_text(*p.desktop, p.delivery, &c, 1, paste_setting(p)))
       return swallow(p, s);
   }
   if (!k.packet() && resend_key(*p.desktop, p.delivery, k)) return 1;
@@ -149,7 +155,7 @@ void commit_composition(HookProcess& p) {
 void give_up_composition(HookProcess& p) {
   if (p.composition.empty()) return;
   if (!deliver_text(*p.desktop, p.delivery, p.composition.c_str(), p.composition.length(),
-                    p.shared->config.use_ctrl_v_paste_key))
+                    paste_setting(p)))
     p.desktop->beep();
   end_composition(p);
   if (p.desktop->application_answers())
@@ -319,6 +325,8 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
       shift_tap(p.taps, p.keyboard, k);
       if (!k.up) p.list_unseen = false;
     }
+    // Such a key begins no word: the word a caret came too late for ends.
+    if (!k.up && !is_modifier_key(k.vk)) p.letter_passed = false;
     return pass_key(p, s);
   }
 
@@ -379,11 +387,27 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
     return 1;
   }
   // Letters are held only where text is typed: not on a button, a list or
-  // in a menu.
-  if (!focus.typing_into_text) {
+  // in a menu. The word held so far goes out by its own control's paste
+  // key, before the caret found now replaces it.
+  CaretChoice caret = choose_caret(d, p.accessible, focus, p.composition.empty() ? nullptr : &p.caret);
+  if (caret.from == CaretFrom::accessible && p.composition.empty() && p.letter_passed) {
+    caret.from = CaretFrom::none;
+  }
+  if (caret.from == CaretFrom::none) {
     give_up_composition(p);
+    p.caret = caret;
+    if (!k.up && !is_modifier_key(k.vk)) {
+      // Read of the layout only where a caret of the control's own can come.
+      int ch = kNoChar;
+      p.letter_passed = !focus.system_caret && focus.accessible_askable && !focus.in_menu &&
+                        !down(p.keyboard, vk::kControl) && !down(p.keyboard, vk::kMenu) &&
+                        key_types(p, s, p.keyboard, &ch) == 1 && chartype_is_word(shared, ch) &&
+                        printable(ch);
+    }
     return pass_key(p, s);
   }
+  p.caret = caret;
+  if (!k.up && !is_modifier_key(k.vk)) p.letter_passed = false;
 
   // The candidates point into the temporary dictionary's view: when another
   // process has edited the file meanwhile, their bytes have moved, so they
@@ -578,6 +602,9 @@ void button_pressed(HookProcess& p) noexcept {
   // sent now: what was typed before it goes in directly, at its place.
   deliver_held_now(p);
   p.after_neither = false;
+  // It may also move the focus into a field that publishes its caret.
+  forget_accessible_answers(p.accessible);
+  p.letter_passed = false;
 }
 
 void end_composition(HookProcess& p) {
@@ -617,7 +644,7 @@ void learn_pending_word(HookProcess& p) {
 
 void commit(HookProcess& p, const char* text, uint32_t length) {
   // Text that could go out neither way is not lost silently.
-  if (!deliver_text(*p.desktop, p.delivery, text, length, p.shared->config.use_ctrl_v_paste_key))
+  if (!deliver_text(*p.desktop, p.delivery, text, length, paste_setting(p)))
     p.desktop->beep();
   end_composition(p);
   hide_popups(p, pastes_text(p));
@@ -639,7 +666,7 @@ void choose_candidate(HookProcess& p, uint32_t row) {
   recent_add(p.recent, c.key(), c.key_len);
   const std::string text = fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len, p.cases);
   if (!deliver_text(*p.desktop, p.delivery, text.data(), static_cast<uint32_t>(text.size()),
-                    p.shared->config.use_ctrl_v_paste_key))
+                    paste_setting(p)))
     p.desktop->beep();
   hide_popups(p, pastes_text(p));
   end_composition(p);

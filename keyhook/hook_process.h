@@ -8,6 +8,7 @@
 #include "common/hook_data.h"
 #include "dictdb/dict_set.h"
 #include "keyhook/candidate_list.h"
+#include "keyhook/caret_source.h"
 #include "keyhook/case_map.h"
 #include "keyhook/composition.h"
 #include "keyhook/deliver.h"
@@ -47,6 +48,15 @@ struct HookProcess {
   // saw. A digest, not a copy, since every typed letter shows the list.
   uint64_t shown = 0;
   bool list_unseen = false;  // changed under the popups since a key acted on it
+  // The caret the last keystroke that reached the window's questions found
+  // (the held word's, while one is held): the popups go there and the
+  // paste key suits its control.
+  CaretChoice caret;
+  AccessibleMemory accessible;
+  // A letter went on untouched at the last key asked about, for want of a
+  // caret: a caret the control publishes from the next key on would take
+  // the rest of that word for one.
+  bool letter_passed = false;
   // The foreground window at this program's last keystroke.
   uint32_t last_foreground = 0;
   // The keys are another process's, handled in this thread (a 64-bit

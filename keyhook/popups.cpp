@@ -6,6 +6,7 @@
 #include "common/cand_title.h"
 #include "common/exchange_layout.h"
 #include "common/messages.h"
+#include "keyhook/caret_source.h"
 #include "keyhook/library.h"
 #include "keyhook/visible_breaks.h"
 
@@ -217,7 +218,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
   Size typed;
   if (!d.text_extent(dc, comp.c_str(), static_cast<int32_t>(comp.length()), &typed)) return 0;
   Point caret;
-  if (!d.caret_screen_pos(&caret)) return 0;
+  if (!caret_point(d, p.caret, &caret)) return 0;
   int32_t cx = caret.x;
   const int32_t cy = caret.y;
 

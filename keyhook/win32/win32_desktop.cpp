@@ -110,10 +110,13 @@ FocusFacts Win32Desktop::focus_facts() {
   kept_info_by_ = GetCurrentThreadId();
   kept_info_tick_ = GetTickCount();
   const DWORD menus = GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
-  facts.typing_into_text = info.hwndCaret != nullptr && (info.flags & menus) == 0;
+  facts.system_caret = info.hwndCaret != nullptr;
+  facts.in_menu = (info.flags & menus) != 0;
   HWND focus = info.hwndFocus;
   if (!focus) return facts;
   last_focus_ = focus;
+  facts.focus = from_hwnd(focus);
+  facts.accessible_askable = !facts.system_caret && accessible_askable(focus);
   char cls[16];
   if (GetClassNameA(focus, cls, sizeof cls) <= 0) return facts;
   // Class names compare without regard to case, letter by ASCII letter.

@@ -48,6 +48,9 @@ class Win32Desktop final : public Desktop {
   void release_dc(uint32_t hwnd, DeviceContext dc) override;
   bool text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) override;
   bool caret_screen_pos(Point* out) override;
+  // In accessible_caret.cpp.
+  AccessibleAnswer accessible_caret(uint32_t focus, Rect* out) override;
+  uint32_t tick_ms() override;
   bool screen_size(Size* out) override;
   int32_t system_metric(Metric m) override;
   bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h, bool show,
@@ -63,6 +66,8 @@ class Win32Desktop final : public Desktop {
  private:
   DWORD keyboard_thread() const;
   HWND focus_window() const;
+  // Whether the control's accessible caret may be asked from this call.
+  bool accessible_askable(HWND focus) const;
   // The focus, or while none the control that had it last.
   HWND typing_window() const;
   // Whether a handle read from the shared record names the application's

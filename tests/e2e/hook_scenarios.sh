@@ -58,6 +58,60 @@ case_alt_tap_regathers() {
   expect_text "The"
 }
 
+# A control that draws its own caret and publishes it as its accessible
+# caret: letters are held, the popups sit at the caret it reports, and the
+# chosen word comes by Ctrl+V (it knows no Shift+Insert; a word it did not
+# read would be typed after three seconds, so the paste is read from its log).
+e2e_case own_caret_completes
+case_own_caret_completes() {
+  prepare own_caret_completes hello help
+  start_host || return 1
+  start_target target --own-caret --caret-log "$(winpath "$work/caret.log")" || return 1
+  type_text "hel"
+  wait_log "CAND_PAINT sel=0 rows=1:hello|2:help" || return 1
+  text_now "" || return 1
+  local caret x y w h r left top n=50
+  caret=$(grep -E '^[0-9-]+ [0-9-]+ [0-9]+ [0-9]+$' "$work/caret.log" | tail -n 1)
+  read -r x y w h <<<"$caret"
+  [ -n "$h" ] || { fail "the control was never asked where its caret is"; return 1; }
+  note_check popup_at "$caret"
+  # Below the caret's top, by about a line, from its left edge.
+  while :; do
+    r=$(win rect "class:$kCompPopupClass") && read -r left top _ _ <<<"$r" &&
+      [ "$left" = "$x" ] && [ "$top" -gt "$y" ] && [ "$top" -le $((y + h + 24)) ] && break
+    n=$((n - 1))
+    [ "$n" -gt 0 ] || { fail "the popup is at $(show "$r"), not below the caret reported at $caret"; return 1; }
+    sleep 0.1
+  done
+  screenshot own_caret_completes
+  key ctrl+2
+  expect_text "help" || return 1
+  grep -qxF "pasted help" "$work/caret.log" || { fail "help did not come by the control's paste key"; return 1; }
+  type_text " there "
+  expect_text "help there " || return 1
+  wait_db has there
+}
+
+# The same control answering nothing for its caret: every key reaches it
+# untouched and nothing is held, shown or learnt.
+e2e_case own_caret_silent_passes
+case_own_caret_silent_passes() {
+  prepare own_caret_silent_passes hello help
+  start_host || return 1
+  start_target target --own-caret-silent || return 1
+  local m
+  m=$(log_mark)
+  type_text "hel"
+  expect_text "hel" || return 1
+  type_text "lo there"
+  expect_text "hello there" || return 1
+  no_log "COMP_PAINT" "$m" || return 1
+  no_log "CAND_PAINT" "$m" || return 1
+  type_text " "
+  expect_text "hello there " || return 1
+  wait_db lacks there
+}
+
 # What the simulated desktop models of the real system, checked there:
 # marks in the scan code, the paste key with Shift shown in the key state,
 # keys sent from the hook behind queued ones, swallowed keys and key state;

@@ -335,6 +335,8 @@ start_target() {
     (cd "$work" && exec "$loader" "$wordpad_exe" >>"$work/target.out" 2>&1) &
   else
     title=$target_title
+    # Its control that draws its own caret holds the text.
+    case " $* " in *" --own-caret"*) edit_class=WordlarkOwnCaret ;; esac
     (cd "$work" && exec wine "$bin/wordlark_target.exe" "$@" >>"$work/target.out" 2>&1) &
   fi
   target_pid=$!

@@ -275,7 +275,8 @@ void SimDesktop::insert_at_caret(const std::string& text) {
 void SimDesktop::apply_to_editor(uint8_t vk, uint32_t lparam) {
   const bool shift = is_down(vk::kShift), ctrl = is_down(vk::kControl), alt = is_down(vk::kMenu);
   const bool rich = focus.compare(0, 8, "RichEdit") == 0;
-  if ((vk == vk::kInsert && shift && !ctrl && !alt && !rich) || (vk == 'V' && ctrl && !alt)) {
+  const bool ctrl_v_only = rich || shift_insert_unknown;
+  if ((vk == vk::kInsert && shift && !ctrl && !alt && !ctrl_v_only) || (vk == 'V' && ctrl && !alt)) {
     trace.push_back("paste");
     if (late_reader)
       ++late_reads_;
@@ -531,7 +532,13 @@ bool SimDesktop::foreground_class(char* buf, int size, uint32_t* window) {
 
 FocusFacts SimDesktop::focus_facts() {
   ++window_questions;
-  return FocusFacts{password_focus, caret_window && !menu_mode};
+  FocusFacts f;
+  f.password = password_focus;
+  f.system_caret = caret_window;
+  f.in_menu = menu_mode;
+  f.focus = no_focus ? 0 : focus_id;
+  f.accessible_askable = f.focus && !caret_window && !focus_other_thread && !remote_thread;
+  return f;
 }
 
 bool SimDesktop::foreground_program(uint32_t, char* name, int size) {
@@ -762,6 +769,15 @@ bool SimDesktop::caret_screen_pos(Point* out) {
   if (!caret) return false;
   *out = *caret;
   return true;
+}
+
+AccessibleAnswer SimDesktop::accessible_caret(uint32_t asked, Rect* out) {
+  ++window_questions;
+  ++accessible_asks;
+  trace.push_back("accessible_caret");
+  if (asked != focus_id || no_focus) return AccessibleAnswer::no_answer;
+  if (accessible == AccessibleAnswer::shown) *out = accessible_rect;
+  return accessible;
 }
 
 bool SimDesktop::screen_size(Size* out) {

@@ -204,6 +204,24 @@ class SimDesktop : public Desktop {
   std::string typed_chars;      // what type_chars and send_chars handed over
   std::string focus = "Edit";   // the focused control's class
   bool caret_window = true;     // the focused thread has a caret window
+  // The focused control draws its own caret and publishes it as its
+  // accessible caret: what it answers, and where (screen coordinates).
+  // Such a control takes Ctrl+V but not Shift+Insert when shift_insert_unknown.
+  AccessibleAnswer accessible = AccessibleAnswer::none;
+  Rect accessible_rect{400, 220, 401, 236};
+  bool shift_insert_unknown = false;
+  uint32_t focus_id = 0x700;        // the focused control, as focus_facts numbers it
+  bool focus_other_thread = false;  // the focused control is another thread's
+  int accessible_asks = 0;
+  // A control that draws its own caret, shown at `where`: no caret window,
+  // Ctrl+V only.
+  void draw_own_caret(Rect where) {
+    caret_window = false;
+    accessible = AccessibleAnswer::shown;
+    accessible_rect = where;
+    shift_insert_unknown = true;
+  }
+  uint32_t clock_ms = 0;  // tick_ms; moved by the tests only
   bool menu_mode = false;
   uint32_t foreground_id = 1;
   // The application lends the clipboard as it does (app/core's loan): the
@@ -309,6 +327,8 @@ class SimDesktop : public Desktop {
   void release_dc(uint32_t hwnd, DeviceContext dc) override;
   bool text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) override;
   bool caret_screen_pos(Point* out) override;
+  AccessibleAnswer accessible_caret(uint32_t focus, Rect* out) override;
+  uint32_t tick_ms() override { return clock_ms; }
   bool screen_size(Size* out) override;
   int32_t system_metric(Metric m) override;
   bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h, bool show,
