@@ -107,11 +107,9 @@ class Desktop {
   // puts the user's clipboard back at once if nothing lent is still unread.
   virtual void clipboard_users_paste() = 0;
   // Hands the bytes to the focused window as typed characters, in order
-  // and past the keyboard hook, after the keystroke being handled. False
-  // when there is no window to take them.
-  virtual bool type_chars(const char* text, uint32_t length) = 0;
-  // The same, but taken by the window before this call returns (sent, not
-  // posted): ahead of anything still in the input queue.
+  // and past the keyboard hook, taken by the window before this call
+  // returns (sent, not posted): ahead of anything still in the input
+  // queue. False when there is no window to take them.
   virtual bool send_chars(const char* text, uint32_t length) = 0;
   // keybd_event with this scan code: the library's own keys carry a mark
   // in it that no keyboard sends.

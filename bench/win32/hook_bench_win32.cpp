@@ -238,7 +238,6 @@ class TimedDesktop final : public Desktop {
   int to_ascii(uint32_t v, uint32_t sc, const uint8_t s[256], uint8_t o[2]) override { TIMED("to_ascii", d_.to_ascii(v, sc, s, o)) }
   bool clipboard_offer(const char* t, uint32_t n) override { TIMED("clipboard", d_.clipboard_offer(t, n)) }
   void clipboard_users_paste() override { TIMED_VOID("users_paste", d_.clipboard_users_paste()) }
-  bool type_chars(const char* t, uint32_t n) override { TIMED("type_chars", d_.type_chars(t, n)) }
   bool send_chars(const char* t, uint32_t n) override { TIMED("send_chars", d_.send_chars(t, n)) }
   bool application_answers() override { TIMED("application_answers", d_.application_answers()) }
   void send_key(uint8_t v, uint8_t sc, uint32_t f) override { TIMED_VOID("send_key", d_.send_key(v, sc, f)) }

@@ -289,17 +289,6 @@ bool Win32Desktop::focus_class(char* buf, int size) {
 
 uint32_t Win32Desktop::foreground_window() { return from_hwnd(GetForegroundWindow()); }
 
-bool Win32Desktop::type_chars(const char* text, uint32_t length) {
-  // The hook runs in the thread that owns the focus; characters posted to
-  // it come before the current keystroke's own and pass no keyboard hook.
-  forget_thread_info();
-  HWND focus = focus_window();
-  if (!focus) return false;
-  for (uint32_t i = 0; i < length; ++i)
-    if (!PostMessageA(focus, WM_CHAR, static_cast<unsigned char>(text[i]), 1)) return false;
-  return true;
-}
-
 void Win32Desktop::send_key(uint8_t vk, uint8_t scan, uint32_t flags) {
   forget_thread_info();
   keybd_event(vk, scan, flags, 0);

@@ -33,7 +33,6 @@ class Win32Desktop final : public Desktop {
   int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;
   bool clipboard_offer(const char* text, uint32_t length) override;
   void clipboard_users_paste() override;
-  bool type_chars(const char* text, uint32_t length) override;
   bool send_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint8_t scan, uint32_t flags) override;
   void send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifiers[9]) override;

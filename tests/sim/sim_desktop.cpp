@@ -593,16 +593,6 @@ void SimDesktop::user_copies(const std::string& text, std::map<uint32_t, std::st
   ++clipboard_seq;
 }
 
-bool SimDesktop::type_chars(const char* text, uint32_t length) {
-  trace.push_back("type_chars");
-  if (no_focus) return false;
-  // Posted characters reach the editor right after the keystroke being
-  // handled, before anything else waiting.
-  typed_chars.append(text, length);
-  insert_at_caret(std::string(text, length));
-  return true;
-}
-
 bool SimDesktop::send_chars(const char* text, uint32_t length) {
   trace.push_back("send_chars");
   if (no_focus) return false;

@@ -200,8 +200,8 @@ class SimDesktop : public Desktop {
   // Another program writes the clipboard.
   void user_copies(const std::string& text, std::map<uint32_t, std::string> other = {});
   bool clipboard_busy = false;  // another program keeps it open
-  bool no_focus = false;        // type_chars finds no window
-  std::string typed_chars;      // what type_chars and send_chars handed over
+  bool no_focus = false;        // send_chars finds no window
+  std::string typed_chars;      // what send_chars handed over
   std::string focus = "Edit";   // the focused control's class
   bool caret_window = true;     // the focused thread has a caret window
   // The focused control draws its own caret and publishes it as its
@@ -312,7 +312,6 @@ class SimDesktop : public Desktop {
   int to_ascii(uint32_t vk, uint32_t scan, const uint8_t state[256], uint8_t out[2]) override;
   bool clipboard_offer(const char* text, uint32_t length) override;
   void clipboard_users_paste() override;
-  bool type_chars(const char* text, uint32_t length) override;
   bool send_chars(const char* text, uint32_t length) override;
   void send_key(uint8_t vk, uint8_t scan, uint32_t flags) override;
   void send_key_now(uint8_t vk, uint32_t flags, const uint8_t modifiers[9]) override;

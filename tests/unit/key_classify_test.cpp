@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "stub_desktop.h"
 
 namespace wordlark {
 namespace {
