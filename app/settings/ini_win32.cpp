@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "app/settings/settings_store.h"
+
 namespace wordlark {
 
 int PrivateProfileIni::get_int(const char* section, const char* key, int default_value) const {
@@ -24,5 +26,7 @@ void PrivateProfileIni::write_string(const char* section, const char* key, const
 std::unique_ptr<IniFile> open_private_profile_ini(const char* path) {
   return std::make_unique<PrivateProfileIni>(path ? path : "");
 }
+
+IniOpener platform_ini_opener() { return open_private_profile_ini; }
 
 }  // namespace wordlark

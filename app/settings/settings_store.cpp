@@ -10,9 +10,6 @@
 #include "app/settings/settings_keys.h"
 #include "dictdb/dict_set.h"
 #include "platform/file_map.h"
-#ifdef _WIN32
-#include "app/settings/ini_win32.h"
-#endif
 
 namespace wordlark {
 namespace {
@@ -41,14 +38,6 @@ bool ensure_file(const char* path) {
 }
 
 }  // namespace
-
-IniOpener platform_ini_opener() {
-#ifdef _WIN32
-  return open_private_profile_ini;
-#else
-  return open_portable_ini;
-#endif
-}
 
 SettingsStore::SettingsStore(HookLibrary& library, IniOpener open_ini)
     : library_(library), open_ini_(std::move(open_ini)) {}
