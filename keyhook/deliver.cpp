@@ -6,6 +6,7 @@
 
 namespace wordlark {
 
+static_assert(kShiftEntry == 0 && kControlEntry == 3 && kMenuEntry == 6);
 const uint8_t kModifierEntries[9] = {vk::kShift,   vk::kLShift,   vk::kRShift,
                                      vk::kControl, vk::kLControl, vk::kRControl,
                                      vk::kMenu,    vk::kLMenu,    vk::kRMenu};
@@ -15,7 +16,8 @@ void take_modifiers(const uint8_t state[256], uint8_t out[9]) {
 }
 
 bool pastes(uint8_t vk, const uint8_t modifiers[9]) {
-  const bool shift = modifiers[0] & 0x80, ctrl = modifiers[3] & 0x80, alt = modifiers[6] & 0x80;
+  const bool shift = modifiers[kShiftEntry] & 0x80, ctrl = modifiers[kControlEntry] & 0x80,
+             alt = modifiers[kMenuEntry] & 0x80;
   if (alt) return false;
   return (vk == 'V' && ctrl) || (vk == vk::kInsert && shift && !ctrl);
 }

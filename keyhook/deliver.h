@@ -74,6 +74,8 @@ struct DeliveryState {
 
 // The entries VK_SHIFT, VK_LSHIFT, VK_RSHIFT, then Ctrl's and Alt's.
 extern const uint8_t kModifierEntries[9];
+// Where each modifier's generic entry stands in that order.
+constexpr int kShiftEntry = 0, kControlEntry = 3, kMenuEntry = 6;
 // Copies the modifier entries of a keyboard state.
 void take_modifiers(const uint8_t state[256], uint8_t out[9]);
 // The thread's state shows the user's own modifiers again.

@@ -132,7 +132,7 @@ void remember_shown(HookProcess& p) {
     h = digest(h, c.key(), c.key_len);
     h = c.value() ? digest(h, c.value(), c.value_len) : digest(h, "", 0);
   }
-  p.shown = h;
+  p.shown_digest = h;
 }
 
 int show(HookProcess& p) {
@@ -417,10 +417,10 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   // nothing: the user sees the new rows first.
   if (!p.composition.empty() &&
       (dict_is_stale(&p.dicts.temp) || dict_edits(&p.dicts.temp) != p.gathered_at_edit)) {
-    const uint64_t before = p.shown;
+    const uint64_t before = p.shown_digest;
     gather(p);
     remember_shown(p);
-    if (p.shown != before) {
+    if (p.shown_digest != before) {
       show(p);
       p.list_unseen = true;
     }

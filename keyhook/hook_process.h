@@ -46,7 +46,7 @@ struct HookProcess {
   // A digest of what the candidate popup showed last (the current index,
   // each row's key and value): a choice is made only from a list the user
   // saw. A digest, not a copy, since every typed letter shows the list.
-  uint64_t shown = 0;
+  uint64_t shown_digest = 0;
   bool list_unseen = false;  // changed under the popups since a key acted on it
   // The caret the last keystroke that reached the window's questions found
   // (the held word's, while one is held): the popups go there and the
