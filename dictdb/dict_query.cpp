@@ -30,24 +30,18 @@ inline uint8_t fold(uint8_t c) {
 // wants no more. A pointer, not an offset, runs from record to record: the
 // chain from one record's lengths to the next is what the loop waits on,
 // and the tests beside it are few. `want` is folded in the folding walk.
-// Records are taken only where they begin below `to`.
 template <WalkMode Mode>
-inline uint32_t walk_short(const uint8_t* base, uint32_t size, uint32_t offset, uint32_t to,
-                           const uint8_t* want, uint32_t prefix_len, RecordSink* sink,
-                           uint32_t* count) {
+inline uint32_t walk_short(const uint8_t* base, uint32_t size, uint32_t offset, const uint8_t* want,
+                           uint32_t prefix_len, RecordSink* sink, uint32_t* count) {
   constexpr bool folded = Mode == WalkMode::folded_prefix;
   const uint8_t* p = base + offset;
-  // Records start below `to`, and every byte they can reach lies inside
-  // the view: one test a record for both.
-  const uint32_t reach_limit =
-      size >= detail::kShortRecordReach ? size - detail::kShortRecordReach + 1 : 0;
-  const uint8_t* const limit = base + (to < reach_limit ? to : reach_limit);
+  const uint8_t* const end = base + size;
   const uint8_t first = folded ? fold(want[0]) : want[0];
   // Folded, a letter matches itself in either case, so one OR decides; any
   // other byte matches only itself.
   const uint8_t either_case = folded && first >= 'a' && first <= 'z' ? 0x20 : 0;
   uint32_t k = 0, v = 0, key_at = 0, value_at = 0;
-  while (p < limit && p[0] == kRecordMarker) {
+  while (end - p >= detail::kShortRecordReach && p[0] == kRecordMarker) {
     if (!detail::read_short_length(p + 1, &k, &key_at)) break;
     const uint8_t* key = p + 1 + key_at;
     const bool value_shaped = detail::read_short_length(key + k + 1, &v, &value_at);
@@ -78,16 +72,16 @@ inline uint32_t walk_short(const uint8_t* base, uint32_t size, uint32_t offset, 
   return static_cast<uint32_t>(p - base);
 }
 
-// The walk's inner loop, one per mode: from `offset`, over the records
-// that begin below `to`.
+// The walk's inner loop, one per mode.
 template <WalkMode Mode>
-detail::WalkStop walk(const DictFile* d, const char* prefix, uint32_t prefix_len, RecordSink* sink,
-                      PrefixPredicate predicate, uint32_t offset, uint32_t to, uint32_t* taken) {
-  using detail::WalkEnd;
+uint32_t walk(const DictFile* d, const char* prefix, uint32_t prefix_len, RecordSink* sink,
+              PrefixPredicate predicate) {
   constexpr bool by_prefix = Mode == WalkMode::exact_prefix || Mode == WalkMode::folded_prefix;
   constexpr bool folded = Mode == WalkMode::folded_prefix;
   const uint8_t* base = d->base;
   const uint32_t size = d->size;
+  uint32_t offset = dict_first_record_offset(base, size);
+  if (offset == kNoOffset) return 0;
 
   uint8_t folded_prefix[256];
   const uint8_t* want = reinterpret_cast<const uint8_t*>(prefix);
@@ -97,22 +91,20 @@ detail::WalkStop walk(const DictFile* d, const char* prefix, uint32_t prefix_len
   }
   const bool fold_on_the_fly = folded && prefix_len > sizeof(folded_prefix);
 
-  uint32_t& count = *taken;
+  uint32_t count = 0;
   DictRecord rec;
   for (;;) {
     if (by_prefix) {
-      offset = walk_short<Mode>(base, size, offset, to, want, prefix_len, sink, &count);
-      if (offset == kNoOffset) return {WalkEnd::sink_done};
+      offset = walk_short<Mode>(base, size, offset, want, prefix_len, sink, &count);
+      if (offset == kNoOffset) return count;
     }
     // Usually the next byte is the marker; anything else is passed over.
-    if (offset >= size) return {WalkEnd::last_record};
-    if (offset >= to) return {WalkEnd::goes_on, offset};
+    if (offset >= size) return count;
     if (base[offset] != kRecordMarker) {
       offset = dict_record_at(base, size, offset);
-      if (offset == kNoOffset) return {WalkEnd::last_record};
-      if (offset >= to) return {WalkEnd::goes_on, offset};
+      if (offset == kNoOffset) return count;
     }
-    if (!detail::parse_at(base + offset, base + size, &rec)) return {WalkEnd::broken};
+    if (!detail::parse_at(base + offset, base + size, &rec)) return 0;
 
     bool match = true;
     if (by_prefix) {
@@ -137,10 +129,10 @@ detail::WalkStop walk(const DictFile* d, const char* prefix, uint32_t prefix_len
       match = predicate(prefix, rec.key) == 0;
     }
     if (match) {
-      if (!sink->add(rec)) return {WalkEnd::sink_done};
+      if (!sink->add(rec)) return count;
       ++count;
     }
-    if (rec.value_len == 0) return {WalkEnd::broken};
+    if (rec.value_len == 0) return 0;
     offset += rec.size;
   }
 }
@@ -161,37 +153,20 @@ int prefix_match_case(const char* prefix, const char* key) {
   return 0;
 }
 
-namespace detail {
-
-bool walk_allowed(const DictFile* d, const char* prefix, RecordSink** sink) {
-  if (!d) return false;
-  if (!*sink) *sink = d->default_sink;
-  return *sink && dict_is_open(d) && prefix && *prefix && d->base &&
-         std::strlen(prefix) <= 0xFFFFFFFFu;
-}
-
-WalkStop walk_from(const DictFile* d, const char* prefix, RecordSink* sink,
-                   PrefixPredicate predicate, uint32_t from, uint32_t to, uint32_t* taken) {
-  const auto n = static_cast<uint32_t>(std::strlen(prefix));
-  if (!predicate) return walk<WalkMode::every_key>(d, prefix, n, sink, predicate, from, to, taken);
-  if (predicate == &prefix_match_case)
-    return walk<WalkMode::exact_prefix>(d, prefix, n, sink, predicate, from, to, taken);
-  if (predicate == &prefix_match_nocase)
-    return walk<WalkMode::folded_prefix>(d, prefix, n, sink, predicate, from, to, taken);
-  return walk<WalkMode::predicate>(d, prefix, n, sink, predicate, from, to, taken);
-}
-
-}  // namespace detail
-
 uint32_t dict_enumerate(const DictFile* d, const char* prefix, RecordSink* sink,
                         PrefixPredicate predicate) {
-  if (!detail::walk_allowed(d, prefix, &sink)) return 0;
-  const uint32_t first = dict_first_record_offset(d->base, d->size);
-  if (first == kNoOffset) return 0;
-  uint32_t count = 0;
-  const detail::WalkStop stop =
-      detail::walk_from(d, prefix, sink, predicate, first, d->size, &count);
-  return stop.end == detail::WalkEnd::broken ? 0 : count;
+  if (!d) return 0;
+  if (!sink) sink = d->default_sink;
+  if (!sink || !dict_is_open(d) || !prefix || !*prefix || !d->base) return 0;
+  const size_t prefix_len = std::strlen(prefix);
+  if (prefix_len > 0xFFFFFFFFu) return 0;
+  const uint32_t n = static_cast<uint32_t>(prefix_len);
+  if (!predicate) return walk<WalkMode::every_key>(d, prefix, n, sink, predicate);
+  if (predicate == &prefix_match_case)
+    return walk<WalkMode::exact_prefix>(d, prefix, n, sink, predicate);
+  if (predicate == &prefix_match_nocase)
+    return walk<WalkMode::folded_prefix>(d, prefix, n, sink, predicate);
+  return walk<WalkMode::predicate>(d, prefix, n, sink, predicate);
 }
 
 int compare_texts(const char* a, uint32_t a_len, const char* b, uint32_t b_len) {

@@ -30,25 +30,6 @@ uint32_t dict_enumerate(const DictFile* d, const char* prefix, RecordSink* sink,
 int64_t dict_insert(DictFile* d, const char* key, const char* value);
 
 namespace detail {
-// How a walk over part of the records ended.
-enum class WalkEnd : uint8_t {
-  goes_on,      // the next record begins at or past the part's end, at `at`
-  last_record,  // no record follows (the view's end, or a 0xCC where one would begin)
-  broken,       // bytes that are no record, or a record with an empty value: the walk ends
-  sink_done,    // the sink wanted no more
-};
-struct WalkStop {
-  WalkEnd end;
-  uint32_t at = 0;
-};
-// dict_enumerate's checks of its arguments; the default sink put in *sink.
-bool walk_allowed(const DictFile* d, const char* prefix, RecordSink** sink);
-// dict_enumerate's walk from `from` (where it stands there: a record, or
-// bytes it passes over to the next 0x01), over the records that begin
-// below `to`; *taken counts the records the sink took. The arguments must
-// have passed walk_allowed.
-WalkStop walk_from(const DictFile* d, const char* prefix, RecordSink* sink,
-                   PrefixPredicate predicate, uint32_t from, uint32_t to, uint32_t* taken);
 // dict_insert's checks of the texts (their lengths into kl and vl).
 bool insert_texts_valid(const DictFile* d, const char* key, const char* value, uint32_t* kl,
                         uint32_t* vl);
