@@ -97,12 +97,18 @@ TEST(RefreshPopups, TheTitleLineIsMeasuredAsTheApplicationPaintsIt) {
   EXPECT_EQ(2 * kLine + kBorder, unmeasured.shared.cand_placement.height) << "no title line";
 }
 
-TEST(RefreshPopups, AtTheRightEdgeTheTextEndsAtTheScreenEdge) {
+// The whole popup, its margin and frame too, ends at the screen's edge;
+// the candidates under it likewise.
+TEST(RefreshPopups, AtTheRightEdgeThePopupsEndAtTheScreenEdge) {
   SimWorld w(words({"abcdef"}));
   ASSERT_TRUE(w.start());
   w.desktop.caret = Point{1010, 100};
   w.desktop.type("a");
-  EXPECT_EQ(1024 - width_of("abcdef"), w.shared.comp_placement.left);
+  const CompPlacement& c = w.shared.comp_placement;
+  EXPECT_EQ(width_of("abcdef") + width_of("__") + kBorder, c.width);
+  EXPECT_EQ(1024, c.left + c.width);
+  const CandPlacement& cand = w.shared.cand_placement;
+  EXPECT_EQ(1024, cand.left + cand.width) << "the title line sets its width";
 
   SimWorld wide(words({std::string(200, 'a')}));  // wider than the screen: not moved
   ASSERT_TRUE(wide.start());

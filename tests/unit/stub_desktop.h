@@ -44,12 +44,12 @@ class StubDesktop final : public Desktop {
   intptr_t send_message(uint32_t, uint32_t, uintptr_t, intptr_t) override { return 0; }
   void beep() override {}
 
-  DeviceContext get_dc(uint32_t) override { return 0; }
+  DeviceContext get_dc(uint32_t, uint32_t) override { return 0; }
   void release_dc(uint32_t, DeviceContext) override {}
   bool text_extent(DeviceContext, const char*, int32_t, Size*) override { return false; }
   bool caret_screen_pos(Point*) override { return false; }
-  bool screen_size(Size*) override { return false; }
-  int32_t system_metric(Metric) override { return 0; }
+  bool monitor_at(Point, MonitorArea*) override { return false; }
+  int32_t system_metric(Metric, uint32_t) override { return 0; }
   bool move_window(uint32_t, int32_t, int32_t, int32_t, int32_t, bool, bool) override {
     return false;
   }
