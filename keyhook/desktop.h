@@ -37,6 +37,14 @@ struct Rect {
   int32_t left, top, right, bottom;
 };
 
+// The monitor a point is on, in physical pixels: all of it, the part that
+// windows may use (without the taskbar), and its DPI (96 at 100 %).
+struct MonitorArea {
+  Rect area;
+  Rect work;
+  uint32_t dpi;
+};
+
 // A named block of shared memory: the real size of the view, which may be
 // smaller than asked when another holder created the name first.
 struct SharedBlock {
@@ -143,11 +151,22 @@ class Desktop {
   virtual void beep() = 0;
 
   // A device context that measures text as the popup `hwnd` paints it
-  // (its font); 0 when the popup is not ours.
-  virtual DeviceContext get_dc(uint32_t hwnd) = 0;
+  // with the font for `dpi` (the application paints with the DPI the paint
+  // message carries); 0 when the popup is not ours.
+  virtual DeviceContext get_dc(uint32_t hwnd, uint32_t dpi) = 0;
   virtual void release_dc(uint32_t hwnd, DeviceContext dc) = 0;
   virtual bool text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) = 0;
-  // The caret of the foreground window's thread, in screen coordinates.
+
+  // Screen coordinates come in two kinds: the thread's own (a program that
+  // is not DPI aware sees a 150 % monitor as if it were 100 %) and the
+  // physical pixels the application's popups live in. Between begin and
+  // end the thread takes physical pixels; end restores what begin returned.
+  // Nothing that can run the thread's own code (a sent message) goes
+  // between them.
+  virtual intptr_t physical_pixels_begin() { return 0; }
+  virtual void physical_pixels_end(intptr_t previous) {}
+  // The caret of the foreground window's thread, in screen coordinates of
+  // the thread's own kind (asked outside physical pixels).
   virtual bool caret_screen_pos(Point* out) = 0;
   // The caret the control `focus` (as FocusFacts numbers it) publishes as
   // its accessible object, with its rectangle on the screen.
@@ -158,15 +177,21 @@ class Desktop {
   }
   // Milliseconds on a clock that wraps, for how long an answer holds.
   virtual uint32_t tick_ms() { return 0; }
-  // HORZRES and VERTRES of the "DISPLAY" device.
-  virtual bool screen_size(Size* out) = 0;
-  virtual int32_t system_metric(Metric m) = 0;
-  // Places a popup; with `show`, a hidden one is also shown on top, not
-  // activated, in the same change (the paint that follows then shows it
-  // already there). `known`: the caller knows the popup is elsewhere and
-  // whether it is shown (it placed it last), so the window is not asked.
+  // A point in the thread's own coordinates as physical pixels (asked
+  // outside physical pixels: the thread's own kind is what converts).
+  virtual bool to_physical(Point* p) { return true; }
+  // The monitor nearest the point (asked in physical pixels).
+  virtual bool monitor_at(Point p, MonitorArea* out) = 0;
+  // A system metric at this DPI.
+  virtual int32_t system_metric(Metric m, uint32_t dpi) = 0;
+  // Places a popup (in physical pixels); with `show`, a hidden one is also
+  // shown on top, not activated, in the same change (the paint that follows
+  // then shows it already there). `known`: the caller knows the popup is
+  // elsewhere and whether it is shown (it placed it last), so the window is
+  // not asked.
   virtual bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h,
                            bool show, bool known) = 0;
+  // In physical pixels.
   virtual bool window_rect(uint32_t hwnd, Rect* out) = 0;
 
   // Page-file-backed named shared memory: create (read/write) and close.

@@ -43,13 +43,17 @@ struct PopupMemory {
   uintptr_t index = 0;
   intptr_t count = 0;
 
-  // The screen, read again only when the shared display serial moves.
-  bool screen_known = false;
-  uint32_t screen_serial = 0;
-  Size screen{};
+  // The DPI the popups' texts were last measured at (they are painted at it).
+  uint32_t painted_dpi = 0;
+
+  // The caret's monitor, asked again when the caret leaves it or the shared
+  // display serial moves.
+  bool monitor_known = false;
+  uint32_t monitor_serial = 0;
+  MonitorArea monitor{};
 };
 
-// Forgets what the popups were taken to show (not the buffers nor the screen).
+// Forgets what the popups were taken to show (not the buffers nor the monitor).
 inline void forget_shown(PopupMemory* m) {
   for (bool& p : m->placed) p = false;
   m->comp_shown = m->cand_shown = m->tips_shown = false;

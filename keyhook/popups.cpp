@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "common/cand_title.h"
+#include "common/dpi_scale.h"
 #include "common/exchange_layout.h"
 #include "common/messages.h"
 #include "keyhook/caret_source.h"
 #include "keyhook/library.h"
+#include "keyhook/popup_geometry.h"
 #include "keyhook/visible_breaks.h"
 
 namespace wordlark {
@@ -27,12 +29,44 @@ void append_cut(std::string* out, const char* text, uint32_t len, int32_t max_le
   }
 }
 
-int32_t border_x(Desktop& d) {
-  return 2 * (d.system_metric(Metric::cx_edge) + d.system_metric(Metric::cx_dlgframe));
+int32_t border_x(Desktop& d, uint32_t dpi) {
+  return 2 * (d.system_metric(Metric::cx_edge, dpi) + d.system_metric(Metric::cx_dlgframe, dpi));
 }
-int32_t border_y(Desktop& d) {
-  return 2 * (d.system_metric(Metric::cy_edge) + d.system_metric(Metric::cy_dlgframe));
+int32_t border_y(Desktop& d, uint32_t dpi) {
+  return 2 * (d.system_metric(Metric::cy_edge, dpi) + d.system_metric(Metric::cy_dlgframe, dpi));
 }
+
+// The thread takes physical pixels while this lives, and its own kind of
+// coordinates again after, on every path out.
+class PhysicalPixels {
+ public:
+  explicit PhysicalPixels(Desktop& d) : d_(d), previous_(d.physical_pixels_begin()) {}
+  ~PhysicalPixels() { d_.physical_pixels_end(previous_); }
+  PhysicalPixels(const PhysicalPixels&) = delete;
+  PhysicalPixels& operator=(const PhysicalPixels&) = delete;
+
+ private:
+  Desktop& d_;
+  intptr_t previous_;
+};
+
+// The popup's device context for one refresh, released on every path out.
+class MeasureDc {
+ public:
+  MeasureDc(Desktop& d, uint32_t popup, uint32_t dpi)
+      : d_(d), popup_(popup), dc_(d.get_dc(popup, dpi)) {}
+  ~MeasureDc() {
+    if (dc_) d_.release_dc(popup_, dc_);
+  }
+  MeasureDc(const MeasureDc&) = delete;
+  MeasureDc& operator=(const MeasureDc&) = delete;
+  DeviceContext get() const { return dc_; }
+
+ private:
+  Desktop& d_;
+  uint32_t popup_;
+  DeviceContext dc_;
+};
 
 constexpr const char* kBufferNames[kBufferCount] = {kCompBufferName, kCandBufferName,
                                                      kTipBufferName};
@@ -151,7 +185,11 @@ class Recall {
     // Placed by this memory and trusted: it is elsewhere, and shown or not
     // as remembered.
     const bool known = trust_ && m_.placed[slot];
-    const bool ok = p_.desktop->move_window(hwnd, x, y, w, h, show, known);
+    bool ok = false;
+    {
+      PhysicalPixels physical(*p_.desktop);
+      ok = p_.desktop->move_window(hwnd, x, y, w, h, show, known);
+    }
     m_.placed[slot] = ok;
     shown_by_move_[slot] = ok && show;
     had = want;
@@ -192,22 +230,34 @@ class Recall {
   bool shown_by_move_[kPopupCount] = {};
 };
 
-// The screen's size: read from the display only when it can have changed.
-bool screen_size(HookProcess& p, Size* out) {
+bool contains(const Rect& r, Point p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// The caret's monitor: asked again only when the caret leaves the one
+// known or the display can have changed (asking is slow on some systems).
+bool monitor_of(HookProcess& p, Point caret, MonitorArea* out) {
   PopupMemory& m = p.popups;
   const uint32_t serial = p.shared->display_serial;
-  if (m.savings && m.screen_known && m.screen_serial == serial) {
-    *out = m.screen;
+  if (m.savings && m.monitor_known && m.monitor_serial == serial &&
+      contains(m.monitor.area, caret)) {
+    *out = m.monitor;
     return true;
   }
-  if (!p.desktop->screen_size(out)) return false;
-  m.screen_known = true;
-  m.screen_serial = serial;
-  m.screen = *out;
+  bool found = false;
+  {
+    PhysicalPixels physical(*p.desktop);
+    found = p.desktop->monitor_at(caret, out);
+  }
+  if (!found) return false;
+  if (out->dpi == 0) out->dpi = kBaseDpi;
+  m.monitor_known = true;
+  m.monitor_serial = serial;
+  m.monitor = *out;
   return true;
 }
 
-int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
+int refresh_with(HookProcess& p, Recall& recall) {
   Desktop& d = *p.desktop;
   HookData& s = *p.shared;
   const Config& cfg = s.config;
@@ -215,68 +265,63 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
   const Composition& comp = p.composition;
   PopupMemory& m = recall.memory();
 
+  // The caret in physical pixels, where the popups live, and its monitor,
+  // whose DPI sizes the popups' text and frames. A published caret is in
+  // the program's own coordinates too, as the system's is.
+  Point caret;
+  if (!caret_point(d, p.caret, &caret) || !d.to_physical(&caret)) return 0;
+  MonitorArea monitor;
+  if (!monitor_of(p, caret, &monitor)) return 0;
+  const uint32_t dpi = monitor.dpi;
+  const bool same_dpi = m.painted_dpi == dpi;
+  m.painted_dpi = dpi;
+  MeasureDc measure(d, s.comp_popup, dpi);
+  const DeviceContext dc = measure.get();
+  if (!dc) return 0;
+
   Size typed;
   if (!d.text_extent(dc, comp.c_str(), static_cast<int32_t>(comp.length()), &typed)) return 0;
-  Point caret;
-  if (!caret_point(d, p.caret, &caret)) return 0;
-  int32_t cx = caret.x;
-  const int32_t cy = caret.y;
 
   const Candidate* cur = list.current();
   const bool has = cur != nullptr;
-  // The screen is read at most once a refresh: it does not change between
-  // the two places that need it, and reading it is slow on some systems.
-  Size screen{};
-  bool screen_known = false, screen_read = false;
-  auto read_screen = [&]() {
-    if (!screen_read) {
-      screen_known = screen_size(p, &screen);
-      screen_read = true;
-    }
-    return screen_known;
-  };
   const uint32_t start = list.page_start();
   const uint32_t row_count = list.page_end() - start;
-  int32_t content_width = 0, top = 0, side = kSideBelow;
-  if (!has) {
-    content_width = typed.cx;
-    top = cy + typed.cy;
-  } else {
+  int32_t content_width = typed.cx;
+  // Below the caret hang the composition and, with candidates, their rows
+  // and title line.
+  int32_t line_rows = 0;
+  if (has) {
     Size key;
     if (!d.text_extent(dc, cur->key(), static_cast<int32_t>(cur->key_len), &key)) return 0;
-    if (!read_screen()) return 0;
-    const uint32_t bottom = static_cast<uint32_t>(cy + typed.cy +
-                                                  static_cast<int32_t>(row_count + 1) * key.cy);
-    if (bottom > static_cast<uint32_t>(screen.cy)) {
-      side = kSideAbove;
-      top = cy - 2 * typed.cy;
-    } else {
-      top = cy + typed.cy;
-    }
     content_width = key.cx;
-  }
-
-  uint32_t anchor = 0;
-  if (cfg.fixed_windows) {
-    side = kSideBelow;
-    anchor = s.main_window;
-  } else {
-    if (read_screen() && cx + content_width > screen.cx && content_width < screen.cx)
-      cx = screen.cx - content_width;
+    line_rows = static_cast<int32_t>(row_count + 1) * key.cy + border_y(d, dpi);
   }
 
   // The composition popup.
   bool comp_moved = false;
+  int32_t side = kSideBelow;
+  uint32_t anchor = 0;
   {
     Size under;
     const int32_t margin = d.text_extent(dc, "__", 2, &under) ? under.cx : 0;
-    const int32_t w = content_width + margin + border_x(d);
-    const int32_t h = typed.cy + border_y(d);
-    int32_t x = cx, y = top;
-    Rect r;
-    if (anchor && d.window_rect(anchor, &r)) {
-      x = r.right;
-      y = r.top;
+    const int32_t w = content_width + margin + border_x(d, dpi);
+    const int32_t h = typed.cy + border_y(d, dpi);
+    const CompSpot spot = place_composition(caret, typed.cy, w, h, h + line_rows, monitor.work);
+    int32_t x = spot.x, y = spot.y;
+    side = spot.side;
+    if (cfg.fixed_windows) {
+      side = kSideBelow;
+      anchor = s.main_window;
+      Rect r;
+      bool beside = false;
+      {
+        PhysicalPixels physical(d);
+        beside = d.window_rect(anchor, &r);
+      }
+      if (beside) {
+        x = r.right;
+        y = r.top;
+      }
     }
     if (recall.move(s.comp_popup, kCompSlot, x, y, w, h, m.comp_shown, &comp_moved)) {
       s.comp_placement = CompPlacement{anchor, side, x, y, w, h};
@@ -295,7 +340,8 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
     OutgoingBuffer buf(d, m, s, kCompBuffer, comp_buffer_size(comp.length(), has, key_len));
     if (buf.usable() && comp_buffer_write(buf.data(), buf.size(), typed_span, has ? &rest : nullptr)) {
       std::string bytes = m.savings ? buf.bytes() : std::string();
-      recall.send(WM_COMP_PAINT, 0, 0, m.comp_shown && !comp_moved && bytes == m.comp_bytes);
+      recall.send(WM_COMP_PAINT, dpi, 0,
+                  m.comp_shown && !comp_moved && same_dpi && bytes == m.comp_bytes);
       m.comp_shown = true;
       m.comp_bytes.swap(bytes);
     } else {
@@ -354,12 +400,12 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
 
   CandPlacement& cp = s.cand_placement;
   cp.side = kSideRight;
-  cp.width = content_w + border_x(d);
-  cp.height = content_h + border_y(d);
+  cp.width = content_w + border_x(d, dpi);
+  cp.height = content_h + border_y(d, dpi);
   bool cand_moved = false;
   {
     const CompPlacement& comp_p = s.comp_placement;
-    const int32_t x = comp_p.left;
+    const int32_t x = anchor ? comp_p.left : keep_inside_x(comp_p.left, cp.width, monitor.work);
     const int32_t y = comp_p.side == kSideAbove ? comp_p.top - cp.height : comp_p.top + comp_p.height;
     if (recall.move(s.cand_popup, kCandSlot, x, y, cp.width, cp.height, m.cand_shown,
                     &cand_moved)) {
@@ -379,8 +425,8 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
                                                spans.data(), static_cast<int32_t>(row_count))) {
       std::string bytes = m.savings ? cand_buf.bytes() : std::string();
       // The title line is painted with the rows.
-      recall.send(WM_CAND_PAINT, 0, 0,
-                  m.cand_shown && same_title && !cand_moved && bytes == m.cand_bytes);
+      recall.send(WM_CAND_PAINT, dpi, 0,
+                  m.cand_shown && same_title && !cand_moved && same_dpi && bytes == m.cand_bytes);
       m.cand_shown = true;
       m.cand_bytes.swap(bytes);
     } else {
@@ -404,7 +450,8 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
     TipPlacement& tp = s.tip_placement[r];
     tp.width = tw;
     tp.height = row_height;
-    const int32_t x = cp.left + cp.width;
+    const int32_t x = anchor ? cp.left + cp.width
+                             : tip_x(cp.left, cp.left + cp.width, tw, monitor.work);
     const int32_t y = cp.top + static_cast<int32_t>(r) * row_height;
     bool moved = false;
     if (recall.move(s.tip_popup[r], kFirstTipSlot + static_cast<int>(r), x, y, tw, row_height,
@@ -419,7 +466,7 @@ int refresh_with_dc(HookProcess& p, DeviceContext dc, Recall& recall) {
                          rows_buffer_size(tip_spans.data(), static_cast<int32_t>(row_count)));
   if (tip_buf.usable() && rows_buffer_write(tip_buf.data(), tip_buf.size(), selected,
                                             tip_spans.data(), static_cast<int32_t>(row_count))) {
-    recall.send(WM_CANDTIP_PAINT, 0, 0, false);
+    recall.send(WM_CANDTIP_PAINT, dpi, 0, false);
     m.tips_shown = any_tip;
   } else {
     bool shown = false;
@@ -454,17 +501,8 @@ bool cand_tip_text(const CandidateList& list, uint32_t index, int32_t max_len, s
 }
 
 int refresh_popups(HookProcess& p) {
-  Desktop& d = *p.desktop;
-  const uint32_t popup = p.shared->comp_popup;
-  const DeviceContext dc = d.get_dc(popup);
-  if (!dc) return 0;
-  int result = 0;
-  {
-    Recall recall(p);
-    result = refresh_with_dc(p, dc, recall);
-  }
-  d.release_dc(popup, dc);
-  return result;
+  Recall recall(p);
+  return refresh_with(p, recall);
 }
 
 void hide_popups(HookProcess& p, bool paste_follows) {

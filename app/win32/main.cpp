@@ -8,6 +8,7 @@
 #include "app/res/resource.h"
 #include "app/settings/settings_store.h"
 #include "app/win32/app.h"
+#include "app/win32/elevation_facts.h"
 #include "app/win32/keyboard_hooks.h"
 #include "app/win32/main_window.h"
 #include "app/win32/typing_window.h"
@@ -55,7 +56,13 @@ void fail(const char* text) { MessageBoxA(nullptr, text, "Error!", MB_ICONEXCLAM
 
 }  // namespace
 
-int run(HINSTANCE instance, int show) {
+int run(HINSTANCE instance, int show, const char* command_line) {
+  // Run as administrator among programs that are not, Wordlark could not
+  // be reached by any of them: it says so rather than sit there useless.
+  if (choose_start(read_elevation_facts(command_line)) == StartChoice::refuse) {
+    MessageBoxA(nullptr, kElevatedRefusal, "Wordlark", MB_ICONWARNING | MB_OK);
+    return 1;
+  }
   if (FindWindowA(kMainWindowClass, nullptr)) {
     MessageBoxA(nullptr, "The program already loaded!", "Hint", MB_OK);
     return 0;
@@ -133,6 +140,6 @@ int run(HINSTANCE instance, int show) {
 
 }  // namespace wordlark
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-  return wordlark::run(instance, show);
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) {
+  return wordlark::run(instance, show, command_line);
 }

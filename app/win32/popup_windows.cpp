@@ -11,6 +11,7 @@
 #include "common/keyhook_api.h"
 #include "common/messages.h"
 #include "app/settings/settings_store.h"
+#include "keyhook/win32/dpi.h"
 
 namespace wordlark {
 namespace {
@@ -21,6 +22,11 @@ constexpr COLORREF kFill = 0xC8D0D4;
 
 LRESULT CALLBACK popup_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
+    case WM_DPICHANGED:
+      // Moved onto a monitor of another DPI: the library places and sizes
+      // the popup for it; the size the system suggests is not taken.
+      if (auto changed = hook_export<NotifyFn>("wlkh_display_changed")) changed();
+      return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
@@ -138,6 +144,47 @@ IncomingBuffer g_tip_buffer(kTipBufferName);
 // Windows it returns at once.
 void put_on_screen() { MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0); }
 
+// The popups' font for the DPI a paint message carries (0 from a library
+// that does not say: the system font), the one the library measured the
+// text with. Kept while paints come for the same DPI.
+class PaintFont {
+ public:
+  ~PaintFont() {
+    if (font_) DeleteObject(font_);
+  }
+  HGDIOBJ for_dpi(UINT dpi) {
+    if (!made_ || dpi != dpi_) {
+      if (font_) DeleteObject(font_);
+      font_ = dpi ? dpi::make_popup_font(dpi) : nullptr;
+      dpi_ = dpi;
+      made_ = true;
+    }
+    return font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(SYSTEM_FONT);
+  }
+
+ private:
+  HFONT font_ = nullptr;
+  UINT dpi_ = 0;
+  bool made_ = false;
+};
+
+PaintFont g_paint_font;
+
+// Selects the paint's font for the life of a paint.
+class FontIn {
+ public:
+  FontIn(HDC dc, UINT dpi) : dc_(dc), had_(dc ? SelectObject(dc, g_paint_font.for_dpi(dpi)) : nullptr) {}
+  ~FontIn() {
+    if (dc_ && had_) SelectObject(dc_, had_);
+  }
+  FontIn(const FontIn&) = delete;
+  FontIn& operator=(const FontIn&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ had_;
+};
+
 void fill(HDC dc, const RECT& r) {
   SetBkColor(dc, kFill);
   ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, "", 0, nullptr);
@@ -157,7 +204,7 @@ void draw_text(HDC dc, int x, int y, const char* text, uint32_t len, bool highli
   SetTextColor(dc, fore);
 }
 
-void paint_comp() {
+void paint_comp(UINT dpi) {
   IncomingBuffer& buf = g_comp_buffer;
   CompView view;
   const bool readable = buf.open() && comp_buffer_read(buf.data(), buf.size(), &view);
@@ -167,20 +214,23 @@ void paint_comp() {
   PAINTSTRUCT ps;
   BeginPaint(h, &ps);
   HDC dc = GetDC(h);
-  RECT r;
-  GetClientRect(h, &r);
-  fill(dc, r);
-  draw_text(dc, r.left, r.top, view.typed.text, view.typed.len, false);
-  SIZE typed;
-  if (view.rest.len != 0 &&
-      GetTextExtentPoint32A(dc, view.typed.text, static_cast<int>(view.typed.len), &typed))
-    draw_text(dc, r.left + typed.cx, r.top, view.rest.text, view.rest.len, true);
+  {
+    FontIn font(dc, dpi);
+    RECT r;
+    GetClientRect(h, &r);
+    fill(dc, r);
+    draw_text(dc, r.left, r.top, view.typed.text, view.typed.len, false);
+    SIZE typed;
+    if (view.rest.len != 0 &&
+        GetTextExtentPoint32A(dc, view.typed.text, static_cast<int>(view.typed.len), &typed))
+      draw_text(dc, r.left + typed.cx, r.top, view.rest.text, view.rest.len, true);
+  }
   ReleaseDC(h, dc);
   EndPaint(h, &ps);
   put_on_screen();
 }
 
-void paint_cand() {
+void paint_cand(UINT dpi) {
   IncomingBuffer& buf = g_cand_buffer;
   RowsView view;
   const bool readable = buf.open() && rows_buffer_read(buf.data(), buf.size(), &view);
@@ -190,26 +240,29 @@ void paint_cand() {
   PAINTSTRUCT ps;
   BeginPaint(h, &ps);
   HDC dc = GetDC(h);
-  RECT r;
-  GetClientRect(h, &r);
-  fill(dc, r);
-  SIZE w;
-  if (GetTextExtentPoint32A(dc, "W", 1, &w)) {
-    for (int32_t row = 0; row < view.row_count; ++row) {
-      const TextSpan& t = view.rows[row];
-      if (t.text)
-        draw_text(dc, r.left, r.top + row * w.cy, t.text, t.len, row == view.selected_row);
+  {
+    FontIn font(dc, dpi);
+    RECT r;
+    GetClientRect(h, &r);
+    fill(dc, r);
+    SIZE w;
+    if (GetTextExtentPoint32A(dc, "W", 1, &w)) {
+      for (int32_t row = 0; row < view.row_count; ++row) {
+        const TextSpan& t = view.rows[row];
+        if (t.text)
+          draw_text(dc, r.left, r.top + row * w.cy, t.text, t.len, row == view.selected_row);
+      }
+      const std::string& title = app().cand_title;
+      draw_text(dc, 0, r.top + view.row_count * w.cy, title.data(),
+                static_cast<uint32_t>(title.size()), false);
     }
-    const std::string& title = app().cand_title;
-    draw_text(dc, 0, r.top + view.row_count * w.cy, title.data(),
-              static_cast<uint32_t>(title.size()), false);
   }
   ReleaseDC(h, dc);
   EndPaint(h, &ps);
   put_on_screen();
 }
 
-void paint_tips() {
+void paint_tips(UINT dpi) {
   IncomingBuffer& buf = g_tip_buffer;
   RowsView view;
   if (!buf.open() || !rows_buffer_read(buf.data(), buf.size(), &view)) return;
@@ -220,10 +273,13 @@ void paint_tips() {
     show_popup(h);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    RECT r;
-    GetClientRect(h, &r);
-    fill(dc, r);
-    draw_text(dc, r.left, r.top, t.text, t.len, row == view.selected_row);
+    {
+      FontIn font(dc, dpi);
+      RECT r;
+      GetClientRect(h, &r);
+      fill(dc, r);
+      draw_text(dc, r.left, r.top, t.text, t.len, row == view.selected_row);
+    }
     EndPaint(h, &ps);
   }
   put_on_screen();
@@ -303,9 +359,10 @@ void popups_after_paste(HWND main_window) {
 bool handle_display_message(HWND main_window, UINT msg, WPARAM wparam, LPARAM lparam,
                             LRESULT* result) {
   App& a = app();
-  if (msg == WM_DISPLAYCHANGE) {
-    // The library keeps the screen's size until told; the message goes on
-    // to the window's own handling.
+  if (msg == WM_DISPLAYCHANGE || msg == WM_DPICHANGED ||
+      (msg == WM_SETTINGCHANGE && wparam == SPI_SETWORKAREA)) {
+    // The library keeps the caret's monitor (its size, work area and DPI)
+    // until told; the message goes on to the window's own handling.
     if (auto changed = hook_export<NotifyFn>("wlkh_display_changed")) changed();
     return false;
   }
@@ -323,15 +380,16 @@ bool handle_display_message(HWND main_window, UINT msg, WPARAM wparam, LPARAM lp
   }
   hide(due);
   switch (msg) {
-    case WM_COMP_PAINT: paint_comp(); paint_taken(kCompBuffer, lparam); break;
+    // A paint's wParam is the DPI its text was measured at.
+    case WM_COMP_PAINT: paint_comp(static_cast<UINT>(wparam)); paint_taken(kCompBuffer, lparam); break;
     case WM_COMP_HIDE: hide_popup(a.comp_popup); break;
-    case WM_CAND_PAINT: paint_cand(); paint_taken(kCandBuffer, lparam); break;
+    case WM_CAND_PAINT: paint_cand(static_cast<UINT>(wparam)); paint_taken(kCandBuffer, lparam); break;
     case WM_CAND_HIDE: hide_popup(a.cand_popup); break;
     case WM_CAND_INDEX:
       a.cand_title = cand_title_text(a.settings ? a.settings->config.choose_by_function_keys : 0,
                                      static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam));
       break;
-    case WM_CANDTIP_PAINT: paint_tips(); paint_taken(kTipBuffer, lparam); break;
+    case WM_CANDTIP_PAINT: paint_tips(static_cast<UINT>(wparam)); paint_taken(kTipBuffer, lparam); break;
     case WM_CANDTIP_HIDE:
       for (HWND h : a.tip_popup) hide_popup(h);
       break;

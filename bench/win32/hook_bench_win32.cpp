@@ -248,12 +248,15 @@ class TimedDesktop final : public Desktop {
   bool notify_message(uint32_t h, uint32_t m, uintptr_t w, intptr_t l) override { TIMED("notify_message", d_.notify_message(h, m, w, l)) }
   bool notifications_queue() const override { return d_.notifications_queue(); }
   void beep() override { d_.beep(); }
-  DeviceContext get_dc(uint32_t h) override { TIMED("get_dc", d_.get_dc(h)) }
+  DeviceContext get_dc(uint32_t h, uint32_t dpi) override { TIMED("get_dc", d_.get_dc(h, dpi)) }
   void release_dc(uint32_t h, DeviceContext dc) override { TIMED_VOID("release_dc", d_.release_dc(h, dc)) }
   bool text_extent(DeviceContext dc, const char* t, int32_t n, Size* o) override { TIMED("text_extent", d_.text_extent(dc, t, n, o)) }
   bool caret_screen_pos(Point* o) override { TIMED("caret", d_.caret_screen_pos(o)) }
-  bool screen_size(Size* o) override { TIMED("screen_size", d_.screen_size(o)) }
-  int32_t system_metric(Metric m) override { TIMED("system_metric", d_.system_metric(m)) }
+  intptr_t physical_pixels_begin() override { TIMED("physical_pixels", d_.physical_pixels_begin()) }
+  void physical_pixels_end(intptr_t p) override { TIMED_VOID("physical_pixels", d_.physical_pixels_end(p)) }
+  bool to_physical(Point* p) override { TIMED("to_physical", d_.to_physical(p)) }
+  bool monitor_at(Point p, MonitorArea* o) override { TIMED("monitor_at", d_.monitor_at(p, o)) }
+  int32_t system_metric(Metric m, uint32_t dpi) override { TIMED("system_metric", d_.system_metric(m, dpi)) }
   bool move_window(uint32_t h, int32_t x, int32_t y, int32_t w, int32_t hh, bool show, bool known) override { TIMED("move_window", d_.move_window(h, x, y, w, hh, show, known)) }
   bool window_rect(uint32_t h, Rect* o) override { TIMED("window_rect", d_.window_rect(h, o)) }
   bool shared_create(const char* n, uint32_t z, SharedBlock* o) override { TIMED("shared_create", d_.shared_create(n, z, o)) }

@@ -6,6 +6,7 @@
 
 #include "common/window_classes.h"
 #include "keyhook/deliver.h"
+#include "keyhook/win32/dpi.h"
 #include "common/messages.h"
 
 namespace wordlark {
@@ -363,17 +364,21 @@ bool Win32Desktop::application_answers() {
 void Win32Desktop::beep() { MessageBeep(0xFFFFFFFF); }
 
 Win32Desktop::~Win32Desktop() {
+  // The kept font is let go after the device context it is selected into.
   if (measure_dc_) DeleteDC(measure_dc_);
+  if (measure_font_) DeleteObject(measure_font_);
 }
 
-DeviceContext Win32Desktop::get_dc(uint32_t hwnd) {
+DeviceContext Win32Desktop::get_dc(uint32_t hwnd, uint32_t dpi) {
   if (!ours(hwnd)) return 0;
-  // Text is measured in a memory device context of our own: it starts with
-  // the same font as the popups' (the system font, which the application
-  // paints with), and asking for another process's window DC costs round
-  // trips to the window server on every letter. It is kept for the thread
-  // that made it; another thread gets one for the call.
+  // Text is measured in a memory device context of our own, with the font
+  // the application paints the popups with at this DPI (the system font,
+  // or one made like it for a monitor of another DPI): asking for another
+  // process's window DC costs round trips to the window server on every
+  // letter. It is kept for the thread that made it; another thread gets
+  // one for the call.
   const DWORD self = GetCurrentThreadId();
+  HDC dc = nullptr;
   if (!measure_dc_) {
     // Another thread may make one at the same moment: the loser's is only
     // for its call (release_dc deletes it).
@@ -381,15 +386,19 @@ DeviceContext Win32Desktop::get_dc(uint32_t hwnd) {
     if (made && InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&measure_dc_),
                                                   made, nullptr) == nullptr)
       measure_thread_ = self;
-    return reinterpret_cast<DeviceContext>(made);
+    dc = made;
+  } else {
+    dc = measure_thread_ == self ? measure_dc_ : CreateCompatibleDC(nullptr);
   }
-  if (measure_thread_ == self) return reinterpret_cast<DeviceContext>(measure_dc_);
-  return reinterpret_cast<DeviceContext>(CreateCompatibleDC(nullptr));
+  if (dc) select_popup_font(dc, dpi);
+  return reinterpret_cast<DeviceContext>(dc);
 }
 
 void Win32Desktop::release_dc(uint32_t, DeviceContext dc) {
   HDC h = reinterpret_cast<HDC>(dc);
-  if (h && h != measure_dc_) DeleteDC(h);
+  if (!h || h == measure_dc_) return;
+  drop_popup_font(h);
+  DeleteDC(h);
 }
 
 bool Win32Desktop::text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) {
@@ -456,23 +465,12 @@ void Win32Desktop::code_page_case(CaseMap* out) {
   }
 }
 
-bool Win32Desktop::screen_size(Size* out) {
-  // The display's own device context, from the system's cache: creating one
-  // anew for every keystroke costs a millisecond on some systems.
-  HDC dc = GetDC(nullptr);
-  if (!dc) return false;
-  out->cx = GetDeviceCaps(dc, HORZRES);
-  out->cy = GetDeviceCaps(dc, VERTRES);
-  ReleaseDC(nullptr, dc);
-  return true;
-}
-
-int32_t Win32Desktop::system_metric(Metric m) {
+int32_t Win32Desktop::system_metric(Metric m, uint32_t dpi) {
   switch (m) {
-    case Metric::cx_edge: return GetSystemMetrics(SM_CXEDGE);
-    case Metric::cy_edge: return GetSystemMetrics(SM_CYEDGE);
-    case Metric::cx_dlgframe: return GetSystemMetrics(SM_CXDLGFRAME);
-    case Metric::cy_dlgframe: return GetSystemMetrics(SM_CYDLGFRAME);
+    case Metric::cx_edge: return dpi::metric(SM_CXEDGE, dpi);
+    case Metric::cy_edge: return dpi::metric(SM_CYEDGE, dpi);
+    case Metric::cx_dlgframe: return dpi::metric(SM_CXDLGFRAME, dpi);
+    case Metric::cy_dlgframe: return dpi::metric(SM_CYDLGFRAME, dpi);
   }
   return 0;
 }

@@ -43,15 +43,18 @@ class Win32Desktop final : public Desktop {
   bool notifications_queue() const override { return true; }
   bool application_answers() override;
   void beep() override;
-  DeviceContext get_dc(uint32_t hwnd) override;
+  DeviceContext get_dc(uint32_t hwnd, uint32_t dpi) override;
   void release_dc(uint32_t hwnd, DeviceContext dc) override;
   bool text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) override;
+  intptr_t physical_pixels_begin() override;        // win32_desktop_dpi.cpp
+  void physical_pixels_end(intptr_t previous) override;
   bool caret_screen_pos(Point* out) override;
   // In accessible_caret.cpp.
   AccessibleAnswer accessible_caret(uint32_t focus, Rect* out) override;
   uint32_t tick_ms() override;
-  bool screen_size(Size* out) override;
-  int32_t system_metric(Metric m) override;
+  bool to_physical(Point* p) override;               // win32_desktop_dpi.cpp
+  bool monitor_at(Point p, MonitorArea* out) override;  // win32_desktop_dpi.cpp
+  int32_t system_metric(Metric m, uint32_t dpi) override;
   bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h, bool show,
                    bool known) override;
   bool window_rect(uint32_t hwnd, Rect* out) override;
@@ -101,6 +104,14 @@ class Win32Desktop final : public Desktop {
   DWORD kept_info_tick_ = 0;
   HDC measure_dc_ = nullptr;  // see get_dc
   DWORD measure_thread_ = 0;
+  // The popups' font selected into measure_dc_, for measure_dpi_ (null: the
+  // system font); see win32_desktop_dpi.cpp.
+  HFONT measure_font_ = nullptr;
+  uint32_t measure_dpi_ = 0;
+  // Puts the popups' font for `dpi` into a device context; the kept one
+  // keeps it until the DPI changes, another gets its own.
+  void select_popup_font(HDC dc, uint32_t dpi);
+  static void drop_popup_font(HDC dc);
 };
 
 // Window and hook handles are stored as 32-bit values in the shared record,

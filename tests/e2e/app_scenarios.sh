@@ -252,6 +252,97 @@ case_app_popups() {
     { fail "the popup did not follow the caret: first at x $first_x, now $winline"; return 1; }
 }
 
+# Runs the command in a 32-bit prefix of its own (made at first use) whose
+# screen is at $1 DPI: Wine reads LogPixels when its server starts. The
+# programs started there end with it; the usual prefix is back afterwards.
+with_dpi() {
+  local dpi=$1 prefix=$WINEPREFIX rc
+  shift
+  export WINEPREFIX="$scratch/prefix$dpi"
+  if [ ! -d "$WINEPREFIX" ]; then
+    if ! { wineboot -i &&
+      wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f &&
+      wineserver -w; } >"$scratch/wineboot$dpi.log" 2>&1; then
+      export WINEPREFIX=$prefix
+      fail "no prefix at $dpi DPI (see $scratch/wineboot$dpi.log)"
+      return 1
+    fi
+  fi
+  "$@"
+  rc=$?
+  stop_target
+  stop_app
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+  export WINEPREFIX=$prefix
+  return "$rc"
+}
+
+# Rows of colour R,G,B ($2) in the image $1: from its first to its last.
+colour_rows() {
+  convert "$1" -depth 8 txt:- 2>/dev/null |
+    awk -v c=": ($2) " 'index($0, c) { split($1, p, "[,:]"); y = p[2] + 0
+      if (n++ == 0 || y < lo) lo = y; if (y > hi) hi = y }
+      END { print n ? hi - lo + 1 : 0 }'
+}
+
+# Types a word after "hello " in notepad (work folder $1): the composition
+# comes at notepad's caret, one line of its text under the caret's top, the
+# candidates under it, and Ctrl+1 completes. popup_line is then the height
+# of the composition's highlighted rest: one line of its text. A
+# screenshot goes to $shots/$1.png.
+popup_line=0
+popups_at_caret() {
+  prepare_app "$1" || return 1
+  rm -f "$work"/common[123].db "$work/english.db"
+  printf 'adder\naddress\n' >"$work/words.txt"
+  dict build "$work/tips.db" "$work/words.txt" >/dev/null || { fail "could not make tips.db"; return 1; }
+  ini_set db_list ./tips.db
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "hello "
+  expect_text "hello " || return 1
+  type_text "add"
+  wait_window "$kCandPopupClass" 80 || return 1
+  local cand_win=$winline
+  wait_window "$kCompPopupClass" 80 || return 1
+  local comp_win=$winline caret cx cy ch
+  caret=$(win caret "$title") || { fail "notepad has no caret"; return 1; }
+  read -r cx cy ch <<<"$caret"
+  local shot=$shots/$1.png crop=$work/comp-rest.png
+  import -window root "$shot" 2>/dev/null || { fail "no screenshot"; return 1; }
+  convert "$shot" -crop "$(wf 8)x$(wf 9)+$(wf 6)+$(wf 7)" +repage "$crop"
+  popup_line=$(colour_rows "$crop" "$hl_rgb")
+  [ "$popup_line" -gt 0 ] || { fail "no highlighted rest in the composition ($comp_win)"; return 1; }
+  local x y
+  x=$(wf 1) y=$(wf 2)
+  [ "$x" -ge $((cx - 2)) ] && [ "$x" -le $((cx + 2)) ] &&
+    [ "$y" -ge $((cy + popup_line - 2)) ] && [ "$y" -le $((cy + popup_line + 2)) ] ||
+    { fail "composition at $x,$y, not one line ($popup_line) under the caret at $cx,$cy: $comp_win"; return 1; }
+  local bottom=$((y + $(wf 4)))
+  winline=$cand_win
+  [ "$(wf 1)" = "$x" ] && [ "$(wf 2)" = "$bottom" ] ||
+    { fail "candidates not right under the composition: comp $comp_win, cand $cand_win"; return 1; }
+  key ctrl+1
+  expect_text "hello adder" || return 1
+}
+
+# At 150 % (a prefix at LogPixels 144) the popups still come at the caret,
+# their text half as tall again as at 100 %, and completion works.
+e2e_case app_popups_dpi
+case_app_popups_dpi() {
+  popups_at_caret app-popups-dpi-96 || return 1
+  local line96=$popup_line
+  stop_target
+  stop_app
+  with_dpi 144 popups_at_caret app-popups-dpi-144 || return 1
+  local line144=$popup_line
+  note_check line "96 DPI: $line96, 144 DPI: $line144"
+  # The fonts' own rounding gives or takes a pixel.
+  [ $((2 * line144)) -ge $((3 * line96 - 2)) ] && [ $((2 * line144)) -le $((3 * line96 + 2)) ] ||
+    { fail "a line is $line144 pixels at 144 DPI, $line96 at 96: not 1.5 times"; return 1; }
+}
+
 # Starts Wordlark and notepad, puts $1 on the clipboard and presses Ctrl+I;
 # box_said is then what the box Information says.
 box_said=""

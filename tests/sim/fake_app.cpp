@@ -75,7 +75,7 @@ intptr_t FakeApp::on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   log.push_back(message_name(msg, wparam));
   switch (msg) {
     case WM_COMP_PAINT:
-      paint_comp();
+      paint_comp(static_cast<uint32_t>(wparam));
       paint_taken(shared_, kCompBuffer, static_cast<uint32_t>(lparam));
       break;
     case WM_COMP_HIDE:
@@ -97,11 +97,11 @@ intptr_t FakeApp::on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
       break;
     }
     case WM_CAND_PAINT:
-      paint_cand();
+      paint_cand(static_cast<uint32_t>(wparam));
       paint_taken(shared_, kCandBuffer, static_cast<uint32_t>(lparam));
       break;
     case WM_CANDTIP_PAINT:
-      paint_tips();
+      paint_tips(static_cast<uint32_t>(wparam));
       paint_taken(shared_, kTipBuffer, static_cast<uint32_t>(lparam));
       break;
     case kWmCommand:
@@ -129,7 +129,24 @@ void FakeApp::on_window_shown(uint32_t hwnd) {
     if (hwnd == h.tip_popup[i]) state.tips[i].visible = true;
 }
 
-void FakeApp::paint_comp() {
+void FakeApp::check_fits(uint32_t hwnd, const char* what, int32_t width, int32_t lines,
+                         uint32_t dpi, bool framed) {
+  const std::optional<Rect> r = desktop_.rect_of(hwnd);
+  if (!r) return;  // never placed: nothing on the screen to cut
+  SimMonitor m;
+  const int32_t frame =
+      framed && desktop_.monitor_for(Point{r->left, r->top}, &m) ? SimDesktop::frame_at(m.dpi) : 0;
+  Size line{};
+  desktop_.measure("W", 1, &line, dpi);
+  const int32_t inside_w = r->right - r->left - frame;
+  const int32_t inside_h = r->bottom - r->top - frame;
+  if (width <= inside_w && lines * line.cy <= inside_h) return;
+  clips.push_back(std::string(what) + ": " + std::to_string(width) + "x" +
+                  std::to_string(lines * line.cy) + " in " + std::to_string(inside_w) + "x" +
+                  std::to_string(inside_h));
+}
+
+void FakeApp::paint_comp(uint32_t dpi) {
   IncomingBuffer in(desktop_, kCompBufferName);
   wordlark::CompView v{};
   if (!in.open() || !comp_buffer_read(in.block().base, in.block().size, &v)) {
@@ -139,9 +156,14 @@ void FakeApp::paint_comp() {
   state.comp.visible = true;
   state.comp.typed = text_of(v.typed);
   state.comp.rest = text_of(v.rest);
+  state.comp.dpi = dpi;
+  const std::string shown = state.comp.typed + state.comp.rest;
+  Size text{};
+  desktop_.measure(shown.data(), static_cast<int32_t>(shown.size()), &text, dpi);
+  check_fits(kCompPopup, "composition", text.cx, 1, dpi, true);
 }
 
-void FakeApp::paint_cand() {
+void FakeApp::paint_cand(uint32_t dpi) {
   IncomingBuffer in(desktop_, kCandBufferName);
   RowsView v{};
   if (!in.open() || !rows_buffer_read(in.block().base, in.block().size, &v)) {
@@ -152,9 +174,22 @@ void FakeApp::paint_cand() {
   state.cand.rows.clear();
   for (int32_t r = 0; r < v.row_count; ++r) state.cand.rows.push_back(text_of(v.rows[r]));
   state.cand.selected = v.selected_row;
+  state.cand.dpi = dpi;
+  // The rows, then the title line under them.
+  int32_t widest = 0;
+  for (const std::string& row : state.cand.rows) {
+    Size t{};
+    desktop_.measure(row.data(), static_cast<int32_t>(row.size()), &t, dpi);
+    widest = t.cx > widest ? t.cx : widest;
+  }
+  Size title{};
+  desktop_.measure(state.cand.title.data(), static_cast<int32_t>(state.cand.title.size()), &title,
+                   dpi);
+  widest = title.cx > widest ? title.cx : widest;
+  check_fits(kCandPopup, "candidates", widest, v.row_count + 1, dpi, true);
 }
 
-void FakeApp::paint_tips() {
+void FakeApp::paint_tips(uint32_t dpi) {
   IncomingBuffer in(desktop_, kTipBufferName);
   RowsView v{};
   if (!in.open() || !rows_buffer_read(in.block().base, in.block().size, &v)) {
@@ -167,6 +202,9 @@ void FakeApp::paint_tips() {
     t.visible = true;
     t.text = text_of(v.rows[r]);
     t.highlighted = r == v.selected_row;
+    Size text{};
+    desktop_.measure(t.text.data(), static_cast<int32_t>(t.text.size()), &text, dpi);
+    check_fits(kFirstTipPopup + static_cast<uint32_t>(r), "tip", text.cx, 1, dpi, false);
   }
 }
 

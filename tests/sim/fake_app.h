@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct CompPopupState {
   bool visible = false;
   std::string typed;
   std::string rest;
+  uint32_t dpi = 0;  // the paint's font
 };
 
 struct CandPopupState {
@@ -27,6 +29,7 @@ struct CandPopupState {
   std::vector<std::string> rows;
   int32_t selected = -1;
   std::string title;
+  uint32_t dpi = 0;
 };
 
 struct TipPopupState {
@@ -62,6 +65,10 @@ class FakeApp : public MessageTarget {
   int comp_paint_failures = 0;
   int cand_paint_failures = 0;
   int tip_paint_failures = 0;
+  // Paints whose text, drawn with the font of the DPI the message carries,
+  // does not fit inside the popup's frame as the system draws it at the
+  // DPI of the monitor the popup is on; each described in `clips`.
+  std::vector<std::string> clips;
   int commands = 0;
   int import_words = 0;
   int import_paragraphs = 0;
@@ -77,10 +84,14 @@ class FakeApp : public MessageTarget {
   static std::string message_name(uint32_t msg, uintptr_t wparam);
 
  private:
-  void paint_comp();
-  void paint_cand();
-  void paint_tips();
+  // With the font for `dpi` (0: the system's own, at 96 here).
+  void paint_comp(uint32_t dpi);
+  void paint_cand(uint32_t dpi);
+  void paint_tips(uint32_t dpi);
   void toggle(int32_t Config::*field);
+  // Checks that a text block (width x lines) fits in the popup's inside.
+  void check_fits(uint32_t hwnd, const char* what, int32_t width, int32_t lines, uint32_t dpi,
+                  bool framed);
 
   SimDesktop& desktop_;
   HookData& shared_;

@@ -2,6 +2,7 @@
 
 #include "keyhook/deliver.h"
 
+#include "common/dpi_scale.h"
 #include "common/exchange_layout.h"
 #include "common/messages.h"
 
@@ -645,6 +646,7 @@ void SimDesktop::click(size_t at) {
 }
 
 intptr_t SimDesktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (thread_physical) ++context_faults;
   if (unanswered_) return 0;
   if (app_hung && targets_.count(hwnd)) {
     ++timed_out_messages;
@@ -685,6 +687,7 @@ const char* paint_buffer(uint32_t msg) {
 }  // namespace
 
 bool SimDesktop::notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (thread_physical) ++context_faults;
   if (!queue_notifies) {
     send_message(hwnd, msg, wparam, lparam);
     return true;
@@ -727,11 +730,11 @@ void SimDesktop::beep() {
 
 // ---- drawing and windows ----
 
-DeviceContext SimDesktop::get_dc(uint32_t hwnd) {
+DeviceContext SimDesktop::get_dc(uint32_t hwnd, uint32_t dc_dpi) {
   ++dc_gets;
   if (fail_get_dc) return 0;
   const DeviceContext dc = next_dc_++;
-  live_dcs_.insert(dc);
+  live_dcs_[dc] = dc_dpi;
   return dc;
 }
 
@@ -740,24 +743,79 @@ void SimDesktop::release_dc(uint32_t hwnd, DeviceContext dc) {
   live_dcs_.erase(dc);
 }
 
-bool SimDesktop::measure(const char* text, int32_t len, Size* out) const {
+bool SimDesktop::measure(const char* text, int32_t len, Size* out, uint32_t at_dpi) const {
   if (fail_text_extent || len < 0 || (len > 0 && !text)) return false;
   if (fail_text_extent_for && *fail_text_extent_for == std::string(text ? text : "", len))
     return false;
-  out->cx = kCharWidth * len;
-  out->cy = kCharHeight;
+  out->cx = dpi_scale(kCharWidth, at_dpi) * len;
+  out->cy = dpi_scale(kCharHeight, at_dpi);
   return true;
 }
 
 bool SimDesktop::text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) {
   // Only a DC that was handed out and not yet released measures.
-  if (live_dcs_.count(dc) == 0) return false;
-  return measure(text, len, out);
+  const auto it = live_dcs_.find(dc);
+  if (it == live_dcs_.end()) return false;
+  return measure(text, len, out, it->second);
+}
+
+bool SimDesktop::monitor_for(Point p, SimMonitor* out) const {
+  if (monitors.empty()) {
+    if (!screen) return false;
+    *out = SimMonitor{{0, 0, screen->cx, screen->cy}, {0, 0, screen->cx, screen->cy}, dpi};
+    return true;
+  }
+  // The nearest by the distance outside each area (0 inside).
+  int64_t best = -1;
+  for (const SimMonitor& m : monitors) {
+    const int64_t dx = p.x < m.area.left ? m.area.left - p.x : p.x >= m.area.right ? p.x - m.area.right + 1 : 0;
+    const int64_t dy = p.y < m.area.top ? m.area.top - p.y : p.y >= m.area.bottom ? p.y - m.area.bottom + 1 : 0;
+    const int64_t d = dx * dx + dy * dy;
+    if (best < 0 || d < best) {
+      best = d;
+      *out = m;
+    }
+  }
+  return true;
+}
+
+int32_t SimDesktop::frame_at(uint32_t at_dpi) {
+  return 2 * (dpi_scale(2, at_dpi) + dpi_scale(3, at_dpi));
+}
+
+std::optional<Rect> SimDesktop::rect_of(uint32_t hwnd) const {
+  const auto it = rects_.find(hwnd);
+  if (it == rects_.end()) return std::nullopt;
+  return it->second;
+}
+
+namespace {
+
+// A program that is not DPI aware sees a monitor's pixels divided by its
+// scale.
+int32_t to_logical(int32_t v, uint32_t dpi) { return scale_between(v, 96, dpi); }
+
+}  // namespace
+
+intptr_t SimDesktop::physical_pixels_begin() {
+  ++physical_begins;
+  const intptr_t previous = thread_physical ? 1 : 2;
+  thread_physical = true;
+  return previous;
+}
+
+void SimDesktop::physical_pixels_end(intptr_t previous) {
+  ++physical_ends;
+  thread_physical = previous == 1;
 }
 
 bool SimDesktop::caret_screen_pos(Point* out) {
+  if (thread_physical) ++context_faults;
   if (!caret) return false;
   *out = *caret;
+  SimMonitor m;
+  if (!target_dpi_aware && monitor_for(*caret, &m))
+    *out = Point{to_logical(caret->x, m.dpi), to_logical(caret->y, m.dpi)};
   return true;
 }
 
@@ -770,20 +828,49 @@ AccessibleAnswer SimDesktop::accessible_caret(uint32_t asked, Rect* out) {
   return accessible;
 }
 
-bool SimDesktop::screen_size(Size* out) {
-  if (!screen) return false;
-  *out = *screen;
+bool SimDesktop::to_physical(Point* p) {
+  if (thread_physical) ++context_faults;
+  if (target_dpi_aware) return true;
+  // The monitor whose area, as the program sees it, holds the point.
+  std::vector<SimMonitor> all = monitors;
+  SimMonitor one;
+  if (all.empty() && monitor_for(*p, &one)) all.push_back(one);
+  for (const SimMonitor& m : all) {
+    const Rect seen{to_logical(m.area.left, m.dpi), to_logical(m.area.top, m.dpi),
+                    to_logical(m.area.right, m.dpi), to_logical(m.area.bottom, m.dpi)};
+    if (p->x >= seen.left && p->x < seen.right && p->y >= seen.top && p->y < seen.bottom) {
+      *p = Point{scale_between(p->x, m.dpi, 96), scale_between(p->y, m.dpi, 96)};
+      return true;
+    }
+  }
   return true;
 }
 
-int32_t SimDesktop::system_metric(Metric m) {
+bool SimDesktop::monitor_at(Point p, MonitorArea* out) {
+  SimMonitor m;
+  if (!monitor_for(p, &m)) return false;
+  *out = MonitorArea{m.area, m.work, m.dpi};
+  if (thread_physical) return true;
+  ++context_faults;
+  if (!target_dpi_aware) {
+    // Answered as the program sees it.
+    auto seen = [&](const Rect& r) {
+      return Rect{to_logical(r.left, m.dpi), to_logical(r.top, m.dpi), to_logical(r.right, m.dpi),
+                  to_logical(r.bottom, m.dpi)};
+    };
+    *out = MonitorArea{seen(m.area), seen(m.work), 96};
+  }
+  return true;
+}
+
+int32_t SimDesktop::system_metric(Metric m, uint32_t at_dpi) {
   switch (m) {
     case Metric::cx_edge:
     case Metric::cy_edge:
-      return 2;
+      return dpi_scale(2, at_dpi);
     case Metric::cx_dlgframe:
     case Metric::cy_dlgframe:
-      return 3;
+      return dpi_scale(3, at_dpi);
   }
   return 0;
 }
@@ -791,6 +878,7 @@ int32_t SimDesktop::system_metric(Metric m) {
 bool SimDesktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h,
                              bool show, bool known) {
   trace.push_back(show ? "move and show " + num(hwnd) : "move " + num(hwnd));
+  if (!thread_physical) ++context_faults;
   if (fail_move_window) return false;
   const Rect r{x, y, x + w, y + h};
   const auto was = rects_.find(hwnd);
@@ -813,6 +901,7 @@ void SimDesktop::show_window(uint32_t hwnd) {
 }
 
 bool SimDesktop::window_rect(uint32_t hwnd, Rect* out) {
+  if (!thread_physical) ++context_faults;
   const auto it = rects_.find(hwnd);
   if (it == rects_.end()) return false;
   *out = it->second;

@@ -62,6 +62,13 @@ struct MovedWindow {
   Rect rect;
 };
 
+// A monitor, in physical pixels.
+struct SimMonitor {
+  Rect area;
+  Rect work;
+  uint32_t dpi;
+};
+
 constexpr int kMaxQueuedEvents = 10000;
 constexpr uint32_t kHookHandle = 0x4B1D;
 constexpr uint32_t kMouseHookHandle = 0x40B5;
@@ -249,11 +256,39 @@ class SimDesktop : public Desktop {
   bool fail_text_extent = false;
   // Fails the measure of exactly this text.
   std::optional<std::string> fail_text_extent_for;
-  // The metrics themselves, as text_extent applies them (without a DC).
-  bool measure(const char* text, int32_t len, Size* out) const;
+  // The metrics themselves, as text_extent applies them (without a DC):
+  // kCharWidth and kCharHeight at 96 DPI, scaled to `dpi`.
+  bool measure(const char* text, int32_t len, Size* out, uint32_t dpi = 96) const;
 
-  std::optional<Point> caret = Point{200, 300};     // none: fails
-  std::optional<Size> screen = Size{1024, 768};     // none: fails
+  // ---- the caret, the monitors and their DPI ----
+  // The caret, in physical pixels; none: fails.
+  std::optional<Point> caret = Point{200, 300};
+  // The one monitor while `monitors` is empty, at `dpi`; none: fails.
+  std::optional<Size> screen = Size{1024, 768};
+  uint32_t dpi = 96;
+  // Monitors side by side, each at its own DPI; a point on none is on the
+  // nearest.
+  std::vector<SimMonitor> monitors;
+  // The program typed into is DPI aware: its coordinates are physical
+  // pixels. One that is not sees every monitor as if it were at 96 DPI: its
+  // caret, and what it asks outside physical pixels, come divided by the
+  // monitor's scale.
+  bool target_dpi_aware = true;
+  // Whether the thread takes physical pixels now (between
+  // physical_pixels_begin and its end).
+  bool thread_physical = false;
+  int physical_begins = 0;
+  int physical_ends = 0;
+  // Seam calls made in the wrong kind of coordinates: monitors and window
+  // places asked outside physical pixels; the caret, its conversion or a
+  // message (which runs the thread's own code) inside them.
+  int context_faults = 0;
+  // The monitor nearest a physical point.
+  bool monitor_for(Point p, SimMonitor* out) const;
+  // A popup's frame at `dpi`, both sides together: 2 x (edge + dialog frame).
+  static int32_t frame_at(uint32_t dpi);
+  // Where a popup is now, in physical pixels.
+  std::optional<Rect> rect_of(uint32_t hwnd) const;
 
   bool fail_move_window = false;
   // Moves whose caller said the popup was elsewhere while it was there.
@@ -322,14 +357,17 @@ class SimDesktop : public Desktop {
   bool notifications_queue() const override { return queue_notifies; }
   bool application_answers() override;
   void beep() override;
-  DeviceContext get_dc(uint32_t hwnd) override;
+  DeviceContext get_dc(uint32_t hwnd, uint32_t dpi) override;
   void release_dc(uint32_t hwnd, DeviceContext dc) override;
   bool text_extent(DeviceContext dc, const char* text, int32_t len, Size* out) override;
+  intptr_t physical_pixels_begin() override;
+  void physical_pixels_end(intptr_t previous) override;
   bool caret_screen_pos(Point* out) override;
   AccessibleAnswer accessible_caret(uint32_t focus, Rect* out) override;
   uint32_t tick_ms() override { return clock_ms; }
-  bool screen_size(Size* out) override;
-  int32_t system_metric(Metric m) override;
+  bool to_physical(Point* p) override;
+  bool monitor_at(Point p, MonitorArea* out) override;
+  int32_t system_metric(Metric m, uint32_t dpi) override;
   bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h, bool show,
                    bool known) override;
   bool window_rect(uint32_t hwnd, Rect* out) override;
@@ -378,7 +416,7 @@ class SimDesktop : public Desktop {
   bool draining_ = false;
 
   bool installed_ = false;
-  std::set<DeviceContext> live_dcs_;
+  std::map<DeviceContext, uint32_t> live_dcs_;  // each with its DPI
   DeviceContext next_dc_ = 0xDC00;
   std::map<uint32_t, Rect> rects_;
   std::map<uint32_t, MessageTarget*> targets_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/dpi_scale.h"
 #include "common/exchange_layout.h"
 #include "sim/sim_world.h"
 #include "unit/dict_bytes.h"
@@ -97,12 +98,18 @@ TEST(RefreshPopups, TheTitleLineIsMeasuredAsTheApplicationPaintsIt) {
   EXPECT_EQ(2 * kLine + kBorder, unmeasured.shared.cand_placement.height) << "no title line";
 }
 
-TEST(RefreshPopups, AtTheRightEdgeTheTextEndsAtTheScreenEdge) {
+// The whole popup, its margin and frame too, ends at the screen's edge;
+// the candidates under it likewise.
+TEST(RefreshPopups, AtTheRightEdgeThePopupsEndAtTheScreenEdge) {
   SimWorld w(words({"abcdef"}));
   ASSERT_TRUE(w.start());
   w.desktop.caret = Point{1010, 100};
   w.desktop.type("a");
-  EXPECT_EQ(1024 - width_of("abcdef"), w.shared.comp_placement.left);
+  const CompPlacement& c = w.shared.comp_placement;
+  EXPECT_EQ(width_of("abcdef") + width_of("__") + kBorder, c.width);
+  EXPECT_EQ(1024, c.left + c.width);
+  const CandPlacement& cand = w.shared.cand_placement;
+  EXPECT_EQ(1024, cand.left + cand.width) << "the title line sets its width";
 
   SimWorld wide(words({std::string(200, 'a')}));  // wider than the screen: not moved
   ASSERT_TRUE(wide.start());
@@ -168,6 +175,107 @@ TEST(RefreshPopups, ABufferNameHeldSmallerElsewhereIsNotWrittenPast) {
   EXPECT_EQ(0, std::count(w.app.log.begin(), w.app.log.end(), std::string("CAND_PAINT")));
   EXPECT_EQ(1, std::count(w.app.log.begin(), w.app.log.end(), std::string("COMP_PAINT")));
   w.desktop.release_held(kCandBufferName);
+}
+
+// Nine candidates, the second with a tip.
+WorldOptions rows_with_a_tip() {
+  WorldOptions o;
+  sim::Records r;
+  for (char c = 'a'; c <= 'i'; ++c) {
+    const std::string key = std::string("ab") + c;
+    r.push_back({key, c == 'b' ? "a tip for the second row" : key});
+  }
+  o.db_list = {r};
+  return o;
+}
+
+bool inside(const Rect& work, int32_t left, int32_t top, int32_t width, int32_t height) {
+  return left >= work.left && top >= work.top && left + width <= work.right &&
+         top + height <= work.bottom;
+}
+
+// The library in programs that are and are not DPI aware, on monitors of
+// every usual scale: the popups go at the caret in physical pixels, inside
+// the monitor, with text and frames at the monitor's DPI, and the thread
+// goes back to its own coordinates after each question.
+TEST(RefreshPopupsAtDpi, AtTheCaretInsideTheMonitorWithTheTextUncut) {
+  struct Case {
+    const char* name;
+    uint32_t dpi;
+    bool aware;
+    Size screen;
+    Point caret;    // physical pixels
+    bool at_caret;  // room below and right: the composition at the caret
+  } cases[] = {
+      {"100 %", 96, true, {1024, 768}, {200, 300}, true},
+      {"150 %, aware", 144, true, {2880, 1620}, {600, 450}, true},
+      {"150 %, not aware", 144, false, {2880, 1620}, {600, 450}, true},
+      {"125 %, not aware", 120, false, {1920, 1080}, {600, 400}, true},
+      {"200 %, not aware, bottom right", 192, false, {3840, 2160}, {3800, 2100}, false},
+      {"175 %, aware, right edge", 168, true, {2560, 1440}, {2540, 200}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimWorld w(rows_with_a_tip());
+    w.desktop.dpi = c.dpi;
+    w.desktop.screen = c.screen;
+    w.desktop.target_dpi_aware = c.aware;
+    w.desktop.caret = c.caret;
+    ASSERT_TRUE(w.start());
+    w.desktop.type("a");
+    w.desktop.tap(vk::kDown);  // the row with the tip
+
+    const int32_t line = dpi_scale(sim::kCharHeight, c.dpi);
+    const int32_t frame = sim::SimDesktop::frame_at(c.dpi);
+    const Rect work{0, 0, c.screen.cx, c.screen.cy};
+    const CompPlacement& comp = w.shared.comp_placement;
+    const CandPlacement& cand = w.shared.cand_placement;
+    const TipPlacement& tip = w.shared.tip_placement[1];
+    if (c.at_caret) {
+      EXPECT_EQ(c.caret.x, comp.left);
+      EXPECT_EQ(c.caret.y + line, comp.top);
+    }
+    EXPECT_EQ(line + frame, comp.height) << "one line of text at the monitor's DPI";
+    EXPECT_TRUE(inside(work, comp.left, comp.top, comp.width, comp.height));
+    EXPECT_TRUE(inside(work, cand.left, cand.top, cand.width, cand.height));
+    ASSERT_TRUE(w.app.state.tips[1].visible);
+    EXPECT_TRUE(inside(work, tip.left, tip.top, tip.width, tip.height));
+
+    EXPECT_EQ(c.dpi, w.app.state.comp.dpi) << "painted with the font it was measured with";
+    EXPECT_EQ(c.dpi, w.app.state.cand.dpi);
+    EXPECT_EQ(std::vector<std::string>{}, w.app.clips);
+    EXPECT_EQ(0, w.desktop.context_faults);
+    EXPECT_FALSE(w.desktop.thread_physical);
+    EXPECT_EQ(w.desktop.physical_begins, w.desktop.physical_ends);
+    EXPECT_EQ("a", w.app.state.comp.typed);
+    w.desktop.chord({vk::kControl, '2'});
+    EXPECT_EQ("a tip for the second row", w.desktop.editor_text) << "completion works";
+  }
+}
+
+// A 150 % monitor right of a 100 % one: the popups follow the caret from one
+// to the other, each time at that monitor's DPI and inside it.
+TEST(RefreshPopupsAtDpi, EachMonitorItsOwnDpi) {
+  SimWorld w(words(nine_words()));
+  const Rect main{0, 0, 1920, 1080}, side{1920, 0, 4800, 1620};
+  w.desktop.monitors = {{main, {0, 0, 1920, 1040}, 96}, {side, side, 144}};
+  ASSERT_TRUE(w.start());
+  w.desktop.caret = Point{4780, 800};
+  w.desktop.type("a");
+  const CompPlacement& comp = w.shared.comp_placement;
+  EXPECT_EQ(144u, w.app.state.comp.dpi);
+  EXPECT_EQ(dpi_scale(kLine, 144) + sim::SimDesktop::frame_at(144), comp.height);
+  EXPECT_EQ(4800, comp.left + comp.width) << "at the side monitor's right edge";
+
+  w.desktop.caret = Point{1900, 1000};
+  w.desktop.type("b");
+  EXPECT_EQ(96u, w.app.state.comp.dpi);
+  EXPECT_EQ(kLine + kBorder, comp.height);
+  EXPECT_EQ(1920, comp.left + comp.width) << "at the main monitor's right edge";
+  EXPECT_EQ(kSideAbove, comp.side) << "the rows would pass the taskbar";
+  const CandPlacement& cand = w.shared.cand_placement;
+  EXPECT_TRUE(inside(main, cand.left, cand.top, cand.width, cand.height));
+  EXPECT_EQ(std::vector<std::string>{}, w.app.clips);
 }
 
 TEST(CandidateTexts, RowsAndTipsWithDisplayCuts) {

@@ -234,7 +234,7 @@ TEST(SimShared, HeldNameComesBackSmallerAndBlocksAreRefcounted) {
 TEST(SimDrawing, TextMeasuresOnlyWithALiveDc) {
   SimDesktop d;
   Size s{};
-  const DeviceContext dc = d.get_dc(kCompPopup);
+  const DeviceContext dc = d.get_dc(kCompPopup, 96);
   ASSERT_NE(dc, 0);
   ASSERT_TRUE(d.text_extent(dc, "abc", 3, &s));
   EXPECT_EQ(s.cx, 21);

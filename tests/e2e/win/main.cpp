@@ -12,6 +12,7 @@
 //                         rectangles on the screen), then "child CLASS ID X Y W H TEXT"
 //   rect WINDOW [CONTROL] "left top right bottom" of the visible window or control
 //   workarea WINDOW       the same of the work area of the monitor it is on
+//   caret WINDOW          "X Y H": the caret of the window's thread on the screen
 //   shown WINDOW          1/0: a visible window so named exists
 //   text WINDOW [CONTROL] the text of the window or of the control
 //   check WINDOW CONTROL  1/0: the button is checked
@@ -229,6 +230,17 @@ Look look_window(const std::string& verb, char** args, std::string* out) {
     *out = SendMessageTimeoutA(top, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored) ? "1" : "0";
     return Look::kDone;
   }
+  if (verb == "caret") {
+    GUITHREADINFO gi{};
+    gi.cbSize = sizeof gi;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &gi) || !gi.hwndCaret)
+      return Look::kMissing;
+    POINT p{gi.rcCaret.left, gi.rcCaret.top};
+    if (!ClientToScreen(gi.hwndCaret, &p)) return Look::kFailed;
+    *out = std::to_string(p.x) + " " + std::to_string(p.y) + " " +
+           std::to_string(gi.rcCaret.bottom - gi.rcCaret.top);
+    return Look::kDone;
+  }
   if (verb == "workarea") {
     MONITORINFO mi{};
     mi.cbSize = sizeof mi;
@@ -278,6 +290,7 @@ const Verb kVerbs[] = {
     {"tip", 0, 0, false},        {"clip-set", 1, 1, false},   {"clip-get", 0, 0, false},
     {"clip-formats", 0, 0, false}, {"clip-hold", 1, 1, false}, {"names", 0, 0, false},
     {"info", 1, 1, true},        {"rect", 1, 2, true},        {"workarea", 1, 1, true},
+    {"caret", 1, 1, true},
     {"shown", 1, 1, true},       {"text", 1, 2, true},        {"check", 2, 2, true},
     {"enabled", 2, 2, true},     {"items", 2, 2, true},       {"fits", 2, 2, true},
     {"command", 2, 2, true},     {"close", 1, 1, true},       {"activate", 1, 1, true},
