@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,22 @@ void queue_pair(HookProcess& p, const std::string& next) {
   n.pair_next = next;
 }
 
+// Among words counted alike, the one used last comes first.
+void break_ties_by_recency(std::vector<Follower>& words, const RecentList* recent) {
+  if (!recent || recent->words.empty() || words.size() < 2) return;
+  std::unordered_map<std::string_view, int32_t> at;
+  at.reserve(recent->words.size() * 2);
+  for (size_t i = 0; i < recent->words.size(); ++i)
+    at[std::string_view(recent->words[i])] = static_cast<int32_t>(i);
+  auto position = [&at](const Follower& f) {
+    const auto it = at.find(std::string_view(f.word));
+    return it == at.end() ? -1 : it->second;
+  };
+  std::stable_sort(words.begin(), words.end(), [&](const Follower& a, const Follower& b) {
+    return a.count != b.count ? a.count > b.count : position(a) > position(b);
+  });
+}
+
 void take_offer_away(HookProcess& p) {
   NextWords& n = p.next;
   if (!n.offering) return;
@@ -57,8 +74,10 @@ void offer_next_words(HookProcess& p) {
   if (!previous || !p.composition.empty() || !p.candidates.empty() || !completion_on(*p.shared) ||
       p.shared->config.predict_next == 0)
     return;
-  const std::vector<Follower> words = pairs_followers(&n.pairs, *previous, "", kPageSize);
+  std::vector<Follower> words = pairs_followers(&n.pairs, *previous, "", kMostRanked);
   if (words.empty()) return;
+  break_ties_by_recency(words, p.recent);
+  if (words.size() > kPageSize) words.resize(kPageSize);
   // Each row a marker and the word, key and value alike.
   n.rows.clear();
   std::vector<uint32_t> at;
@@ -178,9 +197,9 @@ void rank_by_previous(HookProcess& p) {
   CandidateList& list = p.candidates;
   const std::string* previous = previous_here(p);
   if (!previous || !n.pairs.open || p.composition.empty() || list.empty()) return;
-  const std::vector<Follower> words =
-      pairs_followers(&n.pairs, *previous, p.composition.text, kMostRanked);
+  std::vector<Follower> words = pairs_followers(&n.pairs, *previous, p.composition.text, kMostRanked);
   if (words.empty()) return;
+  break_ties_by_recency(words, p.recent);
   std::unordered_map<std::string, uint32_t> rank;
   std::bitset<256> lengths;
   for (size_t i = 0; i < words.size(); ++i) {
