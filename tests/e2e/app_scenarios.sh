@@ -557,7 +557,7 @@ case_app_learns_whole_words() {
 }
 
 # The layout ime.ini has after a save: every key, in this order.
-ini_keys="[General] ime_enabled use_ctrl_v_phaste_key toolbar_x_pos toolbar_y_pos word_elements min_word_len max_candstr_len [DBFile] tmp_db freq_tree_file db_list [Exclude] programs "
+ini_keys="[General] ime_enabled use_ctrl_v_phaste_key toolbar_x_pos toolbar_y_pos word_elements min_word_len max_candstr_len predict_next [DBFile] tmp_db pairs_db freq_tree_file db_list [Exclude] programs "
 
 # A path value: "./NAME" or the work folder's NAME in full.
 path_is() {
@@ -609,7 +609,9 @@ case_app_exit() {
   [ "$(ini_get word_elements)" = "#0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz" ] || bad+=" word_elements"
   [ "$(ini_get min_word_len)" = 4 ] || bad+=" min_word_len"
   [ "$(ini_get max_candstr_len)" = 40 ] || bad+=" max_candstr_len"
+  [ "$(ini_get predict_next)" = 1 ] || bad+=" predict_next"
   path_is "$(ini_get tmp_db)" learnt.db || bad+=" tmp_db"
+  path_is "$(ini_get pairs_db)" pairs.db || bad+=" pairs_db"
   path_is "$(ini_get freq_tree_file)" recent.dat || bad+=" freq_tree_file"
   local listed want=(common1.db common2.db common3.db english.db) i=0 entry
   IFS=, read -r -a listed <<<"$(ini_get db_list)"
@@ -627,7 +629,9 @@ case_app_exit() {
 }
 
 # Without ime.ini the first start makes an empty one and runs with every
-# setting 0: no completion; Exit writes every key with 0 or nothing.
+# setting 0: no completion; Exit writes every key with 0 or nothing, but
+# for the two that a file from before them reads as on and beside the
+# program (the next words, the pairs file).
 e2e_case app_first_start
 case_app_first_start() {
   prepare_app first_start || return 1
@@ -644,7 +648,7 @@ case_app_first_start() {
   app_command ID_EXIT || { fail "could not send Exit"; return 1; }
   wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
   # Without the key, the excluded programs are the password managers.
-  local want=$'[General]\r\nime_enabled=0\r\nuse_ctrl_v_phaste_key=0\r\ntoolbar_x_pos=0\r\ntoolbar_y_pos=0\r\nword_elements=\r\nmin_word_len=0\r\nmax_candstr_len=0\r\n[DBFile]\r\ntmp_db=\r\nfreq_tree_file=\r\ndb_list=\r\n[Exclude]\r\nprograms=KeePass.exe;'
+  local want=$'[General]\r\nime_enabled=0\r\nuse_ctrl_v_phaste_key=0\r\ntoolbar_x_pos=0\r\ntoolbar_y_pos=0\r\nword_elements=\r\nmin_word_len=0\r\nmax_candstr_len=0\r\npredict_next=1\r\n[DBFile]\r\ntmp_db=\r\npairs_db='"$(winpath "$work/pairs.db")"$'\r\nfreq_tree_file=\r\ndb_list=\r\n[Exclude]\r\nprograms=KeePass.exe;'
   local seen
   seen=$(cat "$(ini)"; printf x)
   seen=${seen%x}
