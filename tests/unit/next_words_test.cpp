@@ -90,6 +90,19 @@ TEST(NextWords, PairsCountedAtWordEnds) {
   }
 }
 
+// Past its bound the file keeps the most counted pairs.
+TEST(NextWords, ThePairsStayWithinTheirBound) {
+  SimWorld w(with_pairs());
+  ASSERT_TRUE(w.start());
+  w.process().next.pairs.most = 4;
+  run_keys(w.desktop, "red fox red fox red fox ant bee cat dog eel ");
+  w.finish();
+  const Counts pairs = records_of(w.pairs_db_path());
+  EXPECT_EQ(4u, pairs.size());
+  EXPECT_EQ("3", pairs.at("red fox"));
+  EXPECT_EQ("2", pairs.at("fox red"));
+}
+
 // Without a pairs file named, typing is as ever and nothing is counted.
 TEST(NextWords, NoPairsFileNoPairs) {
   WorldOptions o = with_pairs();
