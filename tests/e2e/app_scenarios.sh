@@ -523,6 +523,34 @@ case_app_off_on() {
   expect_text "ap parzz end ape parzz ape" || return 1
 }
 
+# After a word and a space the words that followed it before show; Ctrl+1
+# takes one, and the pair is counted again in pairs.db. Enter then stays a
+# line break: the next words hold nothing.
+e2e_case app_next_words
+case_app_next_words() {
+  prepare_app next_words || return 1
+  rm -f "$work"/common[123].db "$work/english.db"
+  printf 'zebra\nzoo\n' >"$work/words.txt"
+  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
+  ini_set db_list ./words.db
+  ini_set min_word_len 3
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "big zebra big "
+  wait_window "$kCandPopupClass" 50 || { fail "no next words after 'big '"; return 1; }
+  expect_text "big zebra big " || return 1
+  key ctrl+1
+  expect_text "big zebra big zebra" || return 1
+  type_text " big "
+  wait_window "$kCandPopupClass" 50 || { fail "no next words after the second 'big '"; return 1; }
+  key Return
+  type_text "end "
+  expect_text $'big zebra big zebra big \r\nend ' || return 1
+  note_check pairs.db_has "big zebra 2"
+  dict list "$work/pairs.db" | grep -qx $'big zebra\t2' ||
+    { fail "expected big zebra counted twice in pairs.db; it holds $(show "$(dict list "$work/pairs.db")")"; return 1; }
+}
+
 # Only whole words are learnt: letters after an accented letter are a
 # piece of a longer word, and a word given up to Escape or a shortcut did
 # not end; also after Ctrl taps had the settings pushed again (which once

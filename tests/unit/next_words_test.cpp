@@ -177,7 +177,9 @@ TEST(NextWords, NextWordsOfferedAfterASpace) {
     w.desktop.pump();
     EXPECT_EQ(c.arrived, w.desktop.editor_text);
     EXPECT_EQ(c.shown_after, w.app.state.cand.visible);
-    if (c.shown_after) EXPECT_EQ((Words{"1:zebra", "2:zoo"}), w.app.state.cand.rows);
+    if (c.shown_after) {
+      EXPECT_EQ((Words{"1:zebra", "2:zoo"}), w.app.state.cand.rows);
+    }
   }
 }
 
