@@ -5,11 +5,19 @@
 // starts from an empty learnt dictionary and recent list. The savings rate
 // is 1 - keystrokes with / keystrokes without (one a character).
 //
+// Then, with the last set, a history run: the first half of the text is
+// typed as the user's earlier writing (learnt, uncounted) and the second
+// half is measured, once as today (no pairs) and once predicted (the pairs
+// of words learnt, the candidates ranked by the previous word, and the
+// next words offered after a space, chosen with Ctrl+digit when the word
+// is among them).
+//
 //   ksr_bench TEXT JSON NAME=LIST[,LIST...]...
 //
 // TEXT is read with every run of blanks and line breaks as one space; each
 // LIST is a word list (one word a line) standing for one dictionary, in
 // db_list order. Exits 1 when the text that arrived is not the input.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -32,7 +40,14 @@ struct Result {
   std::string name;
   uint64_t keystrokes = 0;
   uint64_t chosen = 0;
+  uint64_t without = 0;  // the characters measured
+  uint64_t offered = 0;  // words chosen before any letter
   bool arrived_whole = false;
+};
+
+struct Run {
+  size_t measured_from = 0;  // characters before it are history, not counted
+  bool predicted = false;
 };
 
 bool read_file(const std::string& path, std::string* out) {
@@ -83,7 +98,7 @@ int row_delivering(HookProcess& p, const std::string& word) {
   return -1;
 }
 
-bool run_set(const DictionarySet& set, const std::string& text, Result* r) {
+bool run_set(const DictionarySet& set, const std::string& text, const Run& run, Result* r) {
   sim::WorldOptions o;
   for (const std::string& path : set.lists) {
     sim::Records records;
@@ -94,6 +109,10 @@ bool run_set(const DictionarySet& set, const std::string& text, Result* r) {
     o.db_list.push_back(std::move(records));
   }
   o.recent_words = std::vector<std::string>{};
+  if (run.predicted) {
+    o.pairs = sim::Records{};
+    o.predict_next = 1;
+  }
   o.min_word_len = 4;  // as the shipped settings
   o.word_elements = "#0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
   sim::SimWorld w(o);
@@ -102,30 +121,45 @@ bool run_set(const DictionarySet& set, const std::string& text, Result* r) {
     return false;
   }
   r->name = set.name;
+  r->without = text.size() - std::min(run.measured_from, text.size());
   size_t i = 0;
+  uint64_t keystrokes = 0, chosen = 0, offered = 0;
   while (i < text.size()) {
+    if (i == run.measured_from) keystrokes = chosen = offered = 0;
     const bool word_char = chartype_is_word(w.shared, static_cast<uint8_t>(text[i])) != 0;
     if (!word_char) {
       w.desktop.type(std::string(1, text[i]));
-      ++r->keystrokes;
+      ++keystrokes;
       ++i;
       continue;
     }
     size_t end = i;
     while (end < text.size() && chartype_is_word(w.shared, static_cast<uint8_t>(text[end]))) ++end;
     const std::string word = text.substr(i, end - i);
+    // The next words offered before any letter: one key for the word.
+    if (word.size() >= 2 && w.process().next.offering) {
+      const int row = row_delivering(w.process(), word);
+      if (row >= 0) {
+        w.desktop.chord({vk::kControl, static_cast<uint8_t>('1' + row)});
+        ++keystrokes;
+        ++chosen;
+        ++offered;
+        i = end;
+        continue;
+      }
+    }
     size_t typed = 0;
     while (typed < word.size()) {
       w.desktop.type(std::string(1, word[typed]));
       ++typed;
-      ++r->keystrokes;
+      ++keystrokes;
       // Choosing saves keys only while two or more letters are left.
       if (typed + 1 >= word.size()) continue;
       const int row = row_delivering(w.process(), word);
       if (row < 0) continue;
       w.desktop.chord({vk::kControl, static_cast<uint8_t>('1' + row)});
-      ++r->keystrokes;
-      ++r->chosen;
+      ++keystrokes;
+      ++chosen;
       break;
     }
     i = end;
@@ -133,8 +167,11 @@ bool run_set(const DictionarySet& set, const std::string& text, Result* r) {
   // A word at the very end is ended by a Shift tap, as the user would.
   if (!w.process().composition.empty()) {
     w.desktop.chord({vk::kShift});
-    ++r->keystrokes;
+    ++keystrokes;
   }
+  r->keystrokes = keystrokes;
+  r->chosen = chosen;
+  r->offered = offered;
   w.desktop.pump();
   r->arrived_whole = w.desktop.editor_text == text;
   if (!r->arrived_whole) {
@@ -188,9 +225,21 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const DictionarySet& s : sets) {
     Result r;
-    if (!run_set(s, text, &r)) return 2;
+    if (!run_set(s, text, Run{}, &r)) return 2;
     ok = ok && r.arrived_whole;
     results.push_back(r);
+  }
+  // The history ends at the first word start from the middle on.
+  size_t half = text.size() / 2;
+  while (half < text.size() && text[half] != ' ') ++half;
+  if (half < text.size()) ++half;
+  std::vector<Result> history;
+  for (bool predicted : {false, true}) {
+    Result r;
+    if (!run_set(sets.back(), text, Run{half, predicted}, &r)) return 2;
+    r.name = predicted ? "predicted" : sets.back().name;
+    ok = ok && r.arrived_whole;
+    history.push_back(r);
   }
 
   const uint64_t without = text.size();
@@ -202,6 +251,16 @@ int main(int argc, char** argv) {
   if (results.size() > 1)
     std::printf("%s against %s: %+.1f points\n", results.back().name.c_str(), results.front().name.c_str(),
                 savings(results.back().keystrokes, without) - savings(results.front().keystrokes, without));
+
+  std::printf("with history (the first %zu characters typed before, the other %llu measured):\n", half,
+              static_cast<unsigned long long>(history.front().without));
+  std::printf("%-14s %12s %12s %10s %9s %9s\n", "ranking", "keystrokes", "without", "chosen", "offered",
+              "savings");
+  for (const Result& r : history)
+    std::printf("%-14s %12llu %12llu %10llu %9llu %8.1f%%\n", r.name.c_str(),
+                static_cast<unsigned long long>(r.keystrokes), static_cast<unsigned long long>(r.without),
+                static_cast<unsigned long long>(r.chosen), static_cast<unsigned long long>(r.offered),
+                savings(r.keystrokes, r.without));
 
   if (FILE* json = std::fopen(argv[2], "w")) {
     std::fprintf(json, "{\n  \"text\": \"%s\",\n  \"characters\": %llu,\n  \"sets\": [\n", argv[1],
@@ -215,7 +274,19 @@ int main(int argc, char** argv) {
                    static_cast<unsigned long long>(r.chosen), savings(r.keystrokes, without),
                    r.arrived_whole ? "true" : "false", k + 1 < results.size() ? "," : "");
     }
-    std::fprintf(json, "  ]\n}\n");
+    std::fprintf(json, "  ],\n  \"history\": {\"typed_before\": %zu, \"measured\": %llu, \"runs\": [\n", half,
+                 static_cast<unsigned long long>(history.front().without));
+    for (size_t k = 0; k < history.size(); ++k) {
+      const Result& r = history[k];
+      std::fprintf(json,
+                   "    {\"name\": \"%s\", \"keystrokes\": %llu, \"chosen\": %llu, \"offered\": %llu, "
+                   "\"savings_percent\": %.3f, \"arrived_whole\": %s}%s\n",
+                   r.name.c_str(), static_cast<unsigned long long>(r.keystrokes),
+                   static_cast<unsigned long long>(r.chosen), static_cast<unsigned long long>(r.offered),
+                   savings(r.keystrokes, r.without), r.arrived_whole ? "true" : "false",
+                   k + 1 < history.size() ? "," : "");
+    }
+    std::fprintf(json, "  ]}\n}\n");
     std::fclose(json);
   } else {
     std::fprintf(stderr, "ksr_bench: cannot write %s\n", argv[2]);
@@ -229,5 +300,8 @@ int main(int argc, char** argv) {
     last += part;
   }
   std::printf("%s\n", last.c_str());
+  std::printf("keystroke savings with history: %s %.1f%%, predicted %.1f%%\n", history[0].name.c_str(),
+              savings(history[0].keystrokes, history[0].without),
+              savings(history[1].keystrokes, history[1].without));
   return ok ? 0 : 1;
 }

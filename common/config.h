@@ -33,6 +33,11 @@ struct Config {
   char db_list[kDbListChars];       // dictionary paths separated by ','
   int32_t toolbar_x_pos;
   int32_t toolbar_y_pos;
+  // 1: after a word and a space, the words that followed it before are
+  // offered for choosing before any letter is typed.
+  int32_t predict_next;
+  // Which word followed which (key "previous next", value the count).
+  char pairs_db[kPathChars];
 };
 
 static_assert(offsetof(Config, use_ctrl_v_paste_key) == 0);
@@ -48,7 +53,9 @@ static_assert(offsetof(Config, freq_tree_file) == 1317);
 static_assert(offsetof(Config, db_list) == 1578);
 static_assert(offsetof(Config, toolbar_x_pos) == 18284);
 static_assert(offsetof(Config, toolbar_y_pos) == 18288);
-static_assert(sizeof(Config) == 18292);
+static_assert(offsetof(Config, predict_next) == 18292);
+static_assert(offsetof(Config, pairs_db) == 18296);
+static_assert(sizeof(Config) == 18560);
 static_assert(alignof(Config) == 4);
 
 // A text field of the shared record is used only when its zero lies

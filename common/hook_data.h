@@ -83,7 +83,8 @@ struct HookData {
   // bytes: every process's reads of the file check it (after the settings,
   // so that nothing before it moves).
   uint32_t temp_edits;
-  uint32_t reserved_after_edits;
+  // The same for the pairs dictionary (config.pairs_db).
+  uint32_t pairs_edits;
   // Moves whenever the popups may show something other than what the
   // process that refreshed them last remembers: every refresh and hide,
   // new settings or windows, the application hiding them on its own.
@@ -107,7 +108,7 @@ struct HookData {
   // library active there.
   ProcessSlot processes[kProcessSlots];
   // Moves whenever the dictionaries named in the settings (tmp_db,
-  // db_list) change: every process opens them again at its next keystroke
+  // db_list, pairs_db) change: every process opens them again at its next keystroke
   // with nothing held.
   uint32_t dict_serial;
   // Non-zero while the application runs a dialog of its own: completion
@@ -131,7 +132,7 @@ static_assert(offsetof(HookData, title_rect) == 240);
 static_assert(offsetof(HookData, word_class_table) == 256);
 static_assert(offsetof(HookData, config) == 1284);
 static_assert(offsetof(HookData, temp_edits) == 1284 + sizeof(Config));
-static_assert(offsetof(HookData, reserved_after_edits) == 1284 + sizeof(Config) + 4);
+static_assert(offsetof(HookData, pairs_edits) == 1284 + sizeof(Config) + 4);
 static_assert(offsetof(HookData, popup_epoch) == 1284 + sizeof(Config) + 8);
 static_assert(offsetof(HookData, display_serial) == 1284 + sizeof(Config) + 12);
 static_assert(offsetof(HookData, excluded_programs) == 1284 + sizeof(Config) + 16);
@@ -147,7 +148,7 @@ static_assert(offsetof(HookData, suspended) ==
               1284 + sizeof(Config) + 68 + kExcludedProgramsChars + 16 * kProcessSlots);
 static_assert(sizeof(HookData) == 1284 + sizeof(Config) + 80 + kExcludedProgramsChars +
                                       16 * kProcessSlots);
-static_assert(sizeof(HookData) == 28360);
+static_assert(sizeof(HookData) == 28628);
 static_assert(alignof(HookData) == 4);
 
 // The named mapping that holds the shared data: the application creates
@@ -156,7 +157,7 @@ static_assert(alignof(HookData) == 4);
 // mapping, or one of another layout, passes every key.
 inline constexpr char kSharedMappingName[] = "Local\\wordlark_hook_data_v1";
 constexpr uint32_t kSharedMagic = 0x4B484C57;  // "WLHK"
-constexpr uint32_t kSharedVersion = 1;
+constexpr uint32_t kSharedVersion = 2;
 
 struct SharedHeader {
   uint32_t magic;
@@ -172,7 +173,7 @@ struct SharedMapping {
 
 static_assert(sizeof(SharedHeader) == 16);
 static_assert(offsetof(SharedMapping, data) == 16);
-static_assert(sizeof(SharedMapping) == 16 + 28360);
+static_assert(sizeof(SharedMapping) == 16 + 28628);
 
 // Whether a mapped view of `size` bytes holds this layout.
 inline bool shared_mapping_valid(const SharedMapping* m, size_t size) {

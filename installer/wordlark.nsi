@@ -167,6 +167,7 @@ Section "${PRODUCT}" SecProgram
   SetOverwrite off
   File "${DIST_DIR}/ime.ini"
   File "${DIST_DIR}/learnt.db"
+  File "${DIST_DIR}/pairs.db"
   SetOverwrite on
   Call AddCommonTiers
   ${IfNot} ${FileExists} "$INSTDIR\recent.dat"
@@ -221,6 +222,7 @@ SectionEnd
 
 Section /o "un.Your words and settings" UnSecData
   Delete "$INSTDIR\learnt.db"
+  Delete "$INSTDIR\pairs.db"
   Delete "$INSTDIR\recent.dat"
   Delete "$INSTDIR\ime.ini"
 SectionEnd
@@ -236,7 +238,7 @@ SectionEnd
 
 !insertmacro MUI_UNFUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${UnSecProgram} "The program, its help and the English dictionaries."
-  !insertmacro MUI_DESCRIPTION_TEXT ${UnSecData} "Your learnt dictionary (learnt.db), your recent words (recent.dat) and your settings (ime.ini). Leave unticked to keep them for a later installation."
+  !insertmacro MUI_DESCRIPTION_TEXT ${UnSecData} "Your learnt dictionary (learnt.db), which word followed which (pairs.db), your recent words (recent.dat) and your settings (ime.ini). Leave unticked to keep them for a later installation."
 !insertmacro MUI_UNFUNCTION_DESCRIPTION_END
 
 Function .onInit

@@ -463,14 +463,21 @@ void order_by_recency(CandidateList& list, const RecentList* recent,
   // The most recent first; equal positions (the same key twice) keep their order.
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const Ranked& a, const Ranked& b) { return a.position > b.position; });
+  std::vector<uint32_t> picked;
+  picked.reserve(ranked.size());
+  for (const Ranked& r : ranked) picked.push_back(r.index);
+  move_to_front(list, picked, segments);
+}
+
+void move_to_front(CandidateList& list, const std::vector<uint32_t>& picked,
+                   std::vector<CandidateSegment>& segments) {
+  if (picked.empty()) return;
   // In place, so that a long list is never held twice: the others move up
-  // to the end keeping their order, then the recent ones fill the front.
+  // to the end keeping their order, then the picked ones fill the front.
   std::vector<Candidate> front;
-  front.reserve(ranked.size());
-  for (const Ranked& r : ranked) front.push_back(list.items[r.index]);
-  std::vector<uint32_t> taken;
-  taken.reserve(ranked.size());
-  for (const Ranked& r : ranked) taken.push_back(r.index);
+  front.reserve(picked.size());
+  for (uint32_t i : picked) front.push_back(list.items[i]);
+  std::vector<uint32_t> taken(picked);
   std::sort(taken.begin(), taken.end());
   // Each run between taken places moves up, as one block, by the number of
   // taken places before it; what follows the last taken place stays.

@@ -75,6 +75,10 @@ void narrow_candidates(CandidateList& list, const Composition& comp, bool case_s
 // stretch of no order, the others keep theirs.
 void order_by_recency(CandidateList& list, const RecentList* recent,
                       std::vector<CandidateSegment>& segments);
+// The candidates at these places (each once) come first, in this order; the
+// rest keep theirs. The segments follow, the front as a stretch of no order.
+void move_to_front(CandidateList& list, const std::vector<uint32_t>& picked,
+                   std::vector<CandidateSegment>& segments);
 
 // Leaves out every candidate whose key and value equal an earlier one's
 // (a learnt word that a listed dictionary has too); the first keeps its

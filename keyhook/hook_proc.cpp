@@ -13,6 +13,7 @@
 #include "keyhook/key_event.h"
 #include "keyhook/key_state.h"
 #include "keyhook/library.h"
+#include "keyhook/next_words.h"
 #include "keyhook/popups.h"
 
 namespace wordlark {
@@ -111,6 +112,7 @@ intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
 // line break, a tab, a Backspace or a key that moves the caret (kNoChar)
 // lets the next word be whole. Escape types nothing and changes nothing.
 void follow_caret_neighbour(HookProcess& p, int ch) {
+  context_character(p, ch);
   if (ch == 0x1B) return;
   p.after_neither = printable(ch) && !chartype_is_noword(*p.shared, ch);
 }
@@ -175,6 +177,7 @@ void gather(HookProcess& p) {
     const uint32_t before = dict_edits(&p.dicts.temp);
     if ((before & 1) == 0) {
       gather_candidates(p.candidates, p.dicts, p.composition, p.recent, case_sensitive(p));
+      rank_by_previous(p);
       if (dict_edits_quiet(before, dict_edits(&p.dicts.temp))) {
         p.gathered_at_edit = before;
         return;
@@ -246,6 +249,7 @@ intptr_t character_step(HookProcess& p, const Stroke& s) {
       return pass_key(p, s, ch);
     }
     learn_word(p);
+    context_character(p, ch);
     if (!printable(ch)) {
       // A control character ends the word but is no text: its key follows.
       commit_composition(p);
@@ -555,7 +559,10 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   take_modifiers(p.keyboard, p.delivery.user_modifiers);
   // A key of ours went out just before with modifiers of its own.
   show_user_modifiers(*p.desktop, p.delivery);
-  return dispatch(p, s);
+  context_key_begins(p, s.key);
+  const intptr_t result = dispatch(p, s);
+  context_key_ends(p, s.key);
+  return result;
 }
 
 }  // namespace
@@ -605,6 +612,7 @@ void button_pressed(HookProcess& p) noexcept {
   // It may also move the focus into a field that publishes its caret.
   forget_accessible_answers(p.accessible);
   p.letter_passed = false;
+  context_reset(p);
 }
 
 void end_composition(HookProcess& p) {
@@ -615,6 +623,7 @@ void end_composition(HookProcess& p) {
 void learn_word(HookProcess& p) {
   // The word ends here: whatever it began after, the next one starts afresh.
   const bool fragment = p.after_neither;
+  context_word_ends(p, !fragment);
   p.after_neither = false;
   if (fragment) return;
   const uint32_t min_len = static_cast<uint32_t>(p.shared->config.min_word_len);
@@ -624,6 +633,7 @@ void learn_word(HookProcess& p) {
 }
 
 void learn_pending_word(HookProcess& p) {
+  learn_pending_pair(p);
   if (p.word_to_learn.empty()) return;
   std::string word;
   word.swap(p.word_to_learn);
@@ -665,6 +675,7 @@ void choose_candidate(HookProcess& p, uint32_t row) {
   // The key, not the value, is what the recent list remembers.
   recent_add(p.recent, c.key(), c.key_len);
   const std::string text = fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len, p.cases);
+  context_word_chosen(p, c, text);
   if (!deliver_text(*p.desktop, p.delivery, text.data(), static_cast<uint32_t>(text.size()),
                     paste_setting(p)))
     p.desktop->beep();

@@ -14,6 +14,7 @@
 #include "keyhook/deliver.h"
 #include "keyhook/desktop.h"
 #include "keyhook/key_classify.h"
+#include "keyhook/next_words.h"
 #include "keyhook/popup_memory.h"
 #include "keyhook/recent_list.h"
 
@@ -87,6 +88,8 @@ struct HookProcess {
   // The code page's capitals, as the system gives them at attach.
   CaseMap cases = windows_1252_case();
   PopupMemory popups;
+  // The word before the caret, the pairs dictionary, the next words offered.
+  NextWords next;
 
   HookProcess(Desktop* d, HookData* s) : desktop(d), shared(s) {}
   HookProcess(const HookProcess&) = delete;

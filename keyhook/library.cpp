@@ -29,6 +29,8 @@ int library_attach(HookProcess& p) {
   p.dicts_at = __atomic_load_n(&shared.dict_serial, __ATOMIC_ACQUIRE);
   if (!dictset_open(&p.dicts, shared.config, &p.candidates)) return 0;
   p.dicts.temp.edits = &shared.temp_edits;
+  // Without it nothing is ranked or offered by what came before.
+  pairs_open(&p.next.pairs, shared.config, &shared.pairs_edits);
   char recent_path[kPathChars];
   copy_text(recent_path, shared.config.freq_tree_file);
   p.recent = recent_load(recent_path);
@@ -47,11 +49,15 @@ void dictionaries_follow(HookProcess& p) {
   // typed with; the candidates point into views about to go.
   learn_pending_word(p);
   p.candidates.clear();
+  p.next.offering = false;
   dictset_close(&p.dicts);
+  pairs_close(&p.next.pairs);
   // A learning dictionary that cannot be opened leaves the set empty: the
   // keys go on, nothing is offered or learnt until the settings change again.
-  if (dictset_open(&p.dicts, p.shared->config, &p.candidates))
+  if (dictset_open(&p.dicts, p.shared->config, &p.candidates)) {
     p.dicts.temp.edits = &p.shared->temp_edits;
+    pairs_open(&p.next.pairs, p.shared->config, &p.shared->pairs_edits);
+  }
 }
 
 void library_detach(HookProcess& p) {
@@ -63,13 +69,15 @@ void library_detach(HookProcess& p) {
   recent_destroy(p.recent);
   p.recent = nullptr;
   dictset_close(&p.dicts);
+  pairs_close(&p.next.pairs);
 }
 
 void config_init_all(HookData& shared, const Config* config) {
   if (!config) return;
   const bool new_dictionaries =
       std::memcmp(shared.config.tmp_db, config->tmp_db, sizeof config->tmp_db) != 0 ||
-      std::memcmp(shared.config.db_list, config->db_list, sizeof config->db_list) != 0;
+      std::memcmp(shared.config.db_list, config->db_list, sizeof config->db_list) != 0 ||
+      std::memcmp(shared.config.pairs_db, config->pairs_db, sizeof config->pairs_db) != 0;
   std::memcpy(&shared.config, config, sizeof(Config));
   // After the new names are in: a process that sees the serial move reads them.
   if (new_dictionaries) __atomic_add_fetch(&shared.dict_serial, 1u, __ATOMIC_RELEASE);

@@ -27,5 +27,6 @@
 #define IDC_MAX_CAND_LEN 1040
 #define IDC_MIN_WORD_LEN 1041
 #define IDC_EXCLUDED_PROGRAMS 1042
+#define IDC_PREDICT_NEXT 1043
 
 #include "common/command_ids.h"

@@ -10,8 +10,9 @@ constexpr const char kGeneral[] = "General";
 constexpr const char kDbFile[] = "DBFile";
 constexpr const char kExclude[] = "Exclude";
 
-constexpr SettingKey number(const char* key, int32_t Config::*field, bool saved = true) {
-  return {kGeneral, key, SettingKind::number, saved, field, nullptr, ""};
+constexpr SettingKey number(const char* key, int32_t Config::*field, bool saved = true,
+                            int32_t missing = 0) {
+  return {kGeneral, key, SettingKind::number, saved, field, nullptr, "", missing};
 }
 
 constexpr SettingKey text(const char* section, const char* key, SettingKind kind,
@@ -29,8 +30,13 @@ constexpr SettingKey kKeys[] = {
     {kGeneral, "word_elements", SettingKind::word_characters, true, nullptr, nullptr, ""},
     number("min_word_len", &Config::min_word_len),
     number("max_candstr_len", &Config::max_candstr_len),
+    // A file from before the key offers the next words too.
+    number("predict_next", &Config::predict_next, true, 1),
     text(kDbFile, "tmp_db", SettingKind::path,
          [](SettingsStore& s) { return std::span<char>(s.config.tmp_db); }),
+    // A file from before the key keeps its pairs beside the program.
+    text(kDbFile, "pairs_db", SettingKind::path,
+         [](SettingsStore& s) { return std::span<char>(s.config.pairs_db); }, "./pairs.db"),
     text(kDbFile, "freq_tree_file", SettingKind::path,
          [](SettingsStore& s) { return std::span<char>(s.config.freq_tree_file); }),
     text(kDbFile, "db_list", SettingKind::path_list,

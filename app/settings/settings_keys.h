@@ -30,6 +30,7 @@ struct SettingKey {
   int32_t Config::*number;                      // kind number
   std::span<char> (*text)(SettingsStore& store);  // kinds path, path_list, text
   const char* missing_text;                      // what a missing text key reads as
+  int32_t missing_number = 0;                    // what a missing number key reads as
 };
 
 std::span<const SettingKey> setting_keys();

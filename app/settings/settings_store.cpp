@@ -88,7 +88,7 @@ void SettingsStore::load_ini() {
 void SettingsStore::load_key(const SettingKey& k) {
   const IniFile& ini = *ini_;
   if (k.kind == SettingKind::number) {
-    config.*k.number = ini.get_int(k.section, k.key, config.*k.number);
+    config.*k.number = ini.get_int(k.section, k.key, k.missing_number);
     return;
   }
   if (k.kind == SettingKind::word_characters) {

@@ -67,6 +67,8 @@ INT_PTR CALLBACK general_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam)
                  settings().config.use_ctrl_v_paste_key == 0);
       SendDlgItemMessageA(page, IDC_EXCLUDED_PROGRAMS, EM_LIMITTEXT, kExcludedProgramsChars - 1, 0);
       SetDlgItemTextA(page, IDC_EXCLUDED_PROGRAMS, settings().excluded_programs);
+      CheckDlgButton(page, IDC_PREDICT_NEXT,
+                     settings().config.predict_next != 0 ? BST_CHECKED : BST_UNCHECKED);
     });
     return FALSE;
   }
@@ -85,6 +87,7 @@ INT_PTR CALLBACK general_page(HWND page, UINT msg, WPARAM wparam, LPARAM lparam)
           IsDlgButtonChecked(page, IDC_RADIO_SHIFT_INSERT) == BST_CHECKED ? 0 : 1;
       GetDlgItemTextA(page, IDC_EXCLUDED_PROGRAMS, settings().excluded_programs,
                       kExcludedProgramsChars);
+      settings().config.predict_next = IsDlgButtonChecked(page, IDC_PREDICT_NEXT) == BST_CHECKED ? 1 : 0;
       store_and_save();
       return answer(page, 0);
   }

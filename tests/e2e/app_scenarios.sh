@@ -614,6 +614,34 @@ case_app_off_on() {
   expect_text "ap parzz end ape parzz ape" || return 1
 }
 
+# After a word and a space the words that followed it before show; Ctrl+1
+# takes one, and the pair is counted again in pairs.db. Enter then stays a
+# line break: the next words hold nothing.
+e2e_case app_next_words
+case_app_next_words() {
+  prepare_app next_words || return 1
+  rm -f "$work"/common[123].db "$work/english.db"
+  printf 'zebra\nzoo\n' >"$work/words.txt"
+  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
+  ini_set db_list ./words.db
+  ini_set min_word_len 3
+  start_app || return 1
+  start_target notepad || return 1
+  type_text "big zebra big "
+  wait_window "$kCandPopupClass" 50 || { fail "no next words after 'big '"; return 1; }
+  expect_text "big zebra big " || return 1
+  key ctrl+1
+  expect_text "big zebra big zebra" || return 1
+  type_text " big "
+  wait_window "$kCandPopupClass" 50 || { fail "no next words after the second 'big '"; return 1; }
+  key Return
+  type_text "end "
+  expect_text $'big zebra big zebra big \r\nend ' || return 1
+  note_check pairs.db_has "big zebra 2"
+  dict list "$work/pairs.db" | grep -qx $'big zebra\t2' ||
+    { fail "expected big zebra counted twice in pairs.db; it holds $(show "$(dict list "$work/pairs.db")")"; return 1; }
+}
+
 # Only whole words are learnt: letters after an accented letter are a
 # piece of a longer word, and a word given up to Escape or a shortcut did
 # not end; also after Ctrl taps had the settings pushed again (which once
@@ -648,7 +676,7 @@ case_app_learns_whole_words() {
 }
 
 # The layout ime.ini has after a save: every key, in this order.
-ini_keys="[General] ime_enabled use_ctrl_v_phaste_key toolbar_x_pos toolbar_y_pos word_elements min_word_len max_candstr_len [DBFile] tmp_db freq_tree_file db_list [Exclude] programs "
+ini_keys="[General] ime_enabled use_ctrl_v_phaste_key toolbar_x_pos toolbar_y_pos word_elements min_word_len max_candstr_len predict_next [DBFile] tmp_db pairs_db freq_tree_file db_list [Exclude] programs "
 
 # A path value: "./NAME" or the work folder's NAME in full.
 path_is() {
@@ -700,7 +728,9 @@ case_app_exit() {
   [ "$(ini_get word_elements)" = "#0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz" ] || bad+=" word_elements"
   [ "$(ini_get min_word_len)" = 4 ] || bad+=" min_word_len"
   [ "$(ini_get max_candstr_len)" = 40 ] || bad+=" max_candstr_len"
+  [ "$(ini_get predict_next)" = 1 ] || bad+=" predict_next"
   path_is "$(ini_get tmp_db)" learnt.db || bad+=" tmp_db"
+  path_is "$(ini_get pairs_db)" pairs.db || bad+=" pairs_db"
   path_is "$(ini_get freq_tree_file)" recent.dat || bad+=" freq_tree_file"
   local listed want=(common1.db common2.db common3.db english.db) i=0 entry
   IFS=, read -r -a listed <<<"$(ini_get db_list)"
@@ -718,7 +748,9 @@ case_app_exit() {
 }
 
 # Without ime.ini the first start makes an empty one and runs with every
-# setting 0: no completion; Exit writes every key with 0 or nothing.
+# setting 0: no completion; Exit writes every key with 0 or nothing, but
+# for the two that a file from before them reads as on and beside the
+# program (the next words, the pairs file).
 e2e_case app_first_start
 case_app_first_start() {
   prepare_app first_start || return 1
@@ -735,7 +767,7 @@ case_app_first_start() {
   app_command ID_EXIT || { fail "could not send Exit"; return 1; }
   wait_gone 100 "$app_pid" || { fail "the application did not end after Exit"; return 1; }
   # Without the key, the excluded programs are the password managers.
-  local want=$'[General]\r\nime_enabled=0\r\nuse_ctrl_v_phaste_key=0\r\ntoolbar_x_pos=0\r\ntoolbar_y_pos=0\r\nword_elements=\r\nmin_word_len=0\r\nmax_candstr_len=0\r\n[DBFile]\r\ntmp_db=\r\nfreq_tree_file=\r\ndb_list=\r\n[Exclude]\r\nprograms=KeePass.exe;'
+  local want=$'[General]\r\nime_enabled=0\r\nuse_ctrl_v_phaste_key=0\r\ntoolbar_x_pos=0\r\ntoolbar_y_pos=0\r\nword_elements=\r\nmin_word_len=0\r\nmax_candstr_len=0\r\npredict_next=1\r\n[DBFile]\r\ntmp_db=\r\npairs_db='"$(winpath "$work/pairs.db")"$'\r\nfreq_tree_file=\r\ndb_list=\r\n[Exclude]\r\nprograms=KeePass.exe;'
   local seen
   seen=$(cat "$(ini)"; printf x)
   seen=${seen%x}

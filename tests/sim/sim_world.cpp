@@ -51,6 +51,7 @@ bool SimWorld::start() {
   c.min_word_len = o.min_word_len;
   c.max_candstr_len = o.max_candstr_len;
   c.fixed_windows = o.fixed_windows;
+  c.predict_next = o.predict_next;
   for (char ch : o.word_elements) c.word_elements[static_cast<uint8_t>(ch)] = 1;
 
   if (o.tmp_db != TmpDbSetup::empty_setting) copy_setting(c.tmp_db, sizeof c.tmp_db, tmp_db_path());
@@ -64,6 +65,11 @@ bool SimWorld::start() {
     list += db_path(i);
   }
   copy_setting(c.db_list, sizeof c.db_list, list);
+
+  if (o.pairs) {
+    copy_setting(c.pairs_db, sizeof c.pairs_db, pairs_db_path());
+    test::write_bytes(pairs_db_path(), test::dict_of(*o.pairs));
+  }
 
   copy_setting(c.freq_tree_file, sizeof c.freq_tree_file, recent_file_path());
   if (o.recent_words) test::write_bytes(recent_file_path(), recent_file_bytes(*o.recent_words));

@@ -36,6 +36,10 @@ struct WorldOptions {
   std::vector<Records> db_list;  // each written as given, listed in order
   // The recent-words file; none: freq_tree_file names a missing file.
   std::optional<std::vector<std::string>> recent_words;
+  // The pairs dictionary's records (key "previous next", value the count),
+  // in ascending byte order of key; none: pairs_db is left empty.
+  std::optional<Records> pairs;
+  int32_t predict_next = 0;
   int32_t min_word_len = 1;
   int32_t max_candstr_len = 0;
   int32_t case_sensitive = 0;
@@ -74,6 +78,7 @@ class SimWorld {
 
   std::string tmp_db_path() const { return dir.file("tmp.db"); }
   std::string recent_file_path() const { return dir.file("recent.freq"); }
+  std::string pairs_db_path() const { return dir.file("pairs.db"); }
   std::string db_path(size_t i) const { return dir.file("db" + std::to_string(i) + ".db"); }
   // A dictionary file's keys in file order; empty when it does not open.
   static std::vector<std::string> dict_keys(const std::string& path);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "dict_bytes.h"
+#include "dictdb/dict_count.h"
 #include "dictdb/dict_edit.h"
 #include "dictdb/dict_order.h"
 #include "dictdb/dict_query.h"
@@ -376,6 +378,126 @@ TEST(DictJournal, KilledLearningNeverCorruptsOrLosesAWord) {
   EXPECT_GT(killed_in_edit, 0) << "no kill landed inside an edit; the trial proves nothing";
 }
 
+// Every record of a well-formed, sorted dictionary with its value; false
+// otherwise.
+bool valid_records(const std::string& path, std::map<std::string, std::string>* out) {
+  std::vector<std::string> keys;
+  if (!valid_keys(path, &keys)) return false;
+  DictFile d;
+  dict_init(&d, nullptr);
+  if (!dict_open_read(&d, path.c_str())) return false;
+  test::CollectSink sink;
+  for (char c = 'a'; c <= 'z'; ++c) {
+    const char prefix[2] = {c, 0};
+    dict_enumerate(&d, prefix, &sink, prefix_match_case);
+    for (const auto& [k, v] : sink.got) (*out)[k] = v;
+    sink.got.clear();
+  }
+  dict_unmap(&d);
+  dict_release(&d);
+  return true;
+}
+
+// The same for counting pairs, and for keeping the most counted now and
+// then: after every kill each count is the number of count-ups that had
+// returned since the key last went in (or one more, for the one under
+// way), and a pruning is there in full or not at all.
+TEST(DictJournal, KilledCountingNeverCorruptsOrLosesACount) {
+  TempDir dir;
+  const std::string path = dir.file("pairs.db");
+  // Counted higher than any pair gets here: never pruned.
+  std::vector<std::pair<std::string, std::string>> base;
+  for (int i = 0; i < 2000; ++i) base.emplace_back("base " + std::to_string(100000 + i), "99999");
+  write_bytes(path, dict_of(base));
+  std::vector<std::string> steps;
+  std::mt19937 pick(5);
+  for (int i = 0; i < 6000; ++i)
+    steps.push_back("pair " + std::to_string(pick() % 7 == 0 ? pick() % 5 : pick() % 400));
+  // Every 500th step keeps the most counted.
+  auto prunes = [](size_t i) { return i % 500 == 499; };
+  constexpr uint32_t kKeep = 2000 + 100;
+
+  std::mt19937 rng(13);
+  // The counts the returns said, of the keys counted since the last pruning.
+  std::map<std::string, uint32_t> returned;
+  size_t next = 0;
+  int trials = 0, killed_in_edit = 0;
+  for (; trials < 60 && next < steps.size(); ++trials) {
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      DictFile d;
+      dict_init(&d, nullptr);
+      if (!dict_open_read(&d, path.c_str())) _exit(3);
+      DictShape shape;
+      for (size_t i = next; i < steps.size(); ++i) {
+        const int64_t count = prunes(i) ? dict_keep_most_counted(&d, &shape, kKeep)
+                                        : dict_count_up(&d, &shape, steps[i].c_str());
+        if (count < 0) _exit(4);
+        const uint32_t done[2] = {static_cast<uint32_t>(i), static_cast<uint32_t>(count)};
+        if (write(fds[1], done, sizeof done) != sizeof done) _exit(5);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    usleep(2000 + rng() % 20000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << "the counter failed: " << status;
+    uint32_t done[2];
+    while (read(fds[0], done, sizeof done) == sizeof done) {
+      if (prunes(done[0]))
+        returned.clear();
+      else
+        returned[steps[done[0]]] = done[1];
+      next = done[0] + 1;
+    }
+    close(fds[0]);
+    if (journal_pending(path.c_str())) ++killed_in_edit;
+    std::map<std::string, std::string> have;
+    ASSERT_TRUE(valid_records(path, &have)) << "trial " << trials;
+    for (const auto& [k, v] : base) ASSERT_EQ(v, have[k]) << k << ", trial " << trials;
+    const bool pruning = next < steps.size() && prunes(next);
+    const std::string under_way = next < steps.size() && !pruning ? steps[next] : "";
+    bool went_through = false;
+    for (const auto& [k, c] : returned) {
+      const auto it = have.find(k);
+      // A pruning under way may have taken the key out, in full.
+      if (it == have.end()) {
+        ASSERT_TRUE(pruning) << k << " lost, trial " << trials;
+        continue;
+      }
+      const uint32_t now = count_of(it->second.data(), static_cast<uint32_t>(it->second.size()));
+      if (k == under_way && now == c + 1) went_through = true;
+      else ASSERT_EQ(c, now) << k << ", trial " << trials;
+    }
+    if (!under_way.empty() && !returned.count(under_way) && have.count(under_way)) {
+      // Counted for the first time since the last pruning, or kept by it.
+      went_through = true;
+    }
+    if (went_through) {
+      const std::string& v = have[under_way];
+      returned[under_way] = count_of(v.data(), static_cast<uint32_t>(v.size()));
+      ++next;
+    }
+    if (pruning) {
+      // Whether it went through shows in the size: then nothing more is known.
+      if (have.size() <= kKeep) {
+        returned.clear();
+        ++next;
+      }
+    }
+  }
+  RecordProperty("kill_trials", trials);
+  RecordProperty("killed_inside_an_edit", killed_in_edit);
+  EXPECT_GT(killed_in_edit, 0) << "no kill landed inside an edit; the trial proves nothing";
+}
+
 // Several processes learn words into one dictionary in turns, as keyboard
 // input gives them turns, while others read it all the time, as typing in
 // other programs does. Every record a reader is handed is one that was
@@ -497,7 +619,9 @@ TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
 // mount one, and under a file size limit, which fails writes the same way
 // everywhere. Insertions then fail with -1; nothing crashes; the file stays
 // well-formed with every word whose insertion succeeded.
-int fill_until_full(const std::string& path, bool tmpfs) {
+// Counting (the pairs of words): each key counted in, then counted up
+// again; the counts that arrive are the ones whose count-up succeeded.
+int fill_until_full(const std::string& path, bool tmpfs, bool counting) {
   const std::string dir = std::filesystem::path(path).parent_path().string();
   if (tmpfs) {
     if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
@@ -515,12 +639,28 @@ int fill_until_full(const std::string& path, bool tmpfs) {
   dict_init(&d, nullptr);
   if (!dict_open_read(&d, path.c_str())) return 11;
   std::vector<std::string> stored{"base"};
+  std::map<std::string, uint32_t> counts;
+  DictShape shape;
   int failures = 0;
   for (int i = 0; i < 20000 && failures < 20; ++i) {
     // Ascending: each record goes at the end, so the journal is a few bytes
     // and the room for the record is what meets the full disk.
     char w[32];
     std::snprintf(w, sizeof w, "word%05dpadding", i);
+    if (counting) {
+      for (int again = 0; again < 2; ++again) {
+        const int64_t r = dict_count_up(&d, &shape, w);
+        if (r < 0) {
+          ++failures;
+          continue;
+        }
+        const uint32_t had = counts.count(w) ? counts[w] : 0;
+        if (r != had + 1) return 18;
+        counts[w] = static_cast<uint32_t>(r);
+      }
+      if (counts.count(w)) stored.push_back(w);
+      continue;
+    }
     const int64_t r = dict_insert(&d, w, w);
     if (r > 0) stored.push_back(w);
     else if (r < 0) ++failures;
@@ -535,17 +675,25 @@ int fill_until_full(const std::string& path, bool tmpfs) {
   if (!valid_keys(path, &keys)) return 16;
   std::sort(stored.begin(), stored.end());
   if (keys != stored) return 17;
+  if (counting) {
+    std::map<std::string, std::string> have;
+    if (!valid_records(path, &have)) return 19;
+    for (const auto& [k, c] : counts)
+      if (have[k] != std::to_string(c)) return 20;
+  }
   return 0;
 }
 
 TEST(DictJournal, AFullDiskFailsInsertionsCleanly) {
   TempDir dir;
+  for (bool counting : {false, true})
   for (bool tmpfs : {true, false}) {
-    const std::string path = dir.file(tmpfs ? "small/tmp.db" : "tmp.db");
+    SCOPED_TRACE(counting ? "counting pairs" : "learning words");
+    const std::string path = dir.file(std::string(tmpfs ? "small/" : "") + (counting ? "pairs.db" : "tmp.db"));
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) _exit(fill_until_full(path, tmpfs));
+    if (child == 0) _exit(fill_until_full(path, tmpfs, counting));
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << (tmpfs ? "tmpfs" : "size limit") << ": killed by signal "

@@ -278,6 +278,16 @@ bool all_zero(const Config& c) {
   return std::memcmp(&c, &zero, sizeof c) == 0;
 }
 
+// Zero but for what a file without the keys reads as: the next words
+// offered, the pairs beside the program.
+bool zero_but_defaults(const Config& c, const std::string& dir) {
+  Config rest = c;
+  const bool defaults = c.predict_next == 1 && std::string(c.pairs_db) == dir + "pairs.db";
+  rest.predict_next = 0;
+  std::memset(rest.pairs_db, 0, sizeof rest.pairs_db);
+  return defaults && all_zero(rest);
+}
+
 // A program directory with ime.ini given by hand (null: none).
 struct Program {
   TempDir root;
@@ -313,9 +323,9 @@ TEST_P(Store, FirstStartCreatesAnEmptyFileAndASaveWritesEveryKeyInOrder) {
   EXPECT_STREQ(p.dir.c_str(), store.program_dir);
   EXPECT_TRUE(file_exists(p.ini));
   EXPECT_EQ("", read_bytes(p.ini));
-  EXPECT_TRUE(all_zero(store.config));
+  EXPECT_TRUE(zero_but_defaults(store.config, p.dir));
   EXPECT_EQ(1, lib.pushes);
-  EXPECT_TRUE(all_zero(lib.shared.config));
+  EXPECT_TRUE(zero_but_defaults(lib.shared.config, p.dir));
 
   store.finish();
   EXPECT_EQ(1, lib.pulls);
@@ -325,15 +335,17 @@ TEST_P(Store, FirstStartCreatesAnEmptyFileAndASaveWritesEveryKeyInOrder) {
     EXPECT_EQ(
         "[General]\r\nime_enabled=0\r\nuse_ctrl_v_phaste_key=0\r\ntoolbar_x_pos=0\r\n"
         "toolbar_y_pos=0\r\nword_elements=\r\nmin_word_len=0\r\nmax_candstr_len=0\r\n"
-        "[DBFile]\r\ntmp_db=\r\nfreq_tree_file=\r\ndb_list=\r\n"
+        "predict_next=1\r\n"
+        "[DBFile]\r\ntmp_db=\r\npairs_db=" + p.dir + "pairs.db\r\nfreq_tree_file=\r\ndb_list=\r\n"
         "[Exclude]\r\nprograms=" + std::string(kDefaultExcludedPrograms) + "\r\n",
         text);
   }
   const char* order[] = {"[General]",     "ime_enabled=",  "use_ctrl_v_phaste_key=",
                          "toolbar_x_pos=", "toolbar_y_pos=", "word_elements=",
-                         "min_word_len=",  "max_candstr_len=", "[DBFile]",
-                         "tmp_db=",        "freq_tree_file=",  "db_list=",
-                         "[Exclude]",      "programs="};
+                         "min_word_len=",  "max_candstr_len=", "predict_next=",
+                         "[DBFile]",       "tmp_db=",          "pairs_db=",
+                         "freq_tree_file=", "db_list=",        "[Exclude]",
+                         "programs="};
   size_t at = 0;
   for (const char* key : order) {
     size_t found = text.find(key, at);
@@ -375,6 +387,37 @@ TEST_P(Store, NumbersAreReadHandedOverAndWhatComesBackIsSaved) {
   EXPECT_EQ(300, ini->get_int("General", "toolbar_y_pos", 9));
   EXPECT_EQ(3, ini->get_int("General", "min_word_len", 9));
   EXPECT_EQ(40, ini->get_int("General", "max_candstr_len", 9));
+}
+
+// The next words and the pairs file: a file from before the keys gets
+// both (the pairs beside the program), a value given holds, an empty
+// pairs_db means no pairs; what the library hands back is saved.
+TEST_P(Store, NextWordsAndPairsFileReadWithTheirDefaultsAndSaved) {
+  struct Case {
+    const char* ini;
+    int32_t predict;
+    const char* pairs;  // after the program's folder; null: empty
+  } cases[] = {
+      {"", 1, "pairs.db"},
+      {"[General]\r\npredict_next=0\r\n", 0, "pairs.db"},
+      {"[General]\r\npredict_next=1\r\n[DBFile]\r\npairs_db=./mine.db\r\n", 1, "mine.db"},
+      {"[DBFile]\r\npairs_db=\r\n", 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    Program p(c.ini);
+    FakeLibrary library;
+    SettingsStore store(library, GetParam().open);
+    ASSERT_TRUE(store.create(p.exe.c_str()));
+    const std::string want = c.pairs ? p.dir + c.pairs : std::string();
+    EXPECT_EQ(c.predict, library.shared.config.predict_next);
+    EXPECT_EQ(want, library.shared.config.pairs_db);
+    library.shared.config.predict_next = 1 - c.predict;
+    store.finish();
+    auto ini = reopen(p);
+    EXPECT_EQ(1 - c.predict, ini->get_int("General", "predict_next", 9));
+    EXPECT_EQ(want, read_string(*ini, "DBFile", "pairs_db", "absent"));
+  }
 }
 
 TEST_P(Store, CaseSensitiveIsReadButNeverWritten) {

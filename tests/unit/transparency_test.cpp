@@ -152,6 +152,10 @@ void expect_transparent(const std::vector<Action>& actions, const TypingSpeed& s
   if (setup.candidates) {
     o.tmp_words = {"apple", "apply", "the", "then", "there"};
     o.min_word_len = 2;
+    // The next words show after a space; keys that choose none of them
+    // leave them be.
+    o.pairs = sim::Records{{"apple the", "2"}, {"one two", "1"}, {"the apple", "3"}, {"the then", "1"}};
+    o.predict_next = 1;
   } else {
     o.min_word_len = 1000;
   }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "dict_bytes.h"
+#include "dictdb/dict_count.h"
 #include "dictdb/dict_edit.h"
 #include "dictdb/dict_journal.h"
 #include "dictdb/dict_query.h"
@@ -149,6 +150,24 @@ TEST(UnwritableFolder, EveryEditSucceedsAndLeavesNothingBeside) {
          return dict_insert_words(&d, text, sizeof text, int_is_word) == 3 ? 0 : 3;
        },
        words_dict({"and", "apple", "kiwi", "pear", "zebra"})},
+      {"a pair counted",
+       [](const std::string& path) {
+         DictFile d;
+         dict_init(&d, nullptr);
+         if (!dict_open_read(&d, path.c_str())) return 2;
+         DictShape shape;
+         return dict_count_up(&d, &shape, "hello") == 1 && dict_count_up(&d, &shape, "hello") == 2 ? 0 : 3;
+       },
+       dict_of({{"apple", "apple"}, {"hello", "2"}, {"pear", "pear"}})},
+      {"the most counted kept",
+       [](const std::string& path) {
+         DictFile d;
+         dict_init(&d, nullptr);
+         if (!dict_open_read(&d, path.c_str())) return 2;
+         DictShape shape;
+         return dict_keep_most_counted(&d, &shape, 1) == 1 ? 0 : 3;
+       },
+       words_dict({"apple"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
