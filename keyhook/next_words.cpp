@@ -16,15 +16,10 @@ namespace {
 
 constexpr uint32_t kMostRanked = 1000;
 
-bool down(const uint8_t* state, uint8_t key) { return (state[key] & 0x80) != 0; }
-
-// The keys that choose a row (as classify_key gives them).
+// The keys that choose a row, as they do from a list.
 bool chooses(const HookProcess& p, const KeyEvent& k) {
-  const uint8_t* s = p.keyboard;
-  const bool ctrl = down(s, vk::kControl), shift = down(s, vk::kShift), alt = down(s, vk::kMenu);
-  if (p.shared->config.choose_by_function_keys != 0)
-    return !ctrl && !shift && !alt && k.vk >= vk::kF1 && k.vk <= vk::kF9;
-  return ctrl && !shift && !alt && k.vk >= '1' && k.vk <= '9';
+  const ClassifyInput in{p.keyboard, p.shared->config.choose_by_function_keys, false, false};
+  return is_choose_action(classify_key(k, in));
 }
 
 // The previous word holds only in the window it was typed in.
