@@ -147,17 +147,19 @@ case_install_use_uninstall() {
   screenshot installed-notepad
   stop_target
 
-  local learnt recent
+  local learnt recent pairs
   learnt=$(cksum <"$dir/learnt.db")
   recent=$(cksum <"$dir/recent.dat")
+  pairs=$(cksum <"$dir/pairs.db")
   inst_uninstall "$dir" || return 1
   wait_gone 100 "$app_pid" || { fail "Wordlark still runs after the uninstall"; return 1; }
 
   names=$(inst_names "$dir")
-  [ "$names" = "ime.ini learnt.db recent.dat " ] ||
-    { fail "after the uninstall expected 'ime.ini learnt.db recent.dat '; saw '$names'"; return 1; }
+  [ "$names" = "ime.ini learnt.db pairs.db recent.dat " ] ||
+    { fail "after the uninstall expected 'ime.ini learnt.db pairs.db recent.dat '; saw '$names'"; return 1; }
   [ "$(cksum <"$dir/learnt.db")" = "$learnt" ] || { fail "learnt.db changed in the uninstall"; return 1; }
   [ "$(cksum <"$dir/recent.dat")" = "$recent" ] || { fail "recent.dat changed in the uninstall"; return 1; }
+  [ "$(cksum <"$dir/pairs.db")" = "$pairs" ] || { fail "pairs.db changed in the uninstall"; return 1; }
   tr -d '\r' <"$dir/ime.ini" | grep -qx 'min_word_len=5' ||
     { fail "ime.ini lost its settings: $(tr '\r\n' '  ' <"$dir/ime.ini")"; return 1; }
   inst_gone "$menu" || { fail "the Start-menu folder survived"; return 1; }
