@@ -537,8 +537,11 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   Stroke s{code, wparam, lparam, decode_key(wparam, lparam)};
   if (s.key.own())
     return own_key_arrives(*p.desktop, p.delivery, s.key) ? 1 : pass_on(p, code, wparam, lparam);
-  // The word the last one ended, usually at that key's own release.
-  learn_pending_word(p);
+  // The word the last one ended, usually at that key's own release. Its
+  // pair waits for a keystroke that learns no word, and is counted after
+  // that key's own work: one edit a key, none ahead of what it shows.
+  const bool learns_word = !p.word_to_learn.empty();
+  learn_word_left(p);
   // A dictionary added or removed in the options is in use from here on.
   dictionaries_follow(p);
   s.held_release = releases_a_held_press(p, s);
@@ -562,6 +565,7 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   context_key_begins(p, s.key);
   const intptr_t result = dispatch(p, s);
   context_key_ends(p, s.key);
+  if (!learns_word) learn_pending_pair(p);
   return result;
 }
 
@@ -628,12 +632,16 @@ void learn_word(HookProcess& p) {
   if (fragment) return;
   const uint32_t min_len = static_cast<uint32_t>(p.shared->config.min_word_len);
   if (p.composition.length() < min_len) return;
-  learn_pending_word(p);  // words are learnt one at a time, in their order
+  learn_word_left(p);  // words are learnt one at a time, in their order
   p.word_to_learn.assign(p.composition.text);
 }
 
 void learn_pending_word(HookProcess& p) {
   learn_pending_pair(p);
+  learn_word_left(p);
+}
+
+void learn_word_left(HookProcess& p) {
   if (p.word_to_learn.empty()) return;
   std::string word;
   word.swap(p.word_to_learn);

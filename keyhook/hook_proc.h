@@ -25,9 +25,11 @@ void end_composition(HookProcess& p);
 // class), it is to be learnt into the temporary dictionary and added to the
 // recent list; that is done by learn_pending_word, at the next keystroke.
 void learn_word(HookProcess& p);
-// Learns the word left to learn, if there is one: first thing at each
-// keystroke, and when the library lets go of the process.
+// Learns the word left to learn, if there is one (first thing at each
+// keystroke), then counts the pair of words left to count.
 void learn_pending_word(HookProcess& p);
+// The word alone; its pair waits.
+void learn_word_left(HookProcess& p);
 void commit(HookProcess& p, const char* text, uint32_t length);
 void choose_candidate(HookProcess& p, uint32_t row);
 
