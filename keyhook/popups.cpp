@@ -257,12 +257,222 @@ bool monitor_of(HookProcess& p, Point caret, MonitorArea* out) {
   return true;
 }
 
+// What one refresh knows once the caret and its monitor are found, shared
+// by the three popups' steps.
+struct Refresh {
+  HookProcess& p;
+  Recall& recall;
+  Desktop& d;
+  HookData& s;
+  const Config& cfg;
+  const CandidateList& list;
+  const Composition& comp;
+  PopupMemory& m;
+  Point caret;
+  MonitorArea monitor;
+  uint32_t dpi;
+  bool same_dpi;
+  DeviceContext dc;
+  const Candidate* cur;  // the current candidate; none: the typed text alone
+  uint32_t start;        // the page's first row and its row count
+  uint32_t row_count;
+  uint32_t anchor = 0;   // the toolbar, when the popups are fixed beside it
+};
+
+// The composition popup, placed under (or over) the caret and painted.
+// False when a measure fails.
+bool show_composition(Refresh& r) {
+  Desktop& d = r.d;
+  Size typed;
+  if (!d.text_extent(r.dc, r.comp.c_str(), static_cast<int32_t>(r.comp.length()), &typed))
+    return false;
+  int32_t content_width = typed.cx;
+  // Below the caret hang the composition and, with candidates, their rows
+  // and title line.
+  int32_t line_rows = 0;
+  if (r.cur) {
+    Size key;
+    if (!d.text_extent(r.dc, r.cur->key(), static_cast<int32_t>(r.cur->key_len), &key))
+      return false;
+    content_width = key.cx;
+    line_rows = static_cast<int32_t>(r.row_count + 1) * key.cy + border_y(d, r.dpi);
+  }
+
+  bool comp_moved = false;
+  {
+    Size under;
+    const int32_t margin = d.text_extent(r.dc, "__", 2, &under) ? under.cx : 0;
+    const int32_t w = content_width + margin + border_x(d, r.dpi);
+    const int32_t h = typed.cy + border_y(d, r.dpi);
+    const CompSpot spot = place_composition(r.caret, typed.cy, w, h, h + line_rows, r.monitor.work);
+    int32_t x = spot.x, y = spot.y;
+    int32_t side = spot.side;
+    if (r.cfg.fixed_windows) {
+      side = kSideBelow;
+      r.anchor = r.s.main_window;
+      Rect bar;
+      bool beside = false;
+      {
+        PhysicalPixels physical(d);
+        beside = d.window_rect(r.anchor, &bar);
+      }
+      if (beside) {
+        x = bar.right;
+        y = bar.top;
+      }
+    }
+    if (r.recall.move(r.s.comp_popup, kCompSlot, x, y, w, h, r.m.comp_shown, &comp_moved)) {
+      r.s.comp_placement = CompPlacement{r.anchor, side, x, y, w, h};
+    }
+  }
+
+  TextSpan typed_span{r.comp.c_str(), r.comp.length()};
+  TextSpan rest{nullptr, 0};
+  uint32_t key_len = 0;
+  if (r.cur) {
+    key_len = r.cur->key_len;
+    const uint32_t n = r.comp.length() < key_len ? r.comp.length() : key_len;
+    rest = TextSpan{r.cur->key() + n, key_len - n};
+  }
+  PopupMemory& m = r.m;
+  OutgoingBuffer buf(d, m, r.s, kCompBuffer, comp_buffer_size(r.comp.length(), r.cur, key_len));
+  if (buf.usable() &&
+      comp_buffer_write(buf.data(), buf.size(), typed_span, r.cur ? &rest : nullptr)) {
+    std::string bytes = m.savings ? buf.bytes() : std::string();
+    r.recall.send(WM_COMP_PAINT, r.dpi, 0,
+                  m.comp_shown && !comp_moved && r.same_dpi && bytes == m.comp_bytes);
+    m.comp_shown = true;
+    m.comp_bytes.swap(bytes);
+  } else {
+    if (r.recall.shown_by_move(kCompSlot)) r.recall.send(WM_COMP_HIDE, 0, 0, false);
+    r.recall.doubt();
+  }
+  return true;
+}
+
+// The candidate popup: the page's rows and the title line, under (or
+// over) the composition. False when a measure fails.
+bool show_candidates(Refresh& r, const std::vector<std::string>& rows, int32_t row_height,
+                     bool same_title) {
+  Desktop& d = r.d;
+  PopupMemory& m = r.m;
+  uint32_t widest = 0;
+  for (uint32_t i = 0; i < r.row_count; ++i)
+    if (rows[i].size() > rows[widest].size()) widest = i;
+  Size wide;
+  if (!d.text_extent(r.dc, rows[widest].data(), static_cast<int32_t>(rows[widest].size()), &wide) ||
+      wide.cx == 0)
+    return false;
+  const int32_t rows_width = wide.cx;
+  const int32_t rows_height = static_cast<int32_t>(r.row_count) * row_height;
+
+  // The title line is measured here, as the application paints it (the
+  // same text, the same font): asking the application for it would hold the
+  // keystroke until it had shown and painted everything sent before.
+  const std::string title_text =
+      cand_title_text(r.cfg.choose_by_function_keys, static_cast<uint32_t>(m.index),
+                      static_cast<uint32_t>(m.count));
+  Size title_size{};
+  const bool title_measured =
+      d.text_extent(r.dc, title_text.data(), static_cast<int32_t>(title_text.size()), &title_size);
+  const TitleRect title =
+      cand_title_rect(title_measured, title_size.cx, title_size.cy, rows_width);
+  set_title_rect(r.s, title.left, title.top, title.right, title.bottom);
+  const int32_t content_w = title.right != 0 ? title.right - title.left : rows_width;
+  const int32_t content_h = rows_height + (title.bottom - title.top);
+
+  CandPlacement& cp = r.s.cand_placement;
+  cp.side = kSideRight;
+  cp.width = content_w + border_x(d, r.dpi);
+  cp.height = content_h + border_y(d, r.dpi);
+  bool cand_moved = false;
+  {
+    const CompPlacement& comp_p = r.s.comp_placement;
+    const int32_t x = r.anchor ? comp_p.left : keep_inside_x(comp_p.left, cp.width, r.monitor.work);
+    const int32_t y = comp_p.side == kSideAbove ? comp_p.top - cp.height : comp_p.top + comp_p.height;
+    if (r.recall.move(r.s.cand_popup, kCandSlot, x, y, cp.width, cp.height, m.cand_shown,
+                      &cand_moved)) {
+      cp.left = x;
+      cp.top = y;
+    }
+  }
+
+  std::vector<TextSpan> spans(r.row_count);
+  for (uint32_t i = 0; i < r.row_count; ++i)
+    spans[i] = TextSpan{rows[i].data(), static_cast<uint32_t>(rows[i].size())};
+  const int32_t selected = static_cast<int32_t>(r.list.current_index - r.start);
+  OutgoingBuffer cand_buf(d, m, r.s, kCandBuffer,
+                          rows_buffer_size(spans.data(), static_cast<int32_t>(r.row_count)));
+  if (cand_buf.usable() && rows_buffer_write(cand_buf.data(), cand_buf.size(), selected,
+                                             spans.data(), static_cast<int32_t>(r.row_count))) {
+    std::string bytes = m.savings ? cand_buf.bytes() : std::string();
+    // The title line is painted with the rows.
+    r.recall.send(WM_CAND_PAINT, r.dpi, 0,
+                  m.cand_shown && same_title && !cand_moved && r.same_dpi && bytes == m.cand_bytes);
+    m.cand_shown = true;
+    m.cand_bytes.swap(bytes);
+  } else {
+    if (r.recall.shown_by_move(kCandSlot)) r.recall.send(WM_CAND_HIDE, 0, 0, false);
+    r.recall.doubt();
+  }
+  return true;
+}
+
+// The tips: a row's value beside it where it is not the row's key.
+// False when a measure fails.
+bool show_tips(Refresh& r, int32_t row_height) {
+  Desktop& d = r.d;
+  PopupMemory& m = r.m;
+  Size w;
+  if (!d.text_extent(r.dc, "W", 1, &w)) return false;
+  const CandPlacement& cp = r.s.cand_placement;
+  std::vector<std::string> tips(r.row_count);
+  std::vector<TextSpan> tip_spans(r.row_count, TextSpan{nullptr, 0});
+  bool any_tip = false;
+  for (uint32_t i = 0; i < r.row_count; ++i) {
+    if (!cand_tip_text(r.list, r.start + i, r.cfg.max_candstr_len, &tips[i])) continue;
+    any_tip = true;
+    tip_spans[i] = TextSpan{tips[i].data(), static_cast<uint32_t>(tips[i].size())};
+    Size t;
+    const int32_t tw =
+        d.text_extent(r.dc, tips[i].data(), static_cast<int32_t>(tips[i].size()), &t)
+            ? t.cx
+            : static_cast<int32_t>(tips[i].size()) * w.cx;
+    TipPlacement& tp = r.s.tip_placement[i];
+    tp.width = tw;
+    tp.height = row_height;
+    const int32_t x = r.anchor ? cp.left + cp.width
+                               : tip_x(cp.left, cp.left + cp.width, tw, r.monitor.work);
+    const int32_t y = cp.top + static_cast<int32_t>(i) * row_height;
+    bool moved = false;
+    if (r.recall.move(r.s.tip_popup[i], kFirstTipSlot + static_cast<int>(i), x, y, tw, row_height,
+                      m.tips_shown, &moved)) {
+      tp.left = x;
+      tp.top = y;
+    }
+  }
+  // A page without tips shows none: its message would paint nothing.
+  if (!any_tip && r.recall.trust()) return true;
+  const int32_t selected = static_cast<int32_t>(r.list.current_index - r.start);
+  OutgoingBuffer tip_buf(d, m, r.s, kTipBuffer,
+                         rows_buffer_size(tip_spans.data(), static_cast<int32_t>(r.row_count)));
+  if (tip_buf.usable() && rows_buffer_write(tip_buf.data(), tip_buf.size(), selected,
+                                            tip_spans.data(), static_cast<int32_t>(r.row_count))) {
+    r.recall.send(WM_CANDTIP_PAINT, r.dpi, 0, false);
+    m.tips_shown = any_tip;
+  } else {
+    bool shown = false;
+    for (uint32_t i = 0; i < r.row_count; ++i)
+      shown = shown || r.recall.shown_by_move(kFirstTipSlot + static_cast<int>(i));
+    if (shown) r.recall.send(WM_CANDTIP_HIDE, 0, 0, false);
+    r.recall.doubt();
+  }
+  return true;
+}
+
 int refresh_with(HookProcess& p, Recall& recall) {
   Desktop& d = *p.desktop;
   HookData& s = *p.shared;
-  const Config& cfg = s.config;
-  const CandidateList& list = p.candidates;
-  const Composition& comp = p.composition;
   PopupMemory& m = recall.memory();
 
   // The caret in physical pixels, where the popups live, and its monitor,
@@ -279,84 +489,19 @@ int refresh_with(HookProcess& p, Recall& recall) {
   const DeviceContext dc = measure.get();
   if (!dc) return 0;
 
-  Size typed;
-  if (!d.text_extent(dc, comp.c_str(), static_cast<int32_t>(comp.length()), &typed)) return 0;
+  const CandidateList& list = p.candidates;
+  Refresh r{p,      recall,   d,   s,        s.config, list, p.composition, m, caret, monitor,
+            dpi,    same_dpi, dc,  list.current(), list.page_start(),
+            list.page_end() - list.page_start()};
+  if (!show_composition(r)) return 0;
 
-  const Candidate* cur = list.current();
-  const bool has = cur != nullptr;
-  const uint32_t start = list.page_start();
-  const uint32_t row_count = list.page_end() - start;
-  int32_t content_width = typed.cx;
-  // Below the caret hang the composition and, with candidates, their rows
-  // and title line.
-  int32_t line_rows = 0;
-  if (has) {
-    Size key;
-    if (!d.text_extent(dc, cur->key(), static_cast<int32_t>(cur->key_len), &key)) return 0;
-    content_width = key.cx;
-    line_rows = static_cast<int32_t>(row_count + 1) * key.cy + border_y(d, dpi);
-  }
-
-  // The composition popup.
-  bool comp_moved = false;
-  int32_t side = kSideBelow;
-  uint32_t anchor = 0;
-  {
-    Size under;
-    const int32_t margin = d.text_extent(dc, "__", 2, &under) ? under.cx : 0;
-    const int32_t w = content_width + margin + border_x(d, dpi);
-    const int32_t h = typed.cy + border_y(d, dpi);
-    const CompSpot spot = place_composition(caret, typed.cy, w, h, h + line_rows, monitor.work);
-    int32_t x = spot.x, y = spot.y;
-    side = spot.side;
-    if (cfg.fixed_windows) {
-      side = kSideBelow;
-      anchor = s.main_window;
-      Rect r;
-      bool beside = false;
-      {
-        PhysicalPixels physical(d);
-        beside = d.window_rect(anchor, &r);
-      }
-      if (beside) {
-        x = r.right;
-        y = r.top;
-      }
-    }
-    if (recall.move(s.comp_popup, kCompSlot, x, y, w, h, m.comp_shown, &comp_moved)) {
-      s.comp_placement = CompPlacement{anchor, side, x, y, w, h};
-    }
-  }
-
-  {
-    TextSpan typed_span{comp.c_str(), comp.length()};
-    TextSpan rest{nullptr, 0};
-    uint32_t key_len = 0;
-    if (has) {
-      key_len = cur->key_len;
-      const uint32_t n = comp.length() < key_len ? comp.length() : key_len;
-      rest = TextSpan{cur->key() + n, key_len - n};
-    }
-    OutgoingBuffer buf(d, m, s, kCompBuffer, comp_buffer_size(comp.length(), has, key_len));
-    if (buf.usable() && comp_buffer_write(buf.data(), buf.size(), typed_span, has ? &rest : nullptr)) {
-      std::string bytes = m.savings ? buf.bytes() : std::string();
-      recall.send(WM_COMP_PAINT, dpi, 0,
-                  m.comp_shown && !comp_moved && same_dpi && bytes == m.comp_bytes);
-      m.comp_shown = true;
-      m.comp_bytes.swap(bytes);
-    } else {
-      if (recall.shown_by_move(kCompSlot)) recall.send(WM_COMP_HIDE, 0, 0, false);
-      recall.doubt();
-    }
-  }
-
-  if (!has) {
+  if (!r.cur) {
     recall.send(WM_CAND_HIDE, 0, 0, !m.cand_shown);
     m.cand_shown = false;
   }
   recall.send(WM_CANDTIP_HIDE, 0, 0, !m.tips_shown);
   m.tips_shown = false;
-  if (!has) return 1;
+  if (!r.cur) return 1;
 
   const uintptr_t index = list.current_index;
   const intptr_t count = static_cast<intptr_t>(list.count());
@@ -368,114 +513,11 @@ int refresh_with(HookProcess& p, Recall& recall) {
 
   Size w;
   if (!d.text_extent(dc, "W", 1, &w)) return 0;
-  const int32_t row_height = w.cy;
-
-  std::vector<std::string> rows(row_count);
-  uint32_t widest = 0;
-  for (uint32_t r = 0; r < row_count; ++r) {
-    rows[r] = cand_row_text(list, start + r, cfg.max_candstr_len);
-    if (rows[r].size() > rows[widest].size()) widest = r;
-  }
-  Size wide;
-  if (!d.text_extent(dc, rows[widest].data(), static_cast<int32_t>(rows[widest].size()), &wide) ||
-      wide.cx == 0)
-    return 0;
-  const int32_t rows_width = wide.cx;
-  const int32_t rows_height = static_cast<int32_t>(row_count) * row_height;
-
-  // The title line is measured here, as the application paints it (the
-  // same text, the same font): asking the application for it would hold the
-  // keystroke until it had shown and painted everything sent before.
-  const std::string title_text =
-      cand_title_text(cfg.choose_by_function_keys, static_cast<uint32_t>(index),
-                      static_cast<uint32_t>(count));
-  Size title_size{};
-  const bool title_measured =
-      d.text_extent(dc, title_text.data(), static_cast<int32_t>(title_text.size()), &title_size);
-  const TitleRect title =
-      cand_title_rect(title_measured, title_size.cx, title_size.cy, rows_width);
-  set_title_rect(s, title.left, title.top, title.right, title.bottom);
-  const int32_t content_w = title.right != 0 ? title.right - title.left : rows_width;
-  const int32_t content_h = rows_height + (title.bottom - title.top);
-
-  CandPlacement& cp = s.cand_placement;
-  cp.side = kSideRight;
-  cp.width = content_w + border_x(d, dpi);
-  cp.height = content_h + border_y(d, dpi);
-  bool cand_moved = false;
-  {
-    const CompPlacement& comp_p = s.comp_placement;
-    const int32_t x = anchor ? comp_p.left : keep_inside_x(comp_p.left, cp.width, monitor.work);
-    const int32_t y = comp_p.side == kSideAbove ? comp_p.top - cp.height : comp_p.top + comp_p.height;
-    if (recall.move(s.cand_popup, kCandSlot, x, y, cp.width, cp.height, m.cand_shown,
-                    &cand_moved)) {
-      cp.left = x;
-      cp.top = y;
-    }
-  }
-
-  std::vector<TextSpan> spans(row_count);
-  for (uint32_t r = 0; r < row_count; ++r)
-    spans[r] = TextSpan{rows[r].data(), static_cast<uint32_t>(rows[r].size())};
-  const int32_t selected = static_cast<int32_t>(list.current_index - start);
-  {
-    OutgoingBuffer cand_buf(d, m, s, kCandBuffer,
-                            rows_buffer_size(spans.data(), static_cast<int32_t>(row_count)));
-    if (cand_buf.usable() && rows_buffer_write(cand_buf.data(), cand_buf.size(), selected,
-                                               spans.data(), static_cast<int32_t>(row_count))) {
-      std::string bytes = m.savings ? cand_buf.bytes() : std::string();
-      // The title line is painted with the rows.
-      recall.send(WM_CAND_PAINT, dpi, 0,
-                  m.cand_shown && same_title && !cand_moved && same_dpi && bytes == m.cand_bytes);
-      m.cand_shown = true;
-      m.cand_bytes.swap(bytes);
-    } else {
-      if (recall.shown_by_move(kCandSlot)) recall.send(WM_CAND_HIDE, 0, 0, false);
-      recall.doubt();
-    }
-  }
-
-  if (!d.text_extent(dc, "W", 1, &w)) return 0;
-  std::vector<std::string> tips(row_count);
-  std::vector<TextSpan> tip_spans(row_count, TextSpan{nullptr, 0});
-  bool any_tip = false;
-  for (uint32_t r = 0; r < row_count; ++r) {
-    if (!cand_tip_text(list, start + r, cfg.max_candstr_len, &tips[r])) continue;
-    any_tip = true;
-    tip_spans[r] = TextSpan{tips[r].data(), static_cast<uint32_t>(tips[r].size())};
-    Size t;
-    const int32_t tw = d.text_extent(dc, tips[r].data(), static_cast<int32_t>(tips[r].size()), &t)
-                           ? t.cx
-                           : static_cast<int32_t>(tips[r].size()) * w.cx;
-    TipPlacement& tp = s.tip_placement[r];
-    tp.width = tw;
-    tp.height = row_height;
-    const int32_t x = anchor ? cp.left + cp.width
-                             : tip_x(cp.left, cp.left + cp.width, tw, monitor.work);
-    const int32_t y = cp.top + static_cast<int32_t>(r) * row_height;
-    bool moved = false;
-    if (recall.move(s.tip_popup[r], kFirstTipSlot + static_cast<int>(r), x, y, tw, row_height,
-                    m.tips_shown, &moved)) {
-      tp.left = x;
-      tp.top = y;
-    }
-  }
-  // A page without tips shows none: its message would paint nothing.
-  if (!any_tip && recall.trust()) return 1;
-  OutgoingBuffer tip_buf(d, m, s, kTipBuffer,
-                         rows_buffer_size(tip_spans.data(), static_cast<int32_t>(row_count)));
-  if (tip_buf.usable() && rows_buffer_write(tip_buf.data(), tip_buf.size(), selected,
-                                            tip_spans.data(), static_cast<int32_t>(row_count))) {
-    recall.send(WM_CANDTIP_PAINT, dpi, 0, false);
-    m.tips_shown = any_tip;
-  } else {
-    bool shown = false;
-    for (uint32_t r = 0; r < row_count; ++r)
-      shown = shown || recall.shown_by_move(kFirstTipSlot + static_cast<int>(r));
-    if (shown) recall.send(WM_CANDTIP_HIDE, 0, 0, false);
-    recall.doubt();
-  }
-  return 1;
+  std::vector<std::string> rows(r.row_count);
+  for (uint32_t i = 0; i < r.row_count; ++i)
+    rows[i] = cand_row_text(list, r.start + i, r.cfg.max_candstr_len);
+  if (!show_candidates(r, rows, w.cy, same_title)) return 0;
+  return show_tips(r, w.cy) ? 1 : 0;
 }
 
 }  // namespace
