@@ -178,11 +178,7 @@ case_app_start_twice() {
 e2e_case app_popups
 case_app_popups() {
   prepare_app popups || return 1
-  rm -f "$work"/common[123].db "$work/english.db"
-  printf 'adder\naddress\n' >"$work/words.txt"
-  dict build "$work/tips.db" "$work/words.txt" >/dev/null &&
-    dict add "$work/tips.db" addr "221B Baker Street" >/dev/null || { fail "could not make tips.db"; return 1; }
-  ini_set db_list ./tips.db
+  only_listed tips adder address "addr=221B Baker Street" || return 1
   start_app || return 1
   start_target notepad || return 1
   type_text "add"
@@ -294,10 +290,7 @@ colour_rows() {
 popup_line=0
 popups_at_caret() {
   prepare_app "$1" || return 1
-  rm -f "$work"/common[123].db "$work/english.db"
-  printf 'adder\naddress\n' >"$work/words.txt"
-  dict build "$work/tips.db" "$work/words.txt" >/dev/null || { fail "could not make tips.db"; return 1; }
-  ini_set db_list ./tips.db
+  only_listed tips adder address || return 1
   start_app || return 1
   start_target notepad || return 1
   type_text "hello "
@@ -509,10 +502,7 @@ case_app_paragraph() {
 e2e_case app_toggles
 case_app_toggles() {
   prepare_app toggles || return 1
-  rm -f "$work"/common[123].db "$work/english.db"
-  printf 'apple\n' >"$work/words.txt"
-  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
-  ini_set db_list ./words.db
+  only_listed words apple || return 1
   sed -i 's|^max_candstr_len=.*|&\ncase_sensitive=1\r|' "$(ini)"
   start_app || return 1
   start_target notepad || return 1
@@ -576,10 +566,7 @@ case_app_toggles() {
 e2e_case app_off_on
 case_app_off_on() {
   prepare_app off_on || return 1
-  rm -f "$work/english.db"
-  printf 'ape\napple\napply\n' >"$work/words.txt"
-  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
-  ini_set db_list ./words.db
+  only_listed words ape apple apply || return 1
   ini_set min_word_len 3
   start_app || return 1
   start_target notepad || return 1
@@ -620,10 +607,7 @@ case_app_off_on() {
 e2e_case app_next_words
 case_app_next_words() {
   prepare_app next_words || return 1
-  rm -f "$work"/common[123].db "$work/english.db"
-  printf 'zebra\nzoo\n' >"$work/words.txt"
-  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
-  ini_set db_list ./words.db
+  only_listed words zebra zoo || return 1
   ini_set min_word_len 3
   start_app || return 1
   start_target notepad || return 1
@@ -782,11 +766,7 @@ case_app_first_start() {
 e2e_case app_long_session
 case_app_long_session() {
   prepare_app long_session || return 1
-  rm -f "$work"/common[123].db "$work/english.db"
-  printf 'ape\napple\napply\nzebra\n' >"$work/words.txt"
-  dict build "$work/words.db" "$work/words.txt" >/dev/null &&
-    dict add "$work/words.db" brb "be right back" >/dev/null || { fail "could not make words.db"; return 1; }
-  ini_set db_list ./words.db
+  only_listed words ape apple apply zebra "brb=be right back" || return 1
   ini_set min_word_len 3
   start_app || return 1
   start_target notepad || return 1
@@ -823,10 +803,7 @@ case_app_long_session() {
 e2e_case app_after_box
 case_app_after_box() {
   prepare_app after_box || return 1
-  rm -f "$work"/common[123].db "$work/english.db"
-  printf 'wibble\nwibbly\n' >"$work/words.txt"
-  dict build "$work/words.db" "$work/words.txt" >/dev/null || { fail "could not make words.db"; return 1; }
-  ini_set db_list ./words.db
+  only_listed words wibble wibbly || return 1
   start_app || return 1
   start_target notepad || return 1
   set_clipboard "zorblax" || return 1

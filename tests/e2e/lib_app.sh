@@ -28,6 +28,23 @@ prepare_app() {
 
 ini() { printf '%s' "$work/ime.ini"; }
 
+# The dictionary list becomes one dictionary of the case's own, $work/NAME.db,
+# made of the WORDs (KEY=VALUE: a record whose value is not its key), in
+# place of the shipped ones.
+only_listed() {
+  local name=$1 w
+  shift
+  rm -f "$work"/common[123].db "$work/english.db"
+  : >"$work/words.txt"
+  for w in "$@"; do [[ $w == *=* ]] || printf '%s\n' "$w" >>"$work/words.txt"; done
+  dict build "$work/$name.db" "$work/words.txt" >/dev/null || { fail "could not make $name.db"; return 1; }
+  for w in "$@"; do
+    [[ $w == *=* ]] || continue
+    dict add "$work/$name.db" "${w%%=*}" "${w#*=}" >/dev/null || { fail "could not add ${w%%=*} to $name.db"; return 1; }
+  done
+  ini_set db_list "./$name.db"
+}
+
 # Sets KEY to VALUE in ime.ini, keeping its CRLF line ends.
 ini_set() {
   local v=${2//\\/\\\\}
