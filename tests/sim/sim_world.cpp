@@ -105,20 +105,26 @@ void SimWorld::finish() {
   desktop.detach();
 }
 
-std::vector<std::string> SimWorld::dict_keys(const std::string& path) {
-  std::vector<std::string> keys;
+Records SimWorld::dict_records(const std::string& path) {
+  Records records;
   MappedDict owner;
-  if (!owner.open_read(path.c_str())) return keys;
+  if (!owner.open_read(path.c_str())) return records;
   const DictFile& d = *owner.get();
   uint32_t off = dict_first_record_offset(d.base, d.size);
   while (off != kNoOffset && off < d.size) {
     const uint32_t at = dict_record_at(d.base, d.size, off);
     DictRecord r;
     if (at == kNoOffset || !dict_parse_record(d.base, d.size, at, &r)) break;
-    keys.emplace_back(r.key, r.key_len);
+    records.emplace_back(std::string(r.key, r.key_len), std::string(r.value, r.value_len));
     off = dict_next_offset(d.base, d.size, at);
     if (off == 0) break;
   }
+  return records;
+}
+
+std::vector<std::string> SimWorld::dict_keys(const std::string& path) {
+  std::vector<std::string> keys;
+  for (const auto& r : dict_records(path)) keys.push_back(r.first);
   return keys;
 }
 

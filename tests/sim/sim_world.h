@@ -82,6 +82,8 @@ class SimWorld {
   std::string db_path(size_t i) const { return dir.file("db" + std::to_string(i) + ".db"); }
   // A dictionary file's keys in file order; empty when it does not open.
   static std::vector<std::string> dict_keys(const std::string& path);
+  // Its records, key and value, in file order.
+  static Records dict_records(const std::string& path);
   // The recent-words file's words; none when it is missing or malformed.
   std::optional<std::vector<std::string>> recent_file_words() const;
 

@@ -23,18 +23,7 @@ using Words = std::vector<std::string>;
 
 Counts records_of(const std::string& path) {
   Counts out;
-  MappedDict owner;
-  if (!owner.open_read(path.c_str())) return out;
-  const DictFile& d = *owner.get();
-  uint32_t off = dict_first_record_offset(d.base, d.size);
-  while (off != kNoOffset && off < d.size) {
-    const uint32_t at = dict_record_at(d.base, d.size, off);
-    DictRecord r;
-    if (at == kNoOffset || !dict_parse_record(d.base, d.size, at, &r)) break;
-    out[std::string(r.key, r.key_len)] = std::string(r.value, r.value_len);
-    off = dict_next_offset(d.base, d.size, at);
-    if (off == 0) break;
-  }
+  for (const auto& r : SimWorld::dict_records(path)) out[r.first] = r.second;
   return out;
 }
 

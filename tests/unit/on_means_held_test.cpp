@@ -5,7 +5,6 @@
 // is on, a word's letter typed into a text field is held and shown.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -152,9 +151,12 @@ class MixedDay {
   }
 
   void note_hang_ended() { was_answering_ = false; }
-  std::string debug() {
+  // What is held and shown after a step, for the trace of a failure.
+  std::string state() {
     HookProcess& p = w_->process();
-    return " [held '" + p.composition.text + "' popup " + (w_->app.state.comp.visible ? "shown '" + w_->app.state.comp.typed + "'" : std::string("hidden")) + (p.popups_left ? " left" : "") + "]";
+    const sim::CompPopupState& comp = w_->app.state.comp;
+    const std::string popup = comp.visible ? "shown '" + comp.typed + "'" : std::string("hidden");
+    return " [held '" + p.composition.text + "', popup " + popup + (p.popups_left ? ", left" : "") + "]";
   }
   bool hung() const { return at_.hung; }
 
@@ -194,7 +196,7 @@ TEST(OnMeansHeld, SeededDaysOfMixedUse) {
     std::ostringstream trace;
     for (int i = 0; i < 150; ++i) {
       const bool was_hung = run.hung();
-      trace << run.step() << (getenv("DEBUG_DAY") ? run.debug() : "") << "; ";
+      trace << run.step() << run.state() << "; ";
       // The first key after the application answers again finds that out.
       if (was_hung && !run.hung()) run.note_hang_ended();
       const std::string why = run.broken();
