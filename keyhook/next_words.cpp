@@ -15,6 +15,11 @@ namespace wordlark {
 namespace {
 
 constexpr uint32_t kMostRanked = 1000;
+// The shortest word counted after another. Shorter than the learnt words:
+// the words that follow others most ("of", "the", "to") are short, and a
+// word offered before any letter saves keys however short it is, but a
+// single letter is no shorter typed than chosen.
+constexpr size_t kShortestNextWord = 2;
 
 // The keys that choose a row, as they do from a list.
 bool chooses(const HookProcess& p, const KeyEvent& k) {
@@ -33,7 +38,7 @@ void queue_pair(HookProcess& p, const std::string& next) {
   NextWords& n = p.next;
   const std::string* previous = previous_here(p);
   if (!previous || !n.pairs.open) return;
-  if (next.size() < static_cast<uint32_t>(p.shared->config.min_word_len)) return;
+  if (next.size() < kShortestNextWord) return;
   learn_pending_pair(p);  // one at a time, in their order
   n.pair_previous = *previous;
   n.pair_next = next;

@@ -43,8 +43,9 @@ Words candidate_keys(SimWorld& w) {
 }
 
 // Keys in, the pairs counted out: only a word followed by a single space is
-// the previous word, and only a whole word at least min_word_len long
-// (typed or chosen, not a keyword's text) is counted after it.
+// the previous word, and only a whole word of two letters or more, however
+// short the learnt words may be (typed or chosen, not a keyword's text), is
+// counted after it.
 TEST(NextWords, PairsCountedAtWordEnds) {
   struct Case {
     const char* name;
@@ -53,8 +54,8 @@ TEST(NextWords, PairsCountedAtWordEnds) {
   } cases[] = {
       {"each word after the one before", "red fox ran ", {{"fox ran", "1"}, {"red fox", "1"}}},
       {"counted again", "red fox red fox ", {{"fox red", "1"}, {"red fox", "2"}}},
-      {"a short previous word counts, a short next one does not", "a fox of zoo ",
-       {{"a fox", "1"}, {"of zoo", "1"}}},
+      {"words shorter than the learnt ones count; a single letter does not follow",
+       "a fox of zoo a ", {{"a fox", "1"}, {"fox of", "1"}, {"of zoo", "1"}}},
       {"after a sentence end", "red. fox ", {}},
       {"after a comma", "red, fox ", {}},
       {"after a line end", "red{Enter}fox ", {}},
