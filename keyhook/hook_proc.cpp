@@ -100,7 +100,7 @@ intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
   }
   if (!k.up && printable(ch)) {
     const char c = static_cast<char>(ch);
-    if (deliver_text(*p.desktop, p.delivery, &c, 1, paste_setting(p)))
+    if (went_out(deliver_text(*p.desktop, p.delivery, &c, 1, paste_setting(p))))
       return swallow(p, s);
   }
   if (!k.packet() && resend_key(*p.desktop, p.delivery, k)) return 1;
@@ -113,7 +113,7 @@ intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
 // lets the next word be whole. Escape types nothing and changes nothing.
 void follow_caret_neighbour(HookProcess& p, int ch) {
   context_character(p, ch);
-  if (ch == 0x1B) return;
+  if (ch == vk::kEscape) return;
   p.after_neither = printable(ch) && !chartype_is_noword(*p.shared, ch);
 }
 
@@ -156,8 +156,8 @@ void commit_composition(HookProcess& p) {
 // word did not end, something else is about to happen where it stands.
 void give_up_composition(HookProcess& p) {
   if (p.composition.empty()) return;
-  if (!deliver_text(*p.desktop, p.delivery, p.composition.c_str(), p.composition.length(),
-                    paste_setting(p)))
+  if (!went_out(deliver_text(*p.desktop, p.delivery, p.composition.c_str(),
+                             p.composition.length(), paste_setting(p))))
     p.desktop->beep();
   end_composition(p);
   if (p.desktop->application_answers())
@@ -662,7 +662,7 @@ void learn_word_left(HookProcess& p) {
 
 void commit(HookProcess& p, const char* text, uint32_t length) {
   // Text that could go out neither way is not lost silently.
-  if (!deliver_text(*p.desktop, p.delivery, text, length, paste_setting(p)))
+  if (!went_out(deliver_text(*p.desktop, p.delivery, text, length, paste_setting(p))))
     p.desktop->beep();
   end_composition(p);
   hide_popups(p, pastes_text(p));
@@ -684,8 +684,8 @@ void choose_candidate(HookProcess& p, uint32_t row) {
   recent_add(p.recent, c.key(), c.key_len);
   const std::string text = fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len, p.cases);
   context_word_chosen(p, c, text);
-  if (!deliver_text(*p.desktop, p.delivery, text.data(), static_cast<uint32_t>(text.size()),
-                    paste_setting(p)))
+  if (!went_out(deliver_text(*p.desktop, p.delivery, text.data(),
+                             static_cast<uint32_t>(text.size()), paste_setting(p))))
     p.desktop->beep();
   hide_popups(p, pastes_text(p));
   end_composition(p);

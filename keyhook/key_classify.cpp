@@ -65,17 +65,17 @@ KeyAction classify_key(const KeyEvent& k, const ClassifyInput& in) {
   auto when = [](bool cond, KeyAction a) { return cond ? a : action_none; };
 
   if (ctrl && !shift && !alt) {
-    if (in.choose_by_function_keys == 0 && key >= 0x31 && key <= 0x39) {
-      return static_cast<KeyAction>(key - 0x30);
+    if (in.choose_by_function_keys == 0 && key >= '1' && key <= '9') {
+      return static_cast<KeyAction>(key - '0');
     }
     switch (key) {
-      case 0x4A: return when(both, action_page_prev);  // J
-      case 0x4B: return when(both, action_page_next);  // K
-      case 0x4E: return when(both, action_cand_prev);  // N
-      case 0x4D: return when(both, action_cand_next);  // M
-      case 0x44: return when(both, action_delete_cand);  // D
-      case 0x49: return action_import_words;  // I
-      case 0x30: return action_import_paragraph;  // 0
+      case 'J': return when(both, action_page_prev);
+      case 'K': return when(both, action_page_next);
+      case 'N': return when(both, action_cand_prev);
+      case 'M': return when(both, action_cand_next);
+      case 'D': return when(both, action_delete_cand);
+      case 'I': return action_import_words;
+      case '0': return action_import_paragraph;
       default: return action_none;
     }
   }
