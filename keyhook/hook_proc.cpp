@@ -25,10 +25,6 @@ constexpr int kNoChar = -1;
 bool down(const uint8_t* state, uint8_t key) { return (state[key] & 0x80) != 0; }
 bool printable(int ch) { return ch >= 0x20 && ch != 0x7F; }
 
-intptr_t pass_on(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
-  return p.desktop->call_next_hook(code, wparam, lparam);
-}
-
 // The paste key for the control the held text was typed in.
 int32_t paste_setting(const HookProcess& p) {
   return ctrl_v_setting(p.shared->config.use_ctrl_v_paste_key, p.caret);
@@ -47,11 +43,10 @@ void set_bit(uint8_t* bits, uint32_t vk, bool on) {
     bits[(vk & 0xFF) >> 3] &= static_cast<uint8_t>(~m);
 }
 
+constexpr KeyAnswer kPass = KeyAnswer::pass, kConsume = KeyAnswer::consume;
+
 // One keystroke on its way through the procedure.
 struct Stroke {
-  int code;
-  uintptr_t wparam;
-  intptr_t lparam;
   KeyEvent key;
   // What the key types, asked of the keyboard layout at most once: asking
   // again would take a pending accent a second time.
@@ -73,21 +68,21 @@ int key_types(HookProcess& p, const Stroke& s, const uint8_t* state, int* ch) {
   return s.typed;
 }
 
-intptr_t swallow(HookProcess& p, const Stroke& s) {
+KeyAnswer swallow(HookProcess& p, const Stroke& s) {
   if (!s.key.up && s.key.vk <= 0xFF) set_bit(p.swallowed_down, s.key.vk, true);
-  return 1;
+  return kConsume;
 }
 
 // The key goes on to the application: straight on when nothing of ours is
 // on its way, else behind it (a printable character joins the text on
 // its way; anything else is sent again as the key it is). A release
 // whose press never reached the application goes no further.
-intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
+KeyAnswer pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
   const KeyEvent& k = s.key;
   if (k.vk <= 0xFF) {
     if (k.up && bit(p.swallowed_down, k.vk) && !is_modifier_key(k.vk)) {
       set_bit(p.swallowed_down, k.vk, false);
-      return 1;
+      return kConsume;
     }
     if (!k.up) set_bit(p.swallowed_down, k.vk, false);
   }
@@ -96,15 +91,15 @@ intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
     if (!k.up && !k.packet() && k.vk <= 0xFF &&
         pastes(static_cast<uint8_t>(k.vk), p.delivery.user_modifiers))
       p.desktop->clipboard_users_paste();
-    return pass_on(p, s.code, s.wparam, s.lparam);
+    return kPass;
   }
   if (!k.up && printable(ch)) {
     const char c = static_cast<char>(ch);
     if (went_out(deliver_text(*p.desktop, p.delivery, &c, 1, paste_setting(p))))
       return swallow(p, s);
   }
-  if (!k.packet() && resend_key(*p.desktop, p.delivery, k)) return 1;
-  return pass_on(p, s.code, s.wparam, s.lparam);
+  if (!k.packet() && resend_key(*p.desktop, p.delivery, k)) return kConsume;
+  return kPass;
 }
 
 // Follows what a character the word does not take leaves before the caret:
@@ -197,7 +192,7 @@ bool acts_on_list(int32_t action) {
          action == action_complete || action == action_delete_cand;
 }
 
-intptr_t character_step(HookProcess& p, const Stroke& s) {
+KeyAnswer character_step(HookProcess& p, const Stroke& s) {
   const uint8_t* state = p.keyboard;
   const KeyEvent& k = s.key;
   const bool press = !k.up;
@@ -315,7 +310,7 @@ bool choice_types_what_is_held(const HookProcess& p, uint32_t row) {
          p.composition.text;
 }
 
-intptr_t dispatch(HookProcess& p, const Stroke& s) {
+KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
   HookData& shared = *p.shared;
   Desktop& d = *p.desktop;
   const KeyEvent& k = s.key;
@@ -384,11 +379,11 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
       gather(p);
       show(p);
     }
-    return 1;
+    return kConsume;
   }
   if (shift_tap(p.taps, p.keyboard, k) && !p.composition.empty()) {
     commit_composition(p);
-    return 1;
+    return kConsume;
   }
   // Letters are held only where text is typed: not on a button, a list or
   // in a menu. The word held so far goes out by its own control's paste
@@ -527,16 +522,9 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
   return character_step(p, s);
 }
 
-intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
-  if (p.shared->hooks_on == 0) return 0;
-  // Only a keystroke being taken from the queue (HC_ACTION) is handled: the
-  // system also shows the hook keystrokes a program merely peeks at
-  // (HC_NOREMOVE), which come again when taken, and handling both would
-  // type, paste or learn twice.
-  if (code != 0) return pass_on(p, code, wparam, lparam);
-  Stroke s{code, wparam, lparam, decode_key(wparam, lparam)};
-  if (s.key.own())
-    return own_key_arrives(*p.desktop, p.delivery, s.key) ? 1 : pass_on(p, code, wparam, lparam);
+KeyAnswer hook_proc(HookProcess& p, const KeyEvent& key) {
+  Stroke s{key};
+  if (s.key.own()) return own_key_arrives(*p.desktop, p.delivery, s.key) ? kConsume : kPass;
   // The word the last one ended, usually at that key's own release. Its
   // pair waits for a keystroke that learns no word, and is counted after
   // that key's own work: one edit a key, none ahead of what it shows.
@@ -563,7 +551,7 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   // A key of ours went out just before with modifiers of its own.
   show_user_modifiers(*p.desktop, p.delivery);
   context_key_begins(p, s.key);
-  const intptr_t result = dispatch(p, s);
+  const KeyAnswer result = dispatch(p, s);
   context_key_ends(p, s.key);
   if (!learns_word) learn_pending_pair(p);
   return result;
@@ -571,13 +559,12 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
 
 }  // namespace
 
-intptr_t keyboard_hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) noexcept {
+KeyAnswer answer_key(HookProcess& p, const KeyEvent& key) noexcept {
   try {
-    return hook_proc(p, code, wparam, lparam);
+    return hook_proc(p, key);
   } catch (...) {
     // Out of memory somewhere on the way: the keystroke goes on untouched.
-    if (p.shared->hooks_on == 0) return 0;
-    return pass_on(p, code, wparam, lparam);
+    return kPass;
   }
 }
 
