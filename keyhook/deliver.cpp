@@ -125,18 +125,13 @@ bool paste_key_pressed(Desktop& desktop, DeliveryState& s, Outgoing& paste) {
 
 }  // namespace
 
-namespace {
-
-TextSent type_now(Desktop& desktop, const char* text, uint32_t length) {
+TextSent type_text_now(Desktop& desktop, const char* text, uint32_t length) {
   return desktop.send_chars(text, length) ? TextSent::typed : TextSent::nowhere;
 }
-
-}  // namespace
 
 TextSent deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length,
                       int32_t use_ctrl_v) {
   if (length == 0) return TextSent::empty;
-  if (s.direct) return type_now(desktop, text, length);
   const bool ctrl_v = use_ctrl_v != 0 || is_rich_edit(desktop);
   if (!s.queue.empty()) {
     Outgoing& last = s.queue.back();
@@ -149,7 +144,7 @@ TextSent deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint
   Outgoing paste{};
   if (!take_mark(s, &paste.mark)) {
     deliver_queue_now(desktop, s);
-    return type_now(desktop, text, length);
+    return type_text_now(desktop, text, length);
   }
   paste.paste = true;
   paste.text.assign(text, length);

@@ -65,11 +65,6 @@ struct DeliveryState {
   // A modifier key of ours came after its entry had gone in: the thread's
   // state shows it pressed or released, the user's keyboard does not.
   bool stale_modifier_came;
-  // The text is handed to the focused window at once, as characters sent
-  // to it while its thread waits on the hook, ahead of the key being
-  // handled: for a program whose keyboard state and clipboard timing
-  // cannot be reached from the hook's thread. Nothing then waits.
-  bool direct;
 };
 
 // The entries VK_SHIFT, VK_LSHIFT, VK_RSHIFT, then Ctrl's and Alt's.
@@ -110,6 +105,12 @@ enum class TextSent : uint8_t {
 inline bool went_out(TextSent r) { return r != TextSent::nowhere; }
 TextSent deliver_text(Desktop& desktop, DeliveryState& state, const char* text, uint32_t length,
                  int32_t use_ctrl_v);
+
+// The text handed to the focused window at once, as characters sent to it
+// while its thread waits on the hook, ahead of the key being handled: for
+// a program whose keyboard state and clipboard timing cannot be reached
+// from the hook's thread. Nothing then waits.
+TextSent type_text_now(Desktop& desktop, const char* text, uint32_t length);
 
 // The user went to another program and back: what is queued may have
 // lost its keys there, so nothing more joins it; the next paste's keys,

@@ -30,6 +30,12 @@ int32_t paste_setting(const HookProcess& p) {
   return ctrl_v_setting(p.shared->config.use_ctrl_v_paste_key, p.caret);
 }
 
+// Text to the application, in its place among the keys on their way.
+TextSent send_text(HookProcess& p, const char* text, uint32_t length) {
+  if (p.remote() && length > 0) return type_text_now(*p.desktop, text, length);
+  return deliver_text(*p.desktop, p.delivery, text, length, paste_setting(p));
+}
+
 void send(HookProcess& p, uint32_t msg, uintptr_t wparam = 0) {
   p.desktop->send_message(p.shared->main_window, msg, wparam, 0);
 }
@@ -95,7 +101,7 @@ KeyAnswer pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
   }
   if (!k.up && printable(ch)) {
     const char c = static_cast<char>(ch);
-    if (went_out(deliver_text(*p.desktop, p.delivery, &c, 1, paste_setting(p))))
+    if (went_out(send_text(p, &c, 1)))
       return swallow(p, s);
   }
   if (!k.packet() && resend_key(*p.desktop, p.delivery, k)) return kConsume;
@@ -140,7 +146,7 @@ int show(HookProcess& p) {
 
 // Text just handed to the delivery goes out as a paste, which the
 // application serves first: it was queued, not typed at once.
-bool pastes_text(const HookProcess& p) { return !p.delivery.direct && delivery_busy(p.delivery); }
+bool pastes_text(const HookProcess& p) { return !p.remote() && delivery_busy(p.delivery); }
 
 void commit_composition(HookProcess& p) {
   // The text is copied into the queue before the composition is cleared.
@@ -151,8 +157,7 @@ void commit_composition(HookProcess& p) {
 // word did not end, something else is about to happen where it stands.
 void give_up_composition(HookProcess& p) {
   if (p.composition.empty()) return;
-  if (!went_out(deliver_text(*p.desktop, p.delivery, p.composition.c_str(),
-                             p.composition.length(), paste_setting(p))))
+  if (!went_out(send_text(p, p.composition.c_str(), p.composition.length())))
     p.desktop->beep();
   end_composition(p);
   if (p.desktop->application_answers())
@@ -269,7 +274,7 @@ KeyAnswer character_step(HookProcess& p, const Stroke& s) {
 bool passes_as_it_is(HookProcess& p, const Stroke& s) {
   const KeyEvent& k = s.key;
   const Config& config = p.shared->config;
-  if (!p.quick_pass || p.remote || p.popups_left || !p.composition.empty() ||
+  if (!p.quick_pass || p.remote() || p.popups_left || !p.composition.empty() ||
       delivery_busy(p.delivery) || is_modifier_key(k.vk))
     return false;
   const ClassifyInput in{p.keyboard, config.choose_by_function_keys, true, p.candidates.empty()};
@@ -295,7 +300,7 @@ bool passes_as_it_is(HookProcess& p, const Stroke& s) {
 bool releases_a_held_press(HookProcess& p, const Stroke& s) {
   const KeyEvent& k = s.key;
   return p.quick_pass && k.up && k.vk <= 0xFF && bit(p.swallowed_down, k.vk) &&
-         !is_modifier_key(k.vk) && !p.remote && !p.popups_left && p.desktop->application_answers();
+         !is_modifier_key(k.vk) && !p.remote() && !p.popups_left && p.desktop->application_answers();
 }
 
 // True when choosing this row of the page would deliver the held letters
@@ -537,7 +542,7 @@ KeyAnswer hook_proc(HookProcess& p, const KeyEvent& key) {
   // The user's keyboard: the thread's state when nothing of the user's is
   // still queued, else as followed here.
   bool sync = !delivery_busy(p.delivery);
-  if (p.remote) {
+  if (p.remote()) {
     sync = !p.keyboard_known || p.desktop->foreground_window() != p.last_foreground;
     p.keyboard_known = true;
   }
@@ -649,7 +654,7 @@ void learn_word_left(HookProcess& p) {
 
 void commit(HookProcess& p, const char* text, uint32_t length) {
   // Text that could go out neither way is not lost silently.
-  if (!went_out(deliver_text(*p.desktop, p.delivery, text, length, paste_setting(p))))
+  if (!went_out(send_text(p, text, length)))
     p.desktop->beep();
   end_composition(p);
   hide_popups(p, pastes_text(p));
@@ -671,8 +676,7 @@ void choose_candidate(HookProcess& p, uint32_t row) {
   recent_add(p.recent, c.key(), c.key_len);
   const std::string text = fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len, p.cases);
   context_word_chosen(p, c, text);
-  if (!went_out(deliver_text(*p.desktop, p.delivery, text.data(),
-                             static_cast<uint32_t>(text.size()), paste_setting(p))))
+  if (!went_out(send_text(p, text.data(), static_cast<uint32_t>(text.size()))))
     p.desktop->beep();
   hide_popups(p, pastes_text(p));
   end_composition(p);
