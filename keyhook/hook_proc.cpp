@@ -8,6 +8,7 @@
 #include "keyhook/caret_source.h"
 #include "keyhook/case_fit.h"
 #include "keyhook/char_class.h"
+#include "keyhook/command_plan.h"
 #include "keyhook/excluded_programs.h"
 #include "keyhook/key_classify.h"
 #include "keyhook/key_event.h"
@@ -190,13 +191,6 @@ void gather(HookProcess& p) {
 
 void narrow(HookProcess& p) { narrow_candidates(p.candidates, p.composition, case_sensitive(p)); }
 
-// Keys that act on the list the user sees.
-bool acts_on_list(int32_t action) {
-  return is_choose_action(action) || action == action_page_prev || action == action_page_next ||
-         action == action_cand_prev || action == action_cand_next || action == action_commit ||
-         action == action_complete || action == action_delete_cand;
-}
-
 KeyAnswer character_step(HookProcess& p, const Stroke& s) {
   const uint8_t* state = p.keyboard;
   const KeyEvent& k = s.key;
@@ -278,7 +272,7 @@ bool passes_as_it_is(HookProcess& p, const Stroke& s) {
       delivery_busy(p.delivery) || is_modifier_key(k.vk))
     return false;
   const ClassifyInput in{p.keyboard, config.choose_by_function_keys, true, p.candidates.empty()};
-  if (classify_key(k, in) != action_none) return false;
+  if (classify_key(k, in).what != Command::none) return false;
   if (k.packet() && !k.up) p.after_neither = true;
   if (k.up || k.packet() || down(p.keyboard, vk::kControl) || down(p.keyboard, vk::kMenu))
     return true;
@@ -313,6 +307,89 @@ bool choice_types_what_is_held(const HookProcess& p, uint32_t row) {
   if (!c.value() || c.value_len == 0) return false;
   return fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len, p.cases) ==
          p.composition.text;
+}
+
+// What the decision reads of the typing for this command; whether the
+// highlighted row types what is held is asked only of an Enter.
+TypingView view_of(const HookProcess& p, KeyCommand command) {
+  const CandidateList& list = p.candidates;
+  TypingView v;
+  v.list_empty = list.empty();
+  if (v.list_empty) return v;
+  v.current_row = static_cast<uint8_t>(list.current_index % list.page_size);
+  if (command.what == Command::commit) v.current_types_held = choice_types_what_is_held(p, v.current_row);
+  const Candidate* c = list.current();
+  v.completes = c && c->key_len > p.composition.length();
+  return v;
+}
+
+int move_in(CandidateList& list, Command c) {
+  switch (c) {
+    case Command::page_prev: return page_back(list);
+    case Command::page_next: return page_forward(list);
+    case Command::cand_prev: return step_back(list);
+    case Command::cand_next: return step_forward(list);
+    default: return 0;
+  }
+}
+
+void carry_out(HookProcess& p, Effect e, KeyCommand command) {
+  CandidateList& list = p.candidates;
+  switch (e) {
+    case Effect::choose:
+      choose_candidate(p, command.row);
+      return;
+    case Effect::move:
+      if (move_in(list, command.what))
+        show(p);
+      else
+        p.desktop->beep();
+      return;
+    case Effect::erase_last:
+      p.composition.remove_last();
+      if (p.composition.empty()) {
+        end_composition(p);
+        hide_popups(p);
+        return;
+      }
+      gather(p);
+      // Nothing can be shown: the letters left go out, and the Backspace,
+      // whose letter never reached the application, goes no further (it
+      // would take away the character before the word).
+      if (!show(p)) give_up_composition(p);
+      return;
+    case Effect::learn_word:
+      learn_word(p);
+      return;
+    case Effect::commit_word:
+      commit_composition(p);
+      return;
+    case Effect::give_up_word:
+      give_up_composition(p);
+      return;
+    case Effect::complete: {
+      const Candidate* c = list.current();
+      p.composition.text =
+          fit_case(p.composition.text, c->key(), c->key_len, c->key(), c->key_len, p.cases);
+      narrow(p);
+      show(p);
+      return;
+    }
+    case Effect::delete_candidate:
+      if (delete_current_candidate(list, p.dicts)) {
+        gather(p);
+        show(p);
+      } else {
+        p.desktop->beep();
+      }
+      return;
+    case Effect::import_words:
+      send(p, WM_IMPORT_WORDS);
+      return;
+    case Effect::import_paragraph:
+      send(p, WM_IMPORT_PARAGRAPH);
+      return;
+  }
 }
 
 KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
@@ -432,97 +509,18 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
 
   const ClassifyInput in{p.keyboard, shared.config.choose_by_function_keys,
                          p.composition.empty(), p.candidates.empty()};
-  const int32_t action = classify_key(k, in);
-  CandidateList& list = p.candidates;
-
+  const KeyCommand command = classify_key(k, in);
+  TypingView view = view_of(p, command);
   if (!k.up && !is_modifier_key(k.vk)) {
-    const bool unseen = p.list_unseen;
+    view.list_unseen = p.list_unseen;
     p.list_unseen = false;
-    if (unseen && acts_on_list(action)) return swallow(p, s);
   }
-
-  if (is_choose_action(action)) {
-    choose_candidate(p, static_cast<uint32_t>(action - 1));
-    return swallow(p, s);
-  }
-  switch (action) {
-    case action_page_prev:
-    case action_page_next:
-    case action_cand_prev:
-    case action_cand_next: {
-      int moved = 0;
-      if (action == action_page_prev) moved = page_back(list);
-      if (action == action_page_next) moved = page_forward(list);
-      if (action == action_cand_prev) moved = step_back(list);
-      if (action == action_cand_next) moved = step_forward(list);
-      if (moved)
-        show(p);
-      else
-        d.beep();
-      return swallow(p, s);
-    }
-    case action_backspace:
-      p.composition.remove_last();
-      if (p.composition.empty()) {
-        end_composition(p);
-        hide_popups(p);
-        return swallow(p, s);
-      }
-      gather(p);
-      if (show(p)) return swallow(p, s);
-      // Nothing can be shown: the letters left go out, and the Backspace,
-      // whose letter never reached the application, goes no further (it
-      // would take away the character before the word).
-      give_up_composition(p);
-      return swallow(p, s);
-    case action_commit:
-      if (list.empty()) {
-        // The word as typed, and then the Enter itself: a line break or
-        // the dialog's default button, as without completion.
-        learn_word(p);
-        commit_composition(p);
-        return pass_key(p, s);
-      }
-      // The highlighted row would type exactly what is held: choosing it
-      // changes nothing, so the Enter keeps its own meaning too (a line
-      // break, a dialog's default button) and follows the word.
-      if (choice_types_what_is_held(p, list.current_index % list.page_size)) {
-        choose_candidate(p, list.current_index % list.page_size);
-        return pass_key(p, s);
-      }
-      choose_candidate(p, list.current_index % list.page_size);
-      return swallow(p, s);
-    case action_complete: {
-      const Candidate* c = list.current();
-      // Nothing to complete (a word or keyword typed in full): the word
-      // goes out as typed and the Tab follows it, as without a list.
-      if (!c || c->key_len <= p.composition.length()) {
-        give_up_composition(p);
-        return pass_key(p, s);
-      }
-      if (c->key_len > p.composition.length())
-        p.composition.text = fit_case(p.composition.text, c->key(), c->key_len, c->key(), c->key_len,
-                                       p.cases);
-      narrow(p);
-      show(p);
-      return swallow(p, s);
-    }
-    case action_delete_cand:
-      if (delete_current_candidate(list, p.dicts)) {
-        gather(p);
-        show(p);
-      } else {
-        d.beep();
-      }
-      return swallow(p, s);
-    case action_import_words:
-      send(p, WM_IMPORT_WORDS);
-      return swallow(p, s);
-    case action_import_paragraph:
-      send(p, WM_IMPORT_PARAGRAPH);
-      return swallow(p, s);
-    default:
-      break;
+  const CommandPlan plan = decide_command(view, command);
+  for (uint8_t i = 0; i < plan.count; ++i) carry_out(p, plan.effects[i], plan.command);
+  switch (plan.then) {
+    case Then::consume: return swallow(p, s);
+    case Then::pass: return pass_key(p, s);
+    case Then::type: break;
   }
   return character_step(p, s);
 }
