@@ -1,5 +1,5 @@
 // A simulated desktop with the hook library loaded over a large dictionary,
-// for driving keystrokes through keyboard_hook_proc in benchmarks.
+// for driving keystrokes through keyboard_hook in benchmarks.
 #pragma once
 
 #include <algorithm>

@@ -6,7 +6,8 @@
 
 namespace wordlark {
 
-static_assert(kShiftEntry == 0 && kControlEntry == 3 && kMenuEntry == 6);
+static_assert(kShiftEntry == 0 && kLShiftEntry == 1 && kControlEntry == 3 &&
+              kLControlEntry == 4 && kMenuEntry == 6);
 const uint8_t kModifierEntries[9] = {vk::kShift,   vk::kLShift,   vk::kRShift,
                                      vk::kControl, vk::kLControl, vk::kRControl,
                                      vk::kMenu,    vk::kLMenu,    vk::kRMenu};
@@ -102,7 +103,7 @@ bool mark_free(const DeliveryState& s) {
 // Ctrl+2, Shift for a capital) would make it another command.
 void show_paste_modifiers(Desktop& desktop, DeliveryState& s, bool ctrl_v) {
   uint8_t mods[9] = {};
-  mods[ctrl_v ? 3 : 0] = mods[ctrl_v ? 4 : 1] = 0x80;
+  mods[ctrl_v ? kControlEntry : kShiftEntry] = mods[ctrl_v ? kLControlEntry : kLShiftEntry] = 0x80;
   show_modifiers(desktop, s, mods);
 }
 
@@ -124,23 +125,26 @@ bool paste_key_pressed(Desktop& desktop, DeliveryState& s, Outgoing& paste) {
 
 }  // namespace
 
-int deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length,
-                 int32_t use_ctrl_v) {
-  if (length == 0) return 1;
-  if (s.direct) return desktop.send_chars(text, length) ? 1 : 0;
+TextSent type_text_now(Desktop& desktop, const char* text, uint32_t length) {
+  return desktop.send_chars(text, length) ? TextSent::typed : TextSent::nowhere;
+}
+
+TextSent deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length,
+                      int32_t use_ctrl_v) {
+  if (length == 0) return TextSent::empty;
   const bool ctrl_v = use_ctrl_v != 0 || is_rich_edit(desktop);
   if (!s.queue.empty()) {
     Outgoing& last = s.queue.back();
     const bool joinable = last.paste && !last.arrived && !last.sealed && last.ctrl_v == ctrl_v;
     if (joinable && (last.text.size() + length <= kMaxPasteBytes || !mark_free(s))) {
       last.text.append(text, length);
-      return 1;
+      return TextSent::joined;
     }
   }
   Outgoing paste{};
   if (!take_mark(s, &paste.mark)) {
     deliver_queue_now(desktop, s);
-    return desktop.send_chars(text, length) ? 1 : 0;
+    return type_text_now(desktop, text, length);
   }
   paste.paste = true;
   paste.text.assign(text, length);
@@ -150,7 +154,7 @@ int deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t 
   s.queue.push_back(paste);
   send_marked(desktop, s, paste.vk, paste.mark, paste.flags);
   send_marked(desktop, s, paste.vk, paste.mark, paste.flags | kKeyUp);
-  return 1;
+  return TextSent::queued;
 }
 
 void seal_queue(DeliveryState& s) {

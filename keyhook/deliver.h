@@ -65,17 +65,13 @@ struct DeliveryState {
   // A modifier key of ours came after its entry had gone in: the thread's
   // state shows it pressed or released, the user's keyboard does not.
   bool stale_modifier_came;
-  // The text is handed to the focused window at once, as characters sent
-  // to it while its thread waits on the hook, ahead of the key being
-  // handled: for a program whose keyboard state and clipboard timing
-  // cannot be reached from the hook's thread. Nothing then waits.
-  bool direct;
 };
 
 // The entries VK_SHIFT, VK_LSHIFT, VK_RSHIFT, then Ctrl's and Alt's.
 extern const uint8_t kModifierEntries[9];
-// Where each modifier's generic entry stands in that order.
-constexpr int kShiftEntry = 0, kControlEntry = 3, kMenuEntry = 6;
+// Where each modifier's generic entry, and its left key's, stands in that order.
+constexpr int kShiftEntry = 0, kLShiftEntry = 1, kControlEntry = 3, kLControlEntry = 4,
+              kMenuEntry = 6;
 // Copies the modifier entries of a keyboard state.
 void take_modifiers(const uint8_t state[256], uint8_t out[9]);
 // The thread's state shows the user's own modifiers again.
@@ -98,11 +94,23 @@ bool pastes(uint8_t vk, const uint8_t modifiers[9]);
 // focused control is a rich edit (which ignores Shift+Insert), else
 // Shift+Insert. Text queued behind a paste whose key has not come yet
 // joins it. With every mark on its way (an application far behind the
-// typist), what is queued goes in at once and the text after it. 1 when
-// the text is on its way one way or the other, 0 when it cannot go out
-// (nowhere to type it, and nothing queued to join).
-int deliver_text(Desktop& desktop, DeliveryState& state, const char* text, uint32_t length,
+// typist), what is queued goes in at once and the text after it.
+enum class TextSent : uint8_t {
+  empty,    // nothing to send
+  queued,   // a paste of its own, behind what is on its way
+  joined,   // added to the paste queued before it, whose key has not come
+  typed,    // handed to the focused window as characters, at once
+  nowhere,  // no window to type it in, and nothing queued to join
+};
+inline bool went_out(TextSent r) { return r != TextSent::nowhere; }
+TextSent deliver_text(Desktop& desktop, DeliveryState& state, const char* text, uint32_t length,
                  int32_t use_ctrl_v);
+
+// The text handed to the focused window at once, as characters sent to it
+// while its thread waits on the hook, ahead of the key being handled: for
+// a program whose keyboard state and clipboard timing cannot be reached
+// from the hook's thread. Nothing then waits.
+TextSent type_text_now(Desktop& desktop, const char* text, uint32_t length);
 
 // The user went to another program and back: what is queued may have
 // lost its keys there, so nothing more joins it; the next paste's keys,

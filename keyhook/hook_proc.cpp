@@ -8,6 +8,7 @@
 #include "keyhook/caret_source.h"
 #include "keyhook/case_fit.h"
 #include "keyhook/char_class.h"
+#include "keyhook/command_plan.h"
 #include "keyhook/excluded_programs.h"
 #include "keyhook/key_classify.h"
 #include "keyhook/key_event.h"
@@ -25,13 +26,15 @@ constexpr int kNoChar = -1;
 bool down(const uint8_t* state, uint8_t key) { return (state[key] & 0x80) != 0; }
 bool printable(int ch) { return ch >= 0x20 && ch != 0x7F; }
 
-intptr_t pass_on(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
-  return p.desktop->call_next_hook(code, wparam, lparam);
-}
-
 // The paste key for the control the held text was typed in.
 int32_t paste_setting(const HookProcess& p) {
   return ctrl_v_setting(p.shared->config.use_ctrl_v_paste_key, p.caret);
+}
+
+// Text to the application, in its place among the keys on their way.
+TextSent send_text(HookProcess& p, const char* text, uint32_t length) {
+  if (p.remote() && length > 0) return type_text_now(*p.desktop, text, length);
+  return deliver_text(*p.desktop, p.delivery, text, length, paste_setting(p));
 }
 
 void send(HookProcess& p, uint32_t msg, uintptr_t wparam = 0) {
@@ -47,11 +50,10 @@ void set_bit(uint8_t* bits, uint32_t vk, bool on) {
     bits[(vk & 0xFF) >> 3] &= static_cast<uint8_t>(~m);
 }
 
+constexpr KeyAnswer kPass = KeyAnswer::pass, kConsume = KeyAnswer::consume;
+
 // One keystroke on its way through the procedure.
 struct Stroke {
-  int code;
-  uintptr_t wparam;
-  intptr_t lparam;
   KeyEvent key;
   // What the key types, asked of the keyboard layout at most once: asking
   // again would take a pending accent a second time.
@@ -73,21 +75,21 @@ int key_types(HookProcess& p, const Stroke& s, const uint8_t* state, int* ch) {
   return s.typed;
 }
 
-intptr_t swallow(HookProcess& p, const Stroke& s) {
+KeyAnswer swallow(HookProcess& p, const Stroke& s) {
   if (!s.key.up && s.key.vk <= 0xFF) set_bit(p.swallowed_down, s.key.vk, true);
-  return 1;
+  return kConsume;
 }
 
 // The key goes on to the application: straight on when nothing of ours is
 // on its way, else behind it (a printable character joins the text on
 // its way; anything else is sent again as the key it is). A release
 // whose press never reached the application goes no further.
-intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
+KeyAnswer pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
   const KeyEvent& k = s.key;
   if (k.vk <= 0xFF) {
     if (k.up && bit(p.swallowed_down, k.vk) && !is_modifier_key(k.vk)) {
       set_bit(p.swallowed_down, k.vk, false);
-      return 1;
+      return kConsume;
     }
     if (!k.up) set_bit(p.swallowed_down, k.vk, false);
   }
@@ -96,15 +98,15 @@ intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
     if (!k.up && !k.packet() && k.vk <= 0xFF &&
         pastes(static_cast<uint8_t>(k.vk), p.delivery.user_modifiers))
       p.desktop->clipboard_users_paste();
-    return pass_on(p, s.code, s.wparam, s.lparam);
+    return kPass;
   }
   if (!k.up && printable(ch)) {
     const char c = static_cast<char>(ch);
-    if (deliver_text(*p.desktop, p.delivery, &c, 1, paste_setting(p)))
+    if (went_out(send_text(p, &c, 1)))
       return swallow(p, s);
   }
-  if (!k.packet() && resend_key(*p.desktop, p.delivery, k)) return 1;
-  return pass_on(p, s.code, s.wparam, s.lparam);
+  if (!k.packet() && resend_key(*p.desktop, p.delivery, k)) return kConsume;
+  return kPass;
 }
 
 // Follows what a character the word does not take leaves before the caret:
@@ -113,7 +115,7 @@ intptr_t pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
 // lets the next word be whole. Escape types nothing and changes nothing.
 void follow_caret_neighbour(HookProcess& p, int ch) {
   context_character(p, ch);
-  if (ch == 0x1B) return;
+  if (ch == vk::kEscape) return;
   p.after_neither = printable(ch) && !chartype_is_noword(*p.shared, ch);
 }
 
@@ -145,7 +147,7 @@ int show(HookProcess& p) {
 
 // Text just handed to the delivery goes out as a paste, which the
 // application serves first: it was queued, not typed at once.
-bool pastes_text(const HookProcess& p) { return !p.delivery.direct && delivery_busy(p.delivery); }
+bool pastes_text(const HookProcess& p) { return !p.remote() && delivery_busy(p.delivery); }
 
 void commit_composition(HookProcess& p) {
   // The text is copied into the queue before the composition is cleared.
@@ -156,8 +158,7 @@ void commit_composition(HookProcess& p) {
 // word did not end, something else is about to happen where it stands.
 void give_up_composition(HookProcess& p) {
   if (p.composition.empty()) return;
-  if (!deliver_text(*p.desktop, p.delivery, p.composition.c_str(), p.composition.length(),
-                    paste_setting(p)))
+  if (!went_out(send_text(p, p.composition.c_str(), p.composition.length())))
     p.desktop->beep();
   end_composition(p);
   if (p.desktop->application_answers())
@@ -190,14 +191,7 @@ void gather(HookProcess& p) {
 
 void narrow(HookProcess& p) { narrow_candidates(p.candidates, p.composition, case_sensitive(p)); }
 
-// Keys that act on the list the user sees.
-bool acts_on_list(int32_t action) {
-  return is_choose_action(action) || action == action_page_prev || action == action_page_next ||
-         action == action_cand_prev || action == action_cand_next || action == action_commit ||
-         action == action_complete || action == action_delete_cand;
-}
-
-intptr_t character_step(HookProcess& p, const Stroke& s) {
+KeyAnswer character_step(HookProcess& p, const Stroke& s) {
   const uint8_t* state = p.keyboard;
   const KeyEvent& k = s.key;
   const bool press = !k.up;
@@ -274,11 +268,11 @@ intptr_t character_step(HookProcess& p, const Stroke& s) {
 bool passes_as_it_is(HookProcess& p, const Stroke& s) {
   const KeyEvent& k = s.key;
   const Config& config = p.shared->config;
-  if (!p.quick_pass || p.remote || p.popups_left || !p.composition.empty() ||
+  if (!p.quick_pass || p.remote() || p.popups_left || !p.composition.empty() ||
       delivery_busy(p.delivery) || is_modifier_key(k.vk))
     return false;
   const ClassifyInput in{p.keyboard, config.choose_by_function_keys, true, p.candidates.empty()};
-  if (classify_key(k, in) != action_none) return false;
+  if (classify_key(k, in).what != Command::none) return false;
   if (k.packet() && !k.up) p.after_neither = true;
   if (k.up || k.packet() || down(p.keyboard, vk::kControl) || down(p.keyboard, vk::kMenu))
     return true;
@@ -300,7 +294,7 @@ bool passes_as_it_is(HookProcess& p, const Stroke& s) {
 bool releases_a_held_press(HookProcess& p, const Stroke& s) {
   const KeyEvent& k = s.key;
   return p.quick_pass && k.up && k.vk <= 0xFF && bit(p.swallowed_down, k.vk) &&
-         !is_modifier_key(k.vk) && !p.remote && !p.popups_left && p.desktop->application_answers();
+         !is_modifier_key(k.vk) && !p.remote() && !p.popups_left && p.desktop->application_answers();
 }
 
 // True when choosing this row of the page would deliver the held letters
@@ -315,7 +309,90 @@ bool choice_types_what_is_held(const HookProcess& p, uint32_t row) {
          p.composition.text;
 }
 
-intptr_t dispatch(HookProcess& p, const Stroke& s) {
+// What the decision reads of the typing for this command; whether the
+// highlighted row types what is held is asked only of an Enter.
+TypingView view_of(const HookProcess& p, KeyCommand command) {
+  const CandidateList& list = p.candidates;
+  TypingView v;
+  v.list_empty = list.empty();
+  if (v.list_empty) return v;
+  v.current_row = static_cast<uint8_t>(list.current_index % list.page_size);
+  if (command.what == Command::commit) v.current_types_held = choice_types_what_is_held(p, v.current_row);
+  const Candidate* c = list.current();
+  v.completes = c && c->key_len > p.composition.length();
+  return v;
+}
+
+int move_in(CandidateList& list, Command c) {
+  switch (c) {
+    case Command::page_prev: return page_back(list);
+    case Command::page_next: return page_forward(list);
+    case Command::cand_prev: return step_back(list);
+    case Command::cand_next: return step_forward(list);
+    default: return 0;
+  }
+}
+
+void carry_out(HookProcess& p, Effect e, KeyCommand command) {
+  CandidateList& list = p.candidates;
+  switch (e) {
+    case Effect::choose:
+      choose_candidate(p, command.row);
+      return;
+    case Effect::move:
+      if (move_in(list, command.what))
+        show(p);
+      else
+        p.desktop->beep();
+      return;
+    case Effect::erase_last:
+      p.composition.remove_last();
+      if (p.composition.empty()) {
+        end_composition(p);
+        hide_popups(p);
+        return;
+      }
+      gather(p);
+      // Nothing can be shown: the letters left go out, and the Backspace,
+      // whose letter never reached the application, goes no further (it
+      // would take away the character before the word).
+      if (!show(p)) give_up_composition(p);
+      return;
+    case Effect::learn_word:
+      learn_word(p);
+      return;
+    case Effect::commit_word:
+      commit_composition(p);
+      return;
+    case Effect::give_up_word:
+      give_up_composition(p);
+      return;
+    case Effect::complete: {
+      const Candidate* c = list.current();
+      p.composition.text =
+          fit_case(p.composition.text, c->key(), c->key_len, c->key(), c->key_len, p.cases);
+      narrow(p);
+      show(p);
+      return;
+    }
+    case Effect::delete_candidate:
+      if (delete_current_candidate(list, p.dicts)) {
+        gather(p);
+        show(p);
+      } else {
+        p.desktop->beep();
+      }
+      return;
+    case Effect::import_words:
+      send(p, WM_IMPORT_WORDS);
+      return;
+    case Effect::import_paragraph:
+      send(p, WM_IMPORT_PARAGRAPH);
+      return;
+  }
+}
+
+KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
   HookData& shared = *p.shared;
   Desktop& d = *p.desktop;
   const KeyEvent& k = s.key;
@@ -384,11 +461,11 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
       gather(p);
       show(p);
     }
-    return 1;
+    return kConsume;
   }
   if (shift_tap(p.taps, p.keyboard, k) && !p.composition.empty()) {
     commit_composition(p);
-    return 1;
+    return kConsume;
   }
   // Letters are held only where text is typed: not on a button, a list or
   // in a menu. The word held so far goes out by its own control's paste
@@ -432,111 +509,25 @@ intptr_t dispatch(HookProcess& p, const Stroke& s) {
 
   const ClassifyInput in{p.keyboard, shared.config.choose_by_function_keys,
                          p.composition.empty(), p.candidates.empty()};
-  const int32_t action = classify_key(k, in);
-  CandidateList& list = p.candidates;
-
+  const KeyCommand command = classify_key(k, in);
+  TypingView view = view_of(p, command);
   if (!k.up && !is_modifier_key(k.vk)) {
-    const bool unseen = p.list_unseen;
+    view.list_unseen = p.list_unseen;
     p.list_unseen = false;
-    if (unseen && acts_on_list(action)) return swallow(p, s);
   }
-
-  if (is_choose_action(action)) {
-    choose_candidate(p, static_cast<uint32_t>(action - 1));
-    return swallow(p, s);
-  }
-  switch (action) {
-    case action_page_prev:
-    case action_page_next:
-    case action_cand_prev:
-    case action_cand_next: {
-      int moved = 0;
-      if (action == action_page_prev) moved = page_back(list);
-      if (action == action_page_next) moved = page_forward(list);
-      if (action == action_cand_prev) moved = step_back(list);
-      if (action == action_cand_next) moved = step_forward(list);
-      if (moved)
-        show(p);
-      else
-        d.beep();
-      return swallow(p, s);
-    }
-    case action_backspace:
-      p.composition.remove_last();
-      if (p.composition.empty()) {
-        end_composition(p);
-        hide_popups(p);
-        return swallow(p, s);
-      }
-      gather(p);
-      if (show(p)) return swallow(p, s);
-      // Nothing can be shown: the letters left go out, and the Backspace,
-      // whose letter never reached the application, goes no further (it
-      // would take away the character before the word).
-      give_up_composition(p);
-      return swallow(p, s);
-    case action_commit:
-      if (list.empty()) {
-        // The word as typed, and then the Enter itself: a line break or
-        // the dialog's default button, as without completion.
-        learn_word(p);
-        commit_composition(p);
-        return pass_key(p, s);
-      }
-      // The highlighted row would type exactly what is held: choosing it
-      // changes nothing, so the Enter keeps its own meaning too (a line
-      // break, a dialog's default button) and follows the word.
-      if (choice_types_what_is_held(p, list.current_index % list.page_size)) {
-        choose_candidate(p, list.current_index % list.page_size);
-        return pass_key(p, s);
-      }
-      choose_candidate(p, list.current_index % list.page_size);
-      return swallow(p, s);
-    case action_complete: {
-      const Candidate* c = list.current();
-      // Nothing to complete (a word or keyword typed in full): the word
-      // goes out as typed and the Tab follows it, as without a list.
-      if (!c || c->key_len <= p.composition.length()) {
-        give_up_composition(p);
-        return pass_key(p, s);
-      }
-      if (c->key_len > p.composition.length())
-        p.composition.text = fit_case(p.composition.text, c->key(), c->key_len, c->key(), c->key_len,
-                                       p.cases);
-      narrow(p);
-      show(p);
-      return swallow(p, s);
-    }
-    case action_delete_cand:
-      if (delete_current_candidate(list, p.dicts)) {
-        gather(p);
-        show(p);
-      } else {
-        d.beep();
-      }
-      return swallow(p, s);
-    case action_import_words:
-      send(p, WM_IMPORT_WORDS);
-      return swallow(p, s);
-    case action_import_paragraph:
-      send(p, WM_IMPORT_PARAGRAPH);
-      return swallow(p, s);
-    default:
-      break;
+  const CommandPlan plan = decide_command(view, command);
+  for (uint8_t i = 0; i < plan.count; ++i) carry_out(p, plan.effects[i], plan.command);
+  switch (plan.then) {
+    case Then::consume: return swallow(p, s);
+    case Then::pass: return pass_key(p, s);
+    case Then::type: break;
   }
   return character_step(p, s);
 }
 
-intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) {
-  if (p.shared->hooks_on == 0) return 0;
-  // Only a keystroke being taken from the queue (HC_ACTION) is handled: the
-  // system also shows the hook keystrokes a program merely peeks at
-  // (HC_NOREMOVE), which come again when taken, and handling both would
-  // type, paste or learn twice.
-  if (code != 0) return pass_on(p, code, wparam, lparam);
-  Stroke s{code, wparam, lparam, decode_key(wparam, lparam)};
-  if (s.key.own())
-    return own_key_arrives(*p.desktop, p.delivery, s.key) ? 1 : pass_on(p, code, wparam, lparam);
+KeyAnswer hook_proc(HookProcess& p, const KeyEvent& key) {
+  Stroke s{key};
+  if (s.key.own()) return own_key_arrives(*p.desktop, p.delivery, s.key) ? kConsume : kPass;
   // The word the last one ended, usually at that key's own release. Its
   // pair waits for a keystroke that learns no word, and is counted after
   // that key's own work: one edit a key, none ahead of what it shows.
@@ -549,7 +540,7 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   // The user's keyboard: the thread's state when nothing of the user's is
   // still queued, else as followed here.
   bool sync = !delivery_busy(p.delivery);
-  if (p.remote) {
+  if (p.remote()) {
     sync = !p.keyboard_known || p.desktop->foreground_window() != p.last_foreground;
     p.keyboard_known = true;
   }
@@ -563,7 +554,7 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
   // A key of ours went out just before with modifiers of its own.
   show_user_modifiers(*p.desktop, p.delivery);
   context_key_begins(p, s.key);
-  const intptr_t result = dispatch(p, s);
+  const KeyAnswer result = dispatch(p, s);
   context_key_ends(p, s.key);
   if (!learns_word) learn_pending_pair(p);
   return result;
@@ -571,13 +562,12 @@ intptr_t hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) 
 
 }  // namespace
 
-intptr_t keyboard_hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) noexcept {
+KeyAnswer answer_key(HookProcess& p, const KeyEvent& key) noexcept {
   try {
-    return hook_proc(p, code, wparam, lparam);
+    return hook_proc(p, key);
   } catch (...) {
     // Out of memory somewhere on the way: the keystroke goes on untouched.
-    if (p.shared->hooks_on == 0) return 0;
-    return pass_on(p, code, wparam, lparam);
+    return kPass;
   }
 }
 
@@ -662,7 +652,7 @@ void learn_word_left(HookProcess& p) {
 
 void commit(HookProcess& p, const char* text, uint32_t length) {
   // Text that could go out neither way is not lost silently.
-  if (!deliver_text(*p.desktop, p.delivery, text, length, paste_setting(p)))
+  if (!went_out(send_text(p, text, length)))
     p.desktop->beep();
   end_composition(p);
   hide_popups(p, pastes_text(p));
@@ -684,8 +674,7 @@ void choose_candidate(HookProcess& p, uint32_t row) {
   recent_add(p.recent, c.key(), c.key_len);
   const std::string text = fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len, p.cases);
   context_word_chosen(p, c, text);
-  if (!deliver_text(*p.desktop, p.delivery, text.data(), static_cast<uint32_t>(text.size()),
-                    paste_setting(p)))
+  if (!went_out(send_text(p, text.data(), static_cast<uint32_t>(text.size()))))
     p.desktop->beep();
   hide_popups(p, pastes_text(p));
   end_composition(p);

@@ -1,14 +1,18 @@
 // The keyboard hook procedure: decides for every keystroke whether it is
-// swallowed (1) or passed on, and carries out what typing means.
+// consumed or passed on, and carries out what typing means.
 #pragma once
 
 #include <cstdint>
 
 #include "keyhook/hook_process.h"
+#include "keyhook/key_event.h"
 
 namespace wordlark {
 
-intptr_t keyboard_hook_proc(HookProcess& p, int code, uintptr_t wparam, intptr_t lparam) noexcept;
+enum class KeyAnswer : uint8_t { pass, consume };
+// One keystroke taken from the queue (the hook chain's edge decodes it and
+// calls on along the chain when it passes).
+KeyAnswer answer_key(HookProcess& p, const KeyEvent& key) noexcept;
 // A mouse button went down in this program: the held letters, and
 // everything still on its way, go in first at their place.
 void button_pressed(HookProcess& p) noexcept;

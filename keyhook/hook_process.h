@@ -20,6 +20,14 @@
 
 namespace wordlark {
 
+// Whose keys this process's engine handles. Another thread's are a 64-bit
+// program's, which the system hands to the thread that installed the
+// hook: that thread's keyboard state cannot be read from here, so it is
+// taken from the keyboard when the user comes to it and followed key by
+// key, and text goes in directly as characters, never queued behind a
+// paste key.
+enum class KeysOf : uint8_t { this_thread, another_thread };
+
 struct HookProcess {
   Desktop* desktop = nullptr;
   HookData* shared = nullptr;
@@ -60,12 +68,10 @@ struct HookProcess {
   bool letter_passed = false;
   // The foreground window at this program's last keystroke.
   uint32_t last_foreground = 0;
-  // The keys are another process's, handled in this thread (a 64-bit
-  // program's, whose keys the system hands to the thread that installed
-  // the hook): that thread's keyboard state cannot be read from here, so
-  // it is taken from the keyboard when the user comes to it and followed
-  // key by key; text goes in directly (DeliveryState::direct).
-  bool remote = false;
+  // Set once, when the process is made.
+  const KeysOf keys_of;
+  bool remote() const { return keys_of == KeysOf::another_thread; }
+  // Another thread's keyboard has been taken since the user came to it.
   bool keyboard_known = false;
   // The character before the caret, as far as this process saw it typed,
   // is of neither class (an accented letter outside the word characters,
@@ -91,7 +97,8 @@ struct HookProcess {
   // The word before the caret, the pairs dictionary, the next words offered.
   NextWords next;
 
-  HookProcess(Desktop* d, HookData* s) : desktop(d), shared(s) {}
+  HookProcess(Desktop* d, HookData* s, KeysOf keys = KeysOf::this_thread)
+      : desktop(d), shared(s), keys_of(keys) {}
   HookProcess(const HookProcess&) = delete;
   HookProcess& operator=(const HookProcess&) = delete;
 };

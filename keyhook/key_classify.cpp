@@ -54,45 +54,45 @@ int alt_tap(TapState& taps, const uint8_t state[256], const KeyEvent& key) {
   return modifier_tap(taps, state, key, vk::kMenu, taps.combined_alt);
 }
 
-KeyAction classify_key(const KeyEvent& k, const ClassifyInput& in) {
-  if (k.up) return action_none;
+KeyCommand classify_key(const KeyEvent& k, const ClassifyInput& in) {
+  if (k.up) return Command::none;
   const uint32_t key = k.vk;
   const bool ctrl = is_down(in.keyboard, vk::kControl);
   const bool shift = is_down(in.keyboard, vk::kShift);
   const bool alt = is_down(in.keyboard, vk::kMenu);
   const bool typing = !in.composition_empty;
   const bool both = typing && !in.candidates_empty;
-  auto when = [](bool cond, KeyAction a) { return cond ? a : action_none; };
+  auto when = [](bool cond, Command c) { return cond ? c : Command::none; };
 
   if (ctrl && !shift && !alt) {
-    if (in.choose_by_function_keys == 0 && key >= 0x31 && key <= 0x39) {
-      return static_cast<KeyAction>(key - 0x30);
+    if (in.choose_by_function_keys == 0 && key >= '1' && key <= '9') {
+      return KeyCommand::choose(static_cast<uint8_t>(key - '1'));
     }
     switch (key) {
-      case 0x4A: return when(both, action_page_prev);  // J
-      case 0x4B: return when(both, action_page_next);  // K
-      case 0x4E: return when(both, action_cand_prev);  // N
-      case 0x4D: return when(both, action_cand_next);  // M
-      case 0x44: return when(both, action_delete_cand);  // D
-      case 0x49: return action_import_words;  // I
-      case 0x30: return action_import_paragraph;  // 0
-      default: return action_none;
+      case 'J': return when(both, Command::page_prev);
+      case 'K': return when(both, Command::page_next);
+      case 'N': return when(both, Command::cand_prev);
+      case 'M': return when(both, Command::cand_next);
+      case 'D': return when(both, Command::delete_cand);
+      case 'I': return Command::import_words;
+      case '0': return Command::import_paragraph;
+      default: return Command::none;
     }
   }
-  if (ctrl || shift || alt) return action_none;
+  if (ctrl || shift || alt) return Command::none;
 
   if (in.choose_by_function_keys != 0 && key >= vk::kF1 && key <= vk::kF9) {
-    return static_cast<KeyAction>(key - (vk::kF1 - 1));
+    return KeyCommand::choose(static_cast<uint8_t>(key - vk::kF1));
   }
   switch (key) {
-    case vk::kPrior: return when(both, action_page_prev);
-    case vk::kNext: return when(both, action_page_next);
-    case vk::kUp: return when(both, action_cand_prev);
-    case vk::kDown: return when(both, action_cand_next);
-    case vk::kTab: return when(both, action_complete);
-    case vk::kBack: return when(typing, action_backspace);
-    case vk::kReturn: return when(typing, action_commit);
-    default: return action_none;
+    case vk::kPrior: return when(both, Command::page_prev);
+    case vk::kNext: return when(both, Command::page_next);
+    case vk::kUp: return when(both, Command::cand_prev);
+    case vk::kDown: return when(both, Command::cand_next);
+    case vk::kTab: return when(both, Command::complete);
+    case vk::kBack: return when(typing, Command::backspace);
+    case vk::kReturn: return when(typing, Command::commit);
+    default: return Command::none;
   }
 }
 

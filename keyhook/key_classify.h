@@ -8,22 +8,39 @@
 
 namespace wordlark {
 
-enum KeyAction : int32_t {
-  action_none = 0,
-  // 1..9: action_choose, the row code - 1 of the current page
-  action_page_prev = 11,
-  action_page_next = 12,
-  action_backspace = 13,
-  action_cand_prev = 14,
-  action_cand_next = 15,
-  action_commit = 16,
-  action_complete = 19,
-  action_delete_cand = 20,
-  action_import_words = 21,
-  action_import_paragraph = 22,
+// What a key asks of the typing, as the keyboard and the typing state make it.
+enum class Command : uint8_t {
+  none,
+  choose,       // a row of the page shown
+  page_prev,
+  page_next,
+  cand_prev,
+  cand_next,
+  backspace,
+  commit,       // Enter
+  complete,     // Tab: the held letters grow to the highlighted key
+  delete_cand,
+  import_words,
+  import_paragraph,
 };
 
-inline bool is_choose_action(int32_t a) { return a >= 1 && a <= 9; }
+struct KeyCommand {
+  Command what = Command::none;
+  uint8_t row = 0;  // choose: the row of the page shown, from 0
+
+  constexpr KeyCommand(Command w = Command::none) : what(w) {}
+  static constexpr KeyCommand choose(uint8_t row) {
+    KeyCommand c(Command::choose);
+    c.row = row;
+    return c;
+  }
+  bool operator==(const KeyCommand&) const = default;
+  // A key that acts on the list the user sees.
+  constexpr bool acts_on_list() const {
+    return what != Command::none && what != Command::backspace && what != Command::import_words &&
+           what != Command::import_paragraph;
+  }
+};
 
 // One watcher for all three modifiers.
 struct TapState {
@@ -51,6 +68,6 @@ struct ClassifyInput {
   bool candidates_empty;
 };
 
-KeyAction classify_key(const KeyEvent& key, const ClassifyInput& in);
+KeyCommand classify_key(const KeyEvent& key, const ClassifyInput& in);
 
 }  // namespace wordlark

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "keyhook/desktop.h"
+
 namespace wordlark {
 
 // The library's own keys carry a scan code from 0x80 up, which no keyboard
@@ -42,8 +44,9 @@ inline KeyEvent decode_key(uintptr_t wparam, intptr_t lparam) {
 }
 
 inline bool is_modifier_key(uint32_t vk) {
-  return (vk >= 0x10 && vk <= 0x12) || (vk >= 0xA0 && vk <= 0xA5) || vk == 0x5B || vk == 0x5C ||
-         vk == 0x14 || vk == 0x90 || vk == 0x91;  // and the three locks
+  constexpr uint32_t kLWin = 0x5B, kRWin = 0x5C, kCapital = 0x14, kNumLock = 0x90, kScroll = 0x91;
+  return (vk >= vk::kShift && vk <= vk::kMenu) || (vk >= vk::kLShift && vk <= vk::kRMenu) ||
+         vk == kLWin || vk == kRWin || vk == kCapital || vk == kNumLock || vk == kScroll;
 }
 
 }  // namespace wordlark

@@ -24,7 +24,7 @@ constexpr size_t kShortestNextWord = 2;
 // The keys that choose a row, as they do from a list.
 bool chooses(const HookProcess& p, const KeyEvent& k) {
   const ClassifyInput in{p.keyboard, p.shared->config.choose_by_function_keys, false, false};
-  return is_choose_action(classify_key(k, in));
+  return classify_key(k, in).what == Command::choose;
 }
 
 // The previous word holds only in the window it was typed in.

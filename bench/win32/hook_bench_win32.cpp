@@ -23,6 +23,7 @@
 #include "common/exchange_layout.h"
 #include "common/messages.h"
 #include "common/window_classes.h"
+#include "keyhook/hook_chain.h"
 #include "keyhook/hook_proc.h"
 #include "keyhook/library.h"
 #include "keyhook/win32/win32_desktop.h"
@@ -111,8 +112,8 @@ DWORD WINAPI application_thread(void* ready) {
 
 LRESULT CALLBACK thread_hook(int code, WPARAM wparam, LPARAM lparam) {
   if (g_typing)
-    return keyboard_hook_proc(*g_typing, code, static_cast<uintptr_t>(wparam),
-                              static_cast<intptr_t>(lparam));
+    return keyboard_hook(*g_typing, code, static_cast<uintptr_t>(wparam),
+                         static_cast<intptr_t>(lparam));
   return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
@@ -381,9 +382,9 @@ int main(int argc, char** argv) {
       const intptr_t up = static_cast<intptr_t>(static_cast<uintptr_t>(down) | 0xC0000000u);
       LARGE_INTEGER a, b, c;
       QueryPerformanceCounter(&a);
-      keyboard_hook_proc(*process, 0, vk, down);
+      keyboard_hook(*process, 0, vk, down);
       QueryPerformanceCounter(&b);
-      keyboard_hook_proc(*process, 0, vk, up);
+      keyboard_hook(*process, 0, vk, up);
       QueryPerformanceCounter(&c);
       pump();  // the pasted text and the popups' own messages
       // Sent after the keystroke's moves and paints, so taken after them.

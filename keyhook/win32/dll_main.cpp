@@ -8,6 +8,7 @@
 
 #include "common/keyhook_api.h"
 #include "keyhook/char_class.h"
+#include "keyhook/hook_chain.h"
 #include "keyhook/hook_proc.h"
 #include "keyhook/key_event.h"
 #include "keyhook/key_route.h"
@@ -166,8 +167,8 @@ LRESULT CALLBACK hook_entry(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HC_ACTION && decode_key(wparam, lparam).own()) return 1;
     return next_hook(own, code, wparam, lparam);
   }
-  const LRESULT r = keyboard_hook_proc(*p, code, static_cast<uintptr_t>(wparam),
-                                       static_cast<intptr_t>(lparam));
+  const LRESULT r = keyboard_hook(*p, code, static_cast<uintptr_t>(wparam),
+                                  static_cast<intptr_t>(lparam));
   if (p == g_process) note_holding();
   return r;
 }

@@ -45,15 +45,12 @@ HookProcess* RemoteThreads::for_thread(DWORD thread) {
   }
   release(*slot);
   Entry e;
-  e.desktop = new (std::nothrow) Win32Desktop(shared_, instance_, keys_, mouse_);
-  if (e.desktop) e.process = new (std::nothrow) HookProcess(e.desktop, shared_);
+  e.desktop = new (std::nothrow) Win32Desktop(shared_, instance_, keys_, mouse_, thread);
+  if (e.desktop) e.process = new (std::nothrow) HookProcess(e.desktop, shared_, KeysOf::another_thread);
   if (!e.process) {
     release(e);
     return nullptr;
   }
-  e.desktop->set_target_thread(thread);
-  e.process->remote = true;
-  e.process->delivery.direct = true;
   bool ok = true;
   if (field_is_text(shared_->config.tmp_db) && shared_->config.tmp_db[0] != '\0') {
     try {

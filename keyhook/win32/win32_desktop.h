@@ -13,8 +13,13 @@ namespace wordlark {
 
 class Win32Desktop final : public Desktop {
  public:
-  Win32Desktop(HookData* shared, HINSTANCE instance, HOOKPROC proc, HOOKPROC mouse_proc)
-      : shared_(shared), instance_(instance), proc_(proc), mouse_proc_(mouse_proc) {}
+  // `target_thread`: the thread whose keys this desktop serves when they
+  // are another thread's (a 64-bit program's, handed to this one): the
+  // focus, caret and keyboard are that thread's. 0: the calling thread.
+  Win32Desktop(HookData* shared, HINSTANCE instance, HOOKPROC proc, HOOKPROC mouse_proc,
+               DWORD target_thread = 0)
+      : shared_(shared), instance_(instance), proc_(proc), mouse_proc_(mouse_proc),
+        target_thread_(target_thread) {}
   ~Win32Desktop();
   Win32Desktop(const Win32Desktop&) = delete;
   Win32Desktop& operator=(const Win32Desktop&) = delete;
@@ -60,10 +65,6 @@ class Win32Desktop final : public Desktop {
   bool window_rect(uint32_t hwnd, Rect* out) override;
   bool shared_create(const char* name, uint32_t size, SharedBlock* out) override;
   void shared_close(SharedBlock* block) override;
-
- // Keys of another thread (a 64-bit program's, handed to this one): the
-  // focus, caret and keyboard are that thread's. 0: the calling thread.
-  void set_target_thread(DWORD thread) { target_thread_ = thread; }
 
  private:
   DWORD keyboard_thread() const;

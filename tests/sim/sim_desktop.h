@@ -18,6 +18,7 @@
 
 #include "app/core/clipboard_loan.h"
 #include "keyhook/desktop.h"
+#include "keyhook/hook_chain.h"
 #include "keyhook/hook_proc.h"
 
 namespace wordlark::sim {
@@ -96,7 +97,7 @@ class SimDesktop : public Desktop {
       return;
     }
     hook_ = [p](int code, uintptr_t vk, intptr_t lparam) {
-      return keyboard_hook_proc(*p, code, vk, lparam);
+      return keyboard_hook(*p, code, vk, lparam);
     };
     mouse_hook_ = [p] { button_pressed(*p); };
   }

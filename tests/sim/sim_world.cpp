@@ -84,12 +84,10 @@ bool SimWorld::load_process() {
     finish();
     dictset_close(&process_->dicts);
   }
-  process_ = std::make_unique<HookProcess>(&desktop, &shared);
-  if (options.remote) {
-    process_->remote = true;
-    process_->delivery.direct = true;
-    desktop.remote_thread = true;
-  }
+  process_ = std::make_unique<HookProcess>(
+      &desktop, &shared, options.remote ? KeysOf::another_thread : KeysOf::this_thread);
+  // The simulated system's side of it: that thread's state is out of reach.
+  desktop.remote_thread = options.remote;
   finished_ = false;
   // As the library's entry point does: without a tmp_db nothing is opened,
   // and a tmp_db that does not open unloads the library from the process.

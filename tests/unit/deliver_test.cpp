@@ -73,7 +73,7 @@ TEST(DeliverText, SendsOnlyTheMarkedPasteKeyWhateverIsHeld) {
     t.d.type_ahead = true;
     for (uint8_t k : c.held) t.d.press(k);
     t.d.user_copies("the user's");
-    EXPECT_EQ(1, deliver_text(t.d, t.state, "hello", 5, c.use_ctrl_v));
+    EXPECT_EQ(TextSent::queued, deliver_text(t.d, t.state, "hello", 5, c.use_ctrl_v));
     EXPECT_EQ(c.keys, keys_text(t.d.sent_keys));
     for (const SentKey& k : t.d.sent_keys) {
       EXPECT_GE(k.scan, kMarkBit) << "every key of ours carries a mark";
@@ -97,8 +97,8 @@ TEST(DeliverText, GivesBackTheUsersClipboardUnlessSomeoneElseChangedIt) {
     Delivery t;
     t.d.type_ahead = true;
     t.d.user_copies("IMPORTANT", {{0xC123, "picture bytes"}});
-    deliver_text(t.d, t.state, "one ", 4, 0);
-    deliver_text(t.d, t.state, "two", 3, 0);  // joins the first
+    EXPECT_EQ(TextSent::queued, deliver_text(t.d, t.state, "one ", 4, 0));
+    EXPECT_EQ(TextSent::joined, deliver_text(t.d, t.state, "two", 3, 0));
     EXPECT_EQ(2u, t.d.sent_keys.size());
     t.d.set_hook([&](int, uintptr_t vk, intptr_t lp) -> intptr_t {
       const KeyEvent k = decode_key(vk, lp);

@@ -29,6 +29,8 @@ void fill_state(uint8_t state[256], uint8_t held) {
 
 // ---- classify_key ----
 
+constexpr KeyCommand kNothing{};
+
 enum Typing { kIdle, kTyping, kListed, kStaleList };  // composition / candidates
 
 struct ClassifyCase {
@@ -38,10 +40,10 @@ struct ClassifyCase {
   uint8_t held;
   int32_t fkeys;
   Typing typing;
-  int32_t expected;
+  KeyCommand expected;
 };
 
-int32_t classify(const ClassifyCase& c) {
+KeyCommand classify(const ClassifyCase& c) {
   uint8_t state[256];
   fill_state(state, c.held);
   const ClassifyInput in{state, c.fkeys, c.typing == kIdle || c.typing == kStaleList,
@@ -55,39 +57,39 @@ void run_classify(const std::vector<ClassifyCase>& cases) {
 
 TEST(ClassifyKey, ReleasesAreNeverActions) {
   run_classify({
-      {"Ctrl+5 up", 0x35, kRelease, kCtrl, 0, kListed, 0},
-      {"F5 up", vk::kF1 + 4, kRelease, kNone, 1, kListed, 0},
-      {"Ctrl+0 up", 0x30, kRelease, kCtrl, 0, kListed, 0},
-      {"Ctrl+I up", 0x49, kRelease, kCtrl, 0, kListed, 0},
-      {"Ctrl+J up", 0x4A, kRelease, kCtrl, 0, kListed, 0},
-      {"Tab up", vk::kTab, kRelease, kNone, 0, kListed, 0},
-      {"Enter up", vk::kReturn, kRelease, kNone, 0, kListed, 0},
-      {"Backspace up", vk::kBack, kRelease, kNone, 0, kListed, 0},
+      {"Ctrl+5 up", 0x35, kRelease, kCtrl, 0, kListed, kNothing},
+      {"F5 up", vk::kF1 + 4, kRelease, kNone, 1, kListed, kNothing},
+      {"Ctrl+0 up", 0x30, kRelease, kCtrl, 0, kListed, kNothing},
+      {"Ctrl+I up", 0x49, kRelease, kCtrl, 0, kListed, kNothing},
+      {"Ctrl+J up", 0x4A, kRelease, kCtrl, 0, kListed, kNothing},
+      {"Tab up", vk::kTab, kRelease, kNone, 0, kListed, kNothing},
+      {"Enter up", vk::kReturn, kRelease, kNone, 0, kListed, kNothing},
+      {"Backspace up", vk::kBack, kRelease, kNone, 0, kListed, kNothing},
   });
 }
 
 TEST(ClassifyKey, ChooseKeysFollowTheSetting) {
   run_classify({
-      {"Ctrl+1", 0x31, kPress, kCtrl, 0, kListed, 1},
-      {"Ctrl+5", 0x35, kPress, kCtrl, 0, kListed, 5},
-      {"Ctrl+9", 0x39, kPress, kCtrl, 0, kListed, 9},
-      {"Ctrl+5 repeated", 0x35, kRepeat, kCtrl, 0, kListed, 5},
-      {"Ctrl+5 while idle", 0x35, kPress, kCtrl, 0, kIdle, 5},
-      {"Ctrl+5 with fkeys", 0x35, kPress, kCtrl, 1, kListed, 0},
-      {"5 alone", 0x35, kPress, kNone, 0, kListed, 0},
-      {"F1 with fkeys", vk::kF1, kPress, kNone, 1, kListed, 1},
-      {"F5 with fkeys", vk::kF1 + 4, kPress, kNone, 1, kListed, 5},
-      {"F9 with fkeys", vk::kF9, kPress, kNone, 1, kListed, 9},
-      {"F5 with fkeys=2", vk::kF1 + 4, kPress, kNone, 2, kListed, 5},
-      {"F5 while idle", vk::kF1 + 4, kPress, kNone, 1, kIdle, 5},
-      {"F5 without fkeys", vk::kF1 + 4, kPress, kNone, 0, kListed, 0},
-      {"F10 with fkeys", vk::kF10, kPress, kNone, 1, kListed, 0},
-      {"Ctrl+F5 with fkeys", vk::kF1 + 4, kPress, kCtrl, 1, kListed, 0},
-      {"Shift+F5 with fkeys", vk::kF1 + 4, kPress, kShift, 1, kListed, 0},
-      {"Ctrl+0 fkeys 0", 0x30, kPress, kCtrl, 0, kIdle, 22},
-      {"Ctrl+0 fkeys 1", 0x30, kPress, kCtrl, 1, kIdle, 22},
-      {"Ctrl+I idle", 0x49, kPress, kCtrl, 0, kIdle, 21},
-      {"Ctrl+I fkeys 1", 0x49, kPress, kCtrl, 1, kListed, 21},
+      {"Ctrl+1", 0x31, kPress, kCtrl, 0, kListed, KeyCommand::choose(0)},
+      {"Ctrl+5", 0x35, kPress, kCtrl, 0, kListed, KeyCommand::choose(4)},
+      {"Ctrl+9", 0x39, kPress, kCtrl, 0, kListed, KeyCommand::choose(8)},
+      {"Ctrl+5 repeated", 0x35, kRepeat, kCtrl, 0, kListed, KeyCommand::choose(4)},
+      {"Ctrl+5 while idle", 0x35, kPress, kCtrl, 0, kIdle, KeyCommand::choose(4)},
+      {"Ctrl+5 with fkeys", 0x35, kPress, kCtrl, 1, kListed, kNothing},
+      {"5 alone", 0x35, kPress, kNone, 0, kListed, kNothing},
+      {"F1 with fkeys", vk::kF1, kPress, kNone, 1, kListed, KeyCommand::choose(0)},
+      {"F5 with fkeys", vk::kF1 + 4, kPress, kNone, 1, kListed, KeyCommand::choose(4)},
+      {"F9 with fkeys", vk::kF9, kPress, kNone, 1, kListed, KeyCommand::choose(8)},
+      {"F5 with fkeys=2", vk::kF1 + 4, kPress, kNone, 2, kListed, KeyCommand::choose(4)},
+      {"F5 while idle", vk::kF1 + 4, kPress, kNone, 1, kIdle, KeyCommand::choose(4)},
+      {"F5 without fkeys", vk::kF1 + 4, kPress, kNone, 0, kListed, kNothing},
+      {"F10 with fkeys", vk::kF10, kPress, kNone, 1, kListed, kNothing},
+      {"Ctrl+F5 with fkeys", vk::kF1 + 4, kPress, kCtrl, 1, kListed, kNothing},
+      {"Shift+F5 with fkeys", vk::kF1 + 4, kPress, kShift, 1, kListed, kNothing},
+      {"Ctrl+0 fkeys 0", 0x30, kPress, kCtrl, 0, kIdle, Command::import_paragraph},
+      {"Ctrl+0 fkeys 1", 0x30, kPress, kCtrl, 1, kIdle, Command::import_paragraph},
+      {"Ctrl+I idle", 0x49, kPress, kCtrl, 0, kIdle, Command::import_words},
+      {"Ctrl+I fkeys 1", 0x49, kPress, kCtrl, 1, kListed, Command::import_words},
   });
 }
 
@@ -96,55 +98,55 @@ TEST(ClassifyKey, ListKeysNeedACompositionAndCandidates) {
     const char* name;
     uint32_t key;
     uint8_t held;
-    int32_t action;
+    KeyCommand action;
   } keys[] = {
-      {"Ctrl+J", 0x4A, kCtrl, 11},  {"Ctrl+K", 0x4B, kCtrl, 12},
-      {"Ctrl+N", 0x4E, kCtrl, 14},  {"Ctrl+M", 0x4D, kCtrl, 15},
-      {"Ctrl+D", 0x44, kCtrl, 20},  {"Page Up", vk::kPrior, kNone, 11},
-      {"Page Down", vk::kNext, kNone, 12}, {"Up", vk::kUp, kNone, 14},
-      {"Down", vk::kDown, kNone, 15}, {"Tab", vk::kTab, kNone, 19},
+      {"Ctrl+J", 0x4A, kCtrl, Command::page_prev},  {"Ctrl+K", 0x4B, kCtrl, Command::page_next},
+      {"Ctrl+N", 0x4E, kCtrl, Command::cand_prev},  {"Ctrl+M", 0x4D, kCtrl, Command::cand_next},
+      {"Ctrl+D", 0x44, kCtrl, Command::delete_cand},  {"Page Up", vk::kPrior, kNone, Command::page_prev},
+      {"Page Down", vk::kNext, kNone, Command::page_next}, {"Up", vk::kUp, kNone, Command::cand_prev},
+      {"Down", vk::kDown, kNone, Command::cand_next}, {"Tab", vk::kTab, kNone, Command::complete},
   };
   for (const Key& k : keys) {
     run_classify({
         {k.name, k.key, kPress, k.held, 0, kListed, k.action},
         {k.name, k.key, kPress, k.held, 1, kListed, k.action},
-        {k.name, k.key, kPress, k.held, 0, kTyping, 0},
-        {k.name, k.key, kPress, k.held, 0, kStaleList, 0},
-        {k.name, k.key, kPress, k.held, 0, kIdle, 0},
+        {k.name, k.key, kPress, k.held, 0, kTyping, kNothing},
+        {k.name, k.key, kPress, k.held, 0, kStaleList, kNothing},
+        {k.name, k.key, kPress, k.held, 0, kIdle, kNothing},
     });
   }
 }
 
 TEST(ClassifyKey, EnterAndBackspaceNeedOnlyAComposition) {
   run_classify({
-      {"Enter typing", vk::kReturn, kPress, kNone, 0, kTyping, 16},
-      {"Enter listed", vk::kReturn, kPress, kNone, 0, kListed, 16},
-      {"Enter idle", vk::kReturn, kPress, kNone, 0, kIdle, 0},
-      {"Enter stale list", vk::kReturn, kPress, kNone, 0, kStaleList, 0},
-      {"Backspace typing", vk::kBack, kPress, kNone, 0, kTyping, 13},
-      {"Backspace listed", vk::kBack, kPress, kNone, 0, kListed, 13},
-      {"Backspace idle", vk::kBack, kPress, kNone, 0, kIdle, 0},
+      {"Enter typing", vk::kReturn, kPress, kNone, 0, kTyping, Command::commit},
+      {"Enter listed", vk::kReturn, kPress, kNone, 0, kListed, Command::commit},
+      {"Enter idle", vk::kReturn, kPress, kNone, 0, kIdle, kNothing},
+      {"Enter stale list", vk::kReturn, kPress, kNone, 0, kStaleList, kNothing},
+      {"Backspace typing", vk::kBack, kPress, kNone, 0, kTyping, Command::backspace},
+      {"Backspace listed", vk::kBack, kPress, kNone, 0, kListed, Command::backspace},
+      {"Backspace idle", vk::kBack, kPress, kNone, 0, kIdle, kNothing},
   });
 }
 
 TEST(ClassifyKey, OtherModifierSetsGiveNothing) {
   run_classify({
-      {"Shift+Tab", vk::kTab, kPress, kShift, 0, kListed, 0},
-      {"Shift+Enter", vk::kReturn, kPress, kShift, 0, kListed, 0},
-      {"Shift+Backspace", vk::kBack, kPress, kShift, 0, kListed, 0},
-      {"Shift+Down", vk::kDown, kPress, kShift, 0, kListed, 0},
-      {"Ctrl+Shift+1", 0x31, kPress, kCtrl | kShift, 0, kListed, 0},
-      {"Ctrl+Shift+0", 0x30, kPress, kCtrl | kShift, 0, kListed, 0},
-      {"Ctrl+Alt+D", 0x44, kPress, kCtrl | kAlt, 0, kListed, 0},
-      {"Ctrl+Alt+5", 0x35, kPress, kCtrl | kAlt, 0, kListed, 0},
-      {"Alt+1", 0x31, kPress, kAlt, 0, kListed, 0},
-      {"Alt+Enter", vk::kReturn, kPress, kAlt, 0, kListed, 0},
-      {"Alt+F5 with fkeys", vk::kF1 + 4, kPress, kAlt, 1, kListed, 0},
-      {"Ctrl+Enter", vk::kReturn, kPress, kCtrl, 0, kListed, 0},
-      {"Ctrl+Tab", vk::kTab, kPress, kCtrl, 0, kListed, 0},
-      {"Ctrl+Down", vk::kDown, kPress, kCtrl, 0, kListed, 0},
-      {"J alone", 0x4A, kPress, kNone, 0, kListed, 0},
-      {"D alone", 0x44, kPress, kNone, 0, kListed, 0},
+      {"Shift+Tab", vk::kTab, kPress, kShift, 0, kListed, kNothing},
+      {"Shift+Enter", vk::kReturn, kPress, kShift, 0, kListed, kNothing},
+      {"Shift+Backspace", vk::kBack, kPress, kShift, 0, kListed, kNothing},
+      {"Shift+Down", vk::kDown, kPress, kShift, 0, kListed, kNothing},
+      {"Ctrl+Shift+1", 0x31, kPress, kCtrl | kShift, 0, kListed, kNothing},
+      {"Ctrl+Shift+0", 0x30, kPress, kCtrl | kShift, 0, kListed, kNothing},
+      {"Ctrl+Alt+D", 0x44, kPress, kCtrl | kAlt, 0, kListed, kNothing},
+      {"Ctrl+Alt+5", 0x35, kPress, kCtrl | kAlt, 0, kListed, kNothing},
+      {"Alt+1", 0x31, kPress, kAlt, 0, kListed, kNothing},
+      {"Alt+Enter", vk::kReturn, kPress, kAlt, 0, kListed, kNothing},
+      {"Alt+F5 with fkeys", vk::kF1 + 4, kPress, kAlt, 1, kListed, kNothing},
+      {"Ctrl+Enter", vk::kReturn, kPress, kCtrl, 0, kListed, kNothing},
+      {"Ctrl+Tab", vk::kTab, kPress, kCtrl, 0, kListed, kNothing},
+      {"Ctrl+Down", vk::kDown, kPress, kCtrl, 0, kListed, kNothing},
+      {"J alone", 0x4A, kPress, kNone, 0, kListed, kNothing},
+      {"D alone", 0x44, kPress, kNone, 0, kListed, kNothing},
   });
 }
 
@@ -153,8 +155,8 @@ TEST(ClassifyKey, UnlistedKeysGiveNothing) {
                        uint32_t{vk::kHome}, uint32_t{vk::kEnd}, uint32_t{vk::kDelete},
                        uint32_t{vk::kF10}, uint32_t{vk::kSpace}}) {
     for (int32_t fkeys : {0, 1}) {
-      EXPECT_EQ(0, classify({"", key, kPress, kNone, fkeys, kListed, 0})) << key;
-      EXPECT_EQ(0, classify({"", key, kPress, kCtrl, fkeys, kListed, 0})) << key;
+      EXPECT_EQ(kNothing, classify({"", key, kPress, kNone, fkeys, kListed, kNothing})) << key;
+      EXPECT_EQ(kNothing, classify({"", key, kPress, kCtrl, fkeys, kListed, kNothing})) << key;
     }
   }
 }
@@ -163,13 +165,13 @@ TEST(ClassifyKey, OnlyTheHighBitMarksAModifierDown) {
   uint8_t state[256] = {};
   const ClassifyInput in{state, 0, false, false};
   state[vk::kControl] = 0x01;  // toggled, not held
-  EXPECT_EQ(0, classify_key(decode_key(0x35, kPress), in));
-  EXPECT_EQ(16, classify_key(decode_key(vk::kReturn, kPress), in));
+  EXPECT_EQ(kNothing, classify_key(decode_key(0x35, kPress), in));
+  EXPECT_EQ(Command::commit, classify_key(decode_key(vk::kReturn, kPress), in));
   state[vk::kControl] = 0x81;
-  EXPECT_EQ(5, classify_key(decode_key(0x35, kPress), in));
+  EXPECT_EQ(KeyCommand::choose(4), classify_key(decode_key(0x35, kPress), in));
   state[vk::kControl] = 0;
   state[vk::kShift] = 0x01;
-  EXPECT_EQ(19, classify_key(decode_key(vk::kTab, kPress), in));
+  EXPECT_EQ(Command::complete, classify_key(decode_key(vk::kTab, kPress), in));
 }
 
 // ---- modifier taps ----
