@@ -88,6 +88,7 @@ class Win32Desktop final : public Desktop {
   HOOKPROC mouse_proc_;
   DWORD target_thread_ = 0;
   mutable HWND last_focus_ = nullptr;
+  // The portable policies over this desktop's raw questions.
   ProgramNames programs_;
   OwnedWindows owned_;
   AnswerWatch answers_;
