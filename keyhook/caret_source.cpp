@@ -40,7 +40,7 @@ CaretChoice nothing() {
 
 }  // namespace
 
-CaretChoice choose_caret(Desktop& d, AccessibleMemory& memory, const FocusFacts& facts,
+CaretChoice choose_caret(CaretQuestions& d, AccessibleMemory& memory, const FocusFacts& facts,
                          const CaretChoice* held) {
   if (facts.in_menu) return nothing();
   if (facts.system_caret) return CaretChoice{};
@@ -77,7 +77,7 @@ CaretChoice choose_caret(Desktop& d, AccessibleMemory& memory, const FocusFacts&
 
 void forget_accessible_answers(AccessibleMemory& memory) { memory = AccessibleMemory{}; }
 
-bool caret_point(Desktop& d, const CaretChoice& caret, Point* out) {
+bool caret_point(CaretQuestions& d, const CaretChoice& caret, Point* out) {
   switch (caret.from) {
     case CaretFrom::accessible:
       *out = caret.at;

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "keyhook/desktop.h"
+#include "keyhook/seam/caret_questions.h"
+#include "keyhook/seam/focus_windows.h"
 
 namespace wordlark {
 
@@ -44,14 +45,14 @@ constexpr uint32_t kNoAnswerAskAgainMs = 15000;
 // word held so far was typed at, if any: a control that reports its
 // caret hidden meanwhile (some report the blink) keeps it there, since
 // the letters it would have moved it with are ours.
-CaretChoice choose_caret(Desktop& d, AccessibleMemory& memory, const FocusFacts& facts,
+CaretChoice choose_caret(CaretQuestions& d, AccessibleMemory& memory, const FocusFacts& facts,
                          const CaretChoice* held);
 
 // A click may have moved the focus into a field that publishes a caret.
 void forget_accessible_answers(AccessibleMemory& memory);
 
 // Where the popups go for this choice, in screen coordinates.
-bool caret_point(Desktop& d, const CaretChoice& caret, Point* out);
+bool caret_point(CaretQuestions& d, const CaretChoice& caret, Point* out);
 
 // The paste key's setting for a delivery: a control that draws its own
 // caret is no edit control and may not know Shift+Insert; Ctrl+V pastes

@@ -36,10 +36,10 @@ bool program_excluded(const char* list, size_t list_size, const char* program) {
   return false;
 }
 
-bool foreground_excluded(Desktop& desktop, const HookData& shared, uint32_t foreground) {
+bool foreground_excluded(FocusWindows& windows, const HookData& shared, uint32_t foreground) {
   if (!shared.excluded_programs[0]) return false;
   char program[260];
-  if (!desktop.foreground_program(foreground, program, sizeof program)) return false;
+  if (!windows.foreground_program(foreground, program, sizeof program)) return false;
   program[sizeof program - 1] = '\0';
   return program_excluded(shared.excluded_programs, sizeof shared.excluded_programs, program);
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "common/hook_data.h"
-#include "keyhook/desktop.h"
+#include "keyhook/seam/focus_windows.h"
 
 namespace wordlark {
 
@@ -17,6 +17,6 @@ namespace wordlark {
 bool program_excluded(const char* list, size_t list_size, const char* program);
 
 // Whether the program that owns the foreground window is on the shared list.
-bool foreground_excluded(Desktop& desktop, const HookData& shared, uint32_t foreground);
+bool foreground_excluded(FocusWindows& windows, const HookData& shared, uint32_t foreground);
 
 }  // namespace wordlark

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "keyhook/desktop.h"
+#include "keyhook/seam/keyboard.h"
 #include "keyhook/key_event.h"
 
 namespace wordlark {

@@ -1,6 +1,6 @@
 #include "keyhook/key_state.h"
 
-#include "keyhook/desktop.h"
+#include "keyhook/seam/keyboard.h"
 
 namespace wordlark {
 namespace {

@@ -146,26 +146,26 @@ bool paint_read(const HookData& shared, int32_t buffer, uint32_t serial) {
   return static_cast<int32_t>(taken - serial) >= 0;
 }
 
-int32_t start_hooks(HookHandles& own, Desktop& desktop) {
+int32_t start_hooks(HookHandles& own, HookChain& hooks) {
   if (own.keyboard != 0) return 1;
-  own.keyboard = desktop.install_keyboard_hook();
+  own.keyboard = hooks.install_keyboard_hook();
   if (own.keyboard == 0) return 0;
   // Without it a click can still move the caret under a held word, which
   // then goes out at the next key: typing goes on either way.
-  own.mouse = desktop.install_mouse_hook();
+  own.mouse = hooks.install_mouse_hook();
   return 1;
 }
 
-int32_t stop_hooks(HookHandles& own, Desktop& desktop) {
-  if (own.mouse != 0) desktop.remove_mouse_hook(own.mouse);
+int32_t stop_hooks(HookHandles& own, HookChain& hooks) {
+  if (own.mouse != 0) hooks.remove_mouse_hook(own.mouse);
   own.mouse = 0;
   if (own.keyboard == 0) return 0;
-  const int32_t removed = desktop.remove_keyboard_hook(own.keyboard);
+  const int32_t removed = hooks.remove_keyboard_hook(own.keyboard);
   own.keyboard = 0;
   return removed;
 }
 
-int32_t init_hook(HookData& shared, HookHandles& own, Desktop& desktop,
+int32_t init_hook(HookData& shared, HookHandles& own, HookChain& hooks,
                   const InitHookParams& params) {
   // The handles are in place before the first hook call can come.
   shared.comp_popup = params.comp_popup;
@@ -175,16 +175,16 @@ int32_t init_hook(HookData& shared, HookHandles& own, Desktop& desktop,
   ++shared.popup_epoch;
   ++shared.display_serial;
   shared.hooks_on = 1;
-  if (start_hooks(own, desktop)) return 1;
+  if (start_hooks(own, hooks)) return 1;
   shared.hooks_on = 0;
   return 0;
 }
 
-int32_t destroy_hook(HookData& shared, HookHandles& own, Desktop& desktop) {
+int32_t destroy_hook(HookData& shared, HookHandles& own, HookChain& hooks) {
   // Off first: a key on its way in another process passes untouched.
   shared.hooks_on = 0;
   shared.main_window = 0;
-  return stop_hooks(own, desktop);
+  return stop_hooks(own, hooks);
 }
 
 }  // namespace wordlark

@@ -6,6 +6,7 @@
 
 #include "common/hook_data.h"
 #include "keyhook/hook_process.h"
+#include "keyhook/seam/hook_chain.h"
 
 namespace wordlark {
 
@@ -44,15 +45,15 @@ bool paint_read(const HookData& shared, int32_t buffer, uint32_t serial);
 // This library's own hooks (`own`: its bitness's record in the shared
 // data), installed from the calling thread, which must pump messages; 1
 // when the keyboard hook is in.
-int32_t start_hooks(HookHandles& own, Desktop& desktop);
+int32_t start_hooks(HookHandles& own, HookChain& hooks);
 // Nonzero when an installed keyboard hook was removed.
-int32_t stop_hooks(HookHandles& own, Desktop& desktop);
+int32_t stop_hooks(HookHandles& own, HookChain& hooks);
 // Stores the application's windows, marks the hooks on and starts this
 // library's hooks; 1 when installed.
-int32_t init_hook(HookData& shared, HookHandles& own, Desktop& desktop,
+int32_t init_hook(HookData& shared, HookHandles& own, HookChain& hooks,
                   const InitHookParams& params);
 // Marks the hooks off, then removes this library's; nonzero when an
 // installed hook was removed.
-int32_t destroy_hook(HookData& shared, HookHandles& own, Desktop& desktop);
+int32_t destroy_hook(HookData& shared, HookHandles& own, HookChain& hooks);
 
 }  // namespace wordlark

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "keyhook/desktop.h"
+#include "keyhook/seam/screen_geometry.h"
 
 namespace wordlark {
 

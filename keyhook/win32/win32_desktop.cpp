@@ -1,54 +1,43 @@
 #include "keyhook/win32/win32_desktop.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/window_classes.h"
+#include "common/messages.h"
 #include "keyhook/deliver.h"
 #include "keyhook/win32/dpi.h"
-#include "common/messages.h"
 
 namespace wordlark {
 namespace {
 
-constexpr DWORD kAnswerTimeoutMs = 300;   // a handler that takes longer is not answering
-constexpr DWORD kProbeIntervalMs = 500;   // how often a silent application is asked again
-// A window found to be the application's stays so for a while: a handle
-// names one window until it is destroyed, and a later window gets another
-// value. Checked again after 100 ms, a typist's every keystroke paid for
-// the check (a quarter of a millisecond under Wine).
-constexpr DWORD kCheckHoldsMs = 2000;
+// Whether the window exists and its class is `want`.
+bool has_class(uint32_t hwnd, const char* want) {
+  char have[40] = {};
+  HWND w = to_hwnd(hwnd);
+  return IsWindow(w) && GetClassNameA(w, have, sizeof have) > 0 && std::strcmp(have, want) == 0;
+}
+
+// The executable's full path of process `pid`, into found; its length, 0
+// when it cannot be found.
+uint32_t process_image_name(uint32_t pid, char* found, uint32_t size) {
+  if (pid == GetCurrentProcessId()) {
+    const DWORD n = GetModuleFileNameA(nullptr, found, size);
+    return n >= size ? 0 : n;
+  }
+  // Another process (the hook may run in Wordlark's own process for
+  // 64-bit programs): ask the system its name.
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return 0;
+  DWORD n = size;
+  if (!QueryFullProcessImageNameA(process, 0, found, &n)) n = 0;
+  CloseHandle(process);
+  return n;
+}
 
 }  // namespace
 
 bool Win32Desktop::ours(uint32_t hwnd) {
-  if (!hwnd) return false;
-  const DWORD now = GetTickCount();
-  for (const auto& slot : checked_) {
-    const uint64_t v = slot.load(std::memory_order_relaxed);
-    if (static_cast<uint32_t>(v >> 32) == hwnd && now - static_cast<uint32_t>(v) < kCheckHoldsMs)
-      return true;
-  }
-  char want[40] = {};
-  if (hwnd == shared_->main_window) {
-    std::snprintf(want, sizeof want, "%s", kMainWindowClass);
-  } else if (hwnd == shared_->comp_popup) {
-    std::snprintf(want, sizeof want, "%s", kCompPopupClass);
-  } else if (hwnd == shared_->cand_popup) {
-    std::snprintf(want, sizeof want, "%s", kCandPopupClass);
-  } else {
-    for (int i = 0; i < kTipCount && !want[0]; ++i)
-      if (hwnd == shared_->tip_popup[i]) std::snprintf(want, sizeof want, "%s%d", kTipPopupClassStem, i);
-  }
-  char have[40] = {};
-  HWND w = to_hwnd(hwnd);
-  if (!want[0] || !IsWindow(w) || GetClassNameA(w, have, sizeof have) <= 0 ||
-      std::strcmp(have, want) != 0)
-    return false;
-  const uint32_t slot = next_check_.fetch_add(1, std::memory_order_relaxed) % 12;
-  checked_[slot].store((static_cast<uint64_t>(hwnd) << 32) | now, std::memory_order_relaxed);
-  return true;
+  return owned_.ours(*shared_, hwnd, GetTickCount(), has_class);
 }
 
 intptr_t Win32Desktop::call_next_hook(int code, uintptr_t wparam, intptr_t lparam) {
@@ -150,36 +139,9 @@ FocusFacts Win32Desktop::focus_facts() {
 }
 
 bool Win32Desktop::foreground_program(uint32_t window, char* name, int size) {
-  if (!name || size <= 0) return false;
-  name[0] = '\0';
-  HWND fg = to_hwnd(window);
   DWORD pid = 0;
-  if (!fg || !GetWindowThreadProcessId(fg, &pid) || !pid) return false;
-  if (fg != program_window_ || pid != program_pid_) {
-    program_window_ = nullptr;
-    char found[MAX_PATH];
-    DWORD n = 0;
-    if (pid == GetCurrentProcessId()) {
-      n = GetModuleFileNameA(nullptr, found, sizeof found);
-      if (n >= sizeof found) n = 0;
-    } else {
-      // Another process (the hook may run in Wordlark's own process for
-      // 64-bit programs): ask the system its name.
-      HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-      if (!process) return false;
-      n = sizeof found;
-      if (!QueryFullProcessImageNameA(process, 0, found, &n)) n = 0;
-      CloseHandle(process);
-    }
-    if (n == 0) return false;
-    found[n] = '\0';
-    lstrcpynA(program_name_, found, sizeof program_name_);
-    program_window_ = fg;
-    program_pid_ = pid;
-  }
-  if (lstrlenA(program_name_) >= size) return false;
-  lstrcpynA(name, program_name_, size);
-  return true;
+  if (!window || !GetWindowThreadProcessId(to_hwnd(window), &pid)) pid = 0;
+  return programs_.name_of(window, pid, name, size, process_image_name);
 }
 
 DWORD Win32Desktop::keyboard_thread() const {
@@ -331,34 +293,26 @@ intptr_t Win32Desktop::send_message(uint32_t hwnd, uint32_t msg, uintptr_t wpara
   // While it waits, this thread takes messages sent to it, which may move
   // its caret.
   forget_thread_info();
-  if (unanswered_.load() || !ours(hwnd)) return 0;
+  if (answers_.silent() || !ours(hwnd)) return 0;
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutA(to_hwnd(hwnd), msg, static_cast<WPARAM>(wparam),
                            static_cast<LPARAM>(lparam), SMTO_NORMAL | SMTO_ABORTIFHUNG,
                            kAnswerTimeoutMs, &result)) {
     // Gone, hung or stopped: typing everywhere must not wait on it.
-    if (IsWindow(to_hwnd(hwnd))) {
-      unanswered_.store(true);
-      last_probe_.store(GetTickCount());
-    }
+    if (IsWindow(to_hwnd(hwnd))) answers_.unanswered(GetTickCount());
     return 0;
   }
   return static_cast<intptr_t>(result);
 }
 
 bool Win32Desktop::application_answers() {
-  if (!unanswered_.load()) return true;
-  const DWORD now = GetTickCount();
-  if (now - last_probe_.load() < kProbeIntervalMs) return false;
-  last_probe_.store(now);
-  forget_thread_info();
-  DWORD_PTR ignored = 0;
-  HWND main = to_hwnd(shared_->main_window);
-  if (!ours(shared_->main_window) ||
-      !SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 50, &ignored))
-    return false;
-  unanswered_.store(false);
-  return true;
+  return answers_.answers(GetTickCount(), [this] {
+    forget_thread_info();
+    DWORD_PTR ignored = 0;
+    return ours(shared_->main_window) &&
+           SendMessageTimeoutA(to_hwnd(shared_->main_window), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 50,
+                               &ignored) != 0;
+  });
 }
 
 void Win32Desktop::beep() { MessageBeep(0xFFFFFFFF); }
@@ -476,7 +430,7 @@ int32_t Win32Desktop::system_metric(Metric m, uint32_t dpi) {
 }
 
 bool Win32Desktop::notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  if (unanswered_.load() || !ours(hwnd)) return false;
+  if (answers_.silent() || !ours(hwnd)) return false;
   SendNotifyMessageA(to_hwnd(hwnd), msg, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
   return false;  // another thread's window takes it later
 }
@@ -499,7 +453,7 @@ bool Win32Desktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, i
   // application that has stopped answering. Asking it first would cost a
   // round trip on every key that moves a popup. Shown in the same change:
   // under Wine each change of a window's place costs about a millisecond.
-  if (unanswered_.load()) return false;
+  if (answers_.silent()) return false;
   UINT flags = SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS;
   if (there) flags |= SWP_NOMOVE | SWP_NOSIZE;
   if (show)

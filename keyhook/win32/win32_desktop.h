@@ -4,10 +4,11 @@
 
 #include <windows.h>
 
-#include <atomic>
-
 #include "common/hook_data.h"
+#include "keyhook/answer_watch.h"
 #include "keyhook/desktop.h"
+#include "keyhook/owned_windows.h"
+#include "keyhook/program_names.h"
 
 namespace wordlark {
 
@@ -88,17 +89,10 @@ class Win32Desktop final : public Desktop {
   HOOKPROC mouse_proc_;
   DWORD target_thread_ = 0;
   mutable HWND last_focus_ = nullptr;
-  // The foreground program's file name, asked again only when the
-  // foreground window or its process changes.
-  HWND program_window_ = nullptr;
-  DWORD program_pid_ = 0;
-  char program_name_[MAX_PATH] = {};
-  // Handles found to be ours, with the tick of the check (handle in the
-  // high half); a check holds for a moment, so a keystroke costs one.
-  std::atomic<uint64_t> checked_[12] = {};
-  std::atomic<uint32_t> next_check_{0};
-  std::atomic<bool> unanswered_{false};
-  std::atomic<uint32_t> last_probe_{0};
+  // The portable policies over this desktop's raw questions.
+  ProgramNames programs_;
+  OwnedWindows owned_;
+  AnswerWatch answers_;
   GUITHREADINFO kept_info_{};
   DWORD kept_info_for_ = 0;  // the keyboard thread it is of; 0: none kept
   DWORD kept_info_by_ = 0;   // the thread that asked
