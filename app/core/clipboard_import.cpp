@@ -89,11 +89,11 @@ std::string paragraph_refusal(const std::string& text) {
               : std::string();
 }
 
-std::string stored_paragraph_message(int64_t result, const std::string& keyword,
+std::string stored_paragraph_message(InsertOutcome result, const std::string& keyword,
                                      const char* tmp_db) {
-  if (result > 0) return std::string();
+  if (result == InsertOutcome::inserted) return std::string();
   const std::string key = keyword.substr(0, kKeywordChars);
-  if (result == 0)
+  if (result == InsertOutcome::present)
     return "A text is already stored under the keyword \"" + key + "\": nothing was stored.";
   std::string why = keyword_refusal(key);
   if (why.empty()) why = key.empty() ? "No keyword was given: nothing was stored." : "";
@@ -108,16 +108,16 @@ std::string paragraph_preview(const std::string& text) {
   return preview;
 }
 
-int64_t store_paragraph(const char* tmp_db, std::string keyword, const std::string& text,
-                        uint32_t* edits) {
+InsertResult store_paragraph(const char* tmp_db, std::string keyword, const std::string& text,
+                             uint32_t* edits) {
   if (keyword.size() > kKeywordChars) keyword.resize(kKeywordChars);
-  if (keyword.empty() || text.empty()) return -1;
+  if (keyword.empty() || text.empty()) return {};
   // Such bytes would break the file's record boundaries.
   if (!dict_text_storable(keyword.data(), static_cast<uint32_t>(keyword.size())) ||
       !dict_text_storable(text.data(), static_cast<uint32_t>(text.size())))
-    return -1;
+    return {};
   MappedDict dict(nullptr, edits);
-  if (!open_tmp(&dict, tmp_db)) return -1;
+  if (!open_tmp(&dict, tmp_db)) return {};
   return dict_insert(dict.get(), keyword.c_str(), text.c_str());
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dictdb/dict_query.h"
+
 namespace wordlark {
 
 // Word characters for the clipboard import: 0..127 and a word character by
@@ -37,7 +39,7 @@ std::string paragraph_refusal(const std::string& text);
 
 // What the user is told after store_paragraph returned `result` for this
 // keyword; empty when the text was stored.
-std::string stored_paragraph_message(int64_t result, const std::string& keyword,
+std::string stored_paragraph_message(InsertOutcome result, const std::string& keyword,
                                      const char* tmp_db);
 
 constexpr uint32_t kPreviewChars = 60;
@@ -49,9 +51,9 @@ std::string paragraph_preview(const std::string& text);
 // Stores the text under the keyword. Nothing is stored when the keyword is
 // empty, either text holds a byte a dictionary cannot store (0x01, 0xCC),
 // the dictionary does not open or the keyword is already there.
-// The keyword is cut to 62 characters. Returns the dict_insert result, or
-// -1 when refused before.
-int64_t store_paragraph(const char* tmp_db, std::string keyword, const std::string& text,
-                        uint32_t* edits = nullptr);
+// The keyword is cut to 62 characters. Returns what dict_insert did, or
+// failed when refused before.
+InsertResult store_paragraph(const char* tmp_db, std::string keyword, const std::string& text,
+                             uint32_t* edits = nullptr);
 
 }  // namespace wordlark

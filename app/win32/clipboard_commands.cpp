@@ -113,8 +113,8 @@ void paragraph_from_clipboard(HWND owner) {
   g_preview = nullptr;
   if (g_keyword[0]) {
     const std::string keyword = g_keyword;
-    const std::string told =
-        stored_paragraph_message(store_paragraph(tmp_db(), keyword, text, temp_edits()), keyword, tmp_db());
+    const InsertOutcome stored = store_paragraph(tmp_db(), keyword, text, temp_edits()).outcome;
+    const std::string told = stored_paragraph_message(stored, keyword, tmp_db());
     if (!told.empty()) MessageBoxA(owner, told.c_str(), "Wordlark", MB_OK | MB_ICONWARNING);
   }
   g_keyword[0] = '\0';

@@ -138,13 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        !dict_text_storable(key.data(), static_cast<uint32_t>(key.size())) ||
                        !dict_text_storable(text.data(), static_cast<uint32_t>(text.size()));
   const std::string stored = fuzz::read_file(db);
-  const int64_t r = store_paragraph(db.c_str(), keyword, text);
+  const InsertResult r = store_paragraph(db.c_str(), keyword, text);
   if (refused || has_key(want, key)) {
-    FUZZ_CHECK(r == (refused ? -1 : 0));
+    FUZZ_CHECK(r.outcome == (refused ? InsertOutcome::failed : InsertOutcome::present));
     FUZZ_CHECK(fuzz::read_file(db) == stored);
     return 0;
   }
-  FUZZ_CHECK(r == static_cast<int64_t>(record_bytes(key, text).size()));
+  FUZZ_CHECK(r.inserted() && r.size == record_bytes(key, text).size());
   add_sorted(&want, {key, text});
   FUZZ_CHECK(plain_records(db) == want);
   return 0;

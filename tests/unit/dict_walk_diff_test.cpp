@@ -231,11 +231,11 @@ TEST(DictWalkDifferential, SortedInsertionMatchesTheWalksInsertion) {
       std::string key = r == 0 ? std::string() : random_text(rng, r < 3 ? 40 : 6);
       if (r == 1) key = with_stop_byte(rng, key);
       const std::string value = rng() % 3 ? key : random_text(rng, 12);
-      const int64_t want = dict_insert(&walk, key.c_str(), value.c_str());
-      const int64_t got = dict_insert_sorted(&fast, &shape, key.c_str(), value.c_str());
-      ASSERT_EQ(want, got) << "key " << key;
+      const InsertResult want = dict_insert(&walk, key.c_str(), value.c_str());
+      const InsertResult got = dict_insert_sorted(&fast, &shape, key.c_str(), value.c_str());
+      ASSERT_TRUE(want == got) << "key " << key;
       ASSERT_EQ(test::read_bytes(walk_path), test::read_bytes(fast_path)) << "key " << key;
-      if (sorted && got > 0) {
+      if (sorted && got.inserted()) {
         // The shape followed the edit: the next search needs no examination.
         EXPECT_TRUE(shape.searchable && shape.base == fast.base && shape.size == fast.size);
       }
