@@ -17,6 +17,7 @@
 
 #include "app/core/clipboard_import.h"
 #include "dictdb/dict_file.h"
+#include "dictdb/dict_image.h"
 #include "dictdb/mapped_dict.h"
 #include "dictdb/dict_query.h"
 
@@ -49,11 +50,7 @@ std::string record_bytes(const std::string& key, const std::string& value) {
 
 const Records kStart = {{"Beta", "Beta"}, {"alpha", "alpha"}, {"gamma", "a value"}};
 
-std::string start_dict() {
-  std::string s = std::string(kDefaultHeaderText) + "\xCCw=";
-  for (const Record& r : kStart) s += record_bytes(r.first, r.second);
-  return s + '\xCC';
-}
+std::string start_dict() { return dict_image(kStart); }
 
 // The records of a dictionary in the form every edit must keep: back to
 // back after the region marker, keys ascending, storable texts, the end mark

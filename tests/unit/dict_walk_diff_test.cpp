@@ -118,18 +118,18 @@ std::string random_dictionary(std::mt19937& rng, bool sorted) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   }
-  std::string s = (roll(rng) < 50 ? "vellum_data_file" : "") + kMarker;
+  DictImage image(roll(rng) < 50 ? kDefaultHeaderText : "");
   for (const std::string& k : keys) {
     const int r = roll(rng);
-    if (!sorted && r < 3) s += "zz";                 // stray bytes between records
-    if (!sorted && r == 3) s += rec(k, "");          // an empty value ends walks
-    if (!sorted && r == 4) s += std::string("\x01" "9", 2);  // a broken record
-    if (!sorted && r == 5) s += "\xCC";              // an end mark ends walks
+    if (!sorted && r < 3) image.add_bytes("zz");             // stray bytes between records
+    if (!sorted && r == 3) image.add(k, "");                 // an empty value ends walks
+    if (!sorted && r == 4) image.add_bytes({"\x01" "9", 2});  // a broken record
+    if (!sorted && r == 5) image.add_bytes(kEnd);            // an end mark ends walks
     std::string value = roll(rng) < 70 ? k : random_text(rng, 20);
     if (!sorted && r >= 6 && r < 9) value = with_stop_byte(rng, value);
-    s += rec(!sorted && r == 9 ? with_stop_byte(rng, k) : k, value);
+    image.add(!sorted && r == 9 ? with_stop_byte(rng, k) : k, value);
   }
-  s += kEnd;
+  std::string s = std::move(image).finish();
   if (roll(rng) < 30) s += std::string(static_cast<size_t>(roll(rng)), '\0');
   return s;
 }
