@@ -637,14 +637,15 @@ void learn_word_left(HookProcess& p) {
   word.swap(p.word_to_learn);
   // Another process may have added words meanwhile; insert into what is there.
   dict_refresh(&p.dicts.temp);
-  const int64_t learnt =
-      dict_insert_sorted(&p.dicts.temp, &p.dicts.temp_shape, word.c_str(), word.c_str());
+  const InsertOutcome learnt =
+      dict_insert_sorted(&p.dicts.temp, &p.dicts.temp_shape, word.c_str(), word.c_str()).outcome;
   // A word not learnt is said, by the application, once for each time
   // learning stops working; the word itself still goes in.
-  if (learnt < 0 && !p.learning_failure_told && p.shared->config.tmp_db[0]) {
+  const bool failed = learnt == InsertOutcome::failed;
+  if (failed && !p.learning_failure_told && p.shared->config.tmp_db[0]) {
     p.learning_failure_told = true;
     send(p, WM_LEARN_FAILED);
-  } else if (learnt >= 0) {
+  } else if (!failed) {
     p.learning_failure_told = false;
   }
   recent_add(p.recent, word.c_str(), static_cast<uint32_t>(word.size()));
