@@ -375,14 +375,18 @@ void carry_out(HookProcess& p, Effect e, KeyCommand command) {
       show(p);
       return;
     }
-    case Effect::delete_candidate:
-      if (delete_current_candidate(list, p.dicts)) {
-        gather(p);
-        show(p);
-      } else {
-        p.desktop->beep();
-      }
+    case Effect::delete_candidate: {
+      // A deletion that failed may still have mapped the view again, and
+      // the list's records point into the old one: it is read afresh either
+      // way, and one that failed keeps its highlighted row.
+      const uint32_t at = list.current_index;
+      const bool deleted = delete_current_candidate(list, p.dicts) != 0;
+      gather(p);
+      if (!deleted && at < list.count()) list.current_index = at;
+      show(p);
+      if (!deleted) p.desktop->beep();
       return;
+    }
     case Effect::import_words:
       send(p, WM_IMPORT_WORDS);
       return;

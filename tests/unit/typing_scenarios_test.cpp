@@ -762,6 +762,10 @@ TEST(TypingScenarios, DeletingCandidates) {
   run_keys(w.desktop, "{Down}{Ctrl+D}");
   EXPECT_EQ(1, w.desktop.beeps) << "a listed dictionary's word cannot be deleted";
   EXPECT_EQ((Words{"apply"}), SimWorld::dict_keys(w.tmp_db_path()));
+  EXPECT_EQ((Words{"1:apply", "2:apricot"}), w.app.state.cand.rows);
+  EXPECT_EQ(1, w.app.state.cand.selected) << "the row it was on stays highlighted";
+  run_keys(w.desktop, "{Ctrl+1}");
+  EXPECT_EQ("apply", w.desktop.editor_text);
 }
 
 // Keys Wordlark acts on stop there: Ctrl+I is no Tab in the editor, and
