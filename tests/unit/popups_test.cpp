@@ -134,6 +134,11 @@ TEST(RefreshPopups, FixedWindowsSitBesideTheToolbar) {
   EXPECT_EQ(kSideBelow, c.side) << "always below, wherever the caret is";
   EXPECT_EQ(sim::kMainWindow, c.anchor);
   EXPECT_EQ(c.top + c.height, w.shared.cand_placement.top);
+  // The application put the windows there with the paints.
+  ASSERT_TRUE(w.desktop.rect_of(sim::kCompPopup));
+  EXPECT_EQ(sim::kMainWindowRect.right, w.desktop.rect_of(sim::kCompPopup)->left);
+  ASSERT_TRUE(w.desktop.rect_of(sim::kCandPopup));
+  EXPECT_EQ(c.top + c.height, w.desktop.rect_of(sim::kCandPopup)->top);
 }
 
 TEST(RefreshPopups, TipsStandBesideTheirRows) {
