@@ -258,7 +258,6 @@ class TimedDesktop final : public Desktop {
   bool to_physical(Point* p) override { TIMED("to_physical", d_.to_physical(p)) }
   bool monitor_at(Point p, MonitorArea* o) override { TIMED("monitor_at", d_.monitor_at(p, o)) }
   int32_t system_metric(Metric m, uint32_t dpi) override { TIMED("system_metric", d_.system_metric(m, dpi)) }
-  bool move_window(uint32_t h, int32_t x, int32_t y, int32_t w, int32_t hh, bool show, bool known) override { TIMED("move_window", d_.move_window(h, x, y, w, hh, show, known)) }
   bool window_rect(uint32_t h, Rect* o) override { TIMED("window_rect", d_.window_rect(h, o)) }
   bool shared_create(const char* n, uint32_t z, SharedBlock* o) override { TIMED("shared_create", d_.shared_create(n, z, o)) }
   void shared_close(SharedBlock* b) override { TIMED_VOID("shared_close", d_.shared_close(b)) }
