@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cand_title.h"
 #include "common/exchange_layout.h"
 #include "common/messages.h"
 #include "common/window_classes.h"
@@ -65,7 +66,7 @@ LRESULT CALLBACK main_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CAND_PAINT: read_buffer(kCandBufferName); paint_taken(g_data, kCandBuffer, static_cast<uint32_t>(lp)); return 0;
     case WM_CANDTIP_PAINT: read_buffer(kTipBufferName); paint_taken(g_data, kTipBuffer, static_cast<uint32_t>(lp)); return 0;
     case WM_COPYDATA: return 1;  // the word to paste, taken as the application takes it
-    case WM_CAND_INDEX: g_title = " *Ctrl+1...9* " + std::to_string(wp + 1) + "/" + std::to_string(lp); return 0;
+    case WM_CAND_INDEX: g_title = cand_title_text(0, static_cast<uint32_t>(wp), static_cast<uint32_t>(lp)); return 0;
     case WM_COMP_HIDE: case WM_CAND_HIDE: case WM_CANDTIP_HIDE: return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
   }

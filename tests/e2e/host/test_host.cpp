@@ -24,7 +24,6 @@ using namespace wordlark;
 
 namespace {
 
-constexpr int kPopupCount = kPopupWindowCount;  // composition, candidates, tips
 constexpr UINT_PTR kQuitTimer = 1;
 
 struct Options {
@@ -47,8 +46,8 @@ Options g_opt;
 FILE* g_log = nullptr;
 HMODULE g_dll = nullptr;
 HWND g_main = nullptr;
-HWND g_popup[kPopupCount] = {};
-std::string g_text[kPopupCount];  // what each popup shows, for repaints
+HWND g_popup[kPopupWindowCount] = {};
+std::string g_text[kPopupWindowCount];  // what each popup shows, for repaints
 int g_selected_row = -1;          // highlighted row of the candidate popup
 const HookData* g_shared = nullptr;
 
@@ -254,7 +253,7 @@ LRESULT CALLBACK popup_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
-    if (i >= 0 && i < kPopupCount) paint_popup(i, dc);
+    if (i >= 0 && i < kPopupWindowCount) paint_popup(i, dc);
     EndPaint(w, &ps);
     return 0;
   }
@@ -429,7 +428,7 @@ bool create_windows(HINSTANCE inst) {
                            inst, nullptr);
   if (!g_main) return false;
 
-  for (int i = 0; i < kPopupCount; ++i) {
+  for (int i = 0; i < kPopupWindowCount; ++i) {
     char cls[32];
     if (i < 2)
       std::snprintf(cls, sizeof cls, "error_class_name%d", i + 1);
