@@ -191,6 +191,9 @@ opt_typing() {  # held|direct TEXT_BEFORE [WORD]
     win --expect "$notepad_title" --timeout 1500 foreground >/dev/null; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || { fail "notepad did not become the active window on clicks"; return 1; }
+    # A click soon after the last is a double click, which selects the
+    # word under it and the next paste would replace it.
+    sleep 0.6
   done
   type_text "$word"
   if [ "$mode" = held ]; then
