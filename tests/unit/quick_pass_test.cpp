@@ -125,7 +125,7 @@ TEST(QuickPass, KeysPassedWithoutQuestionsGiveWhatTheyGiveWithThem) {
     SimWorld asking(words()), quick(words());
     ASSERT_TRUE(asking.start());
     ASSERT_TRUE(quick.start());
-    asking.process().quick_pass = false;
+    asking.process().keyboard.quick_pass = false;
     for (SimWorld* w : {&asking, &quick}) w->desktop.user_copies("the user's clipboard");
     const std::vector<Step> steps = random_steps(seed, 400);
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -175,7 +175,7 @@ TEST(QuickPass, AShortcutInAPasswordFieldSpoilsNoLaterTap) {
   for (bool quick : {false, true}) {
     SimWorld w(words());
     ASSERT_TRUE(w.start());
-    w.process().quick_pass = quick;
+    w.process().keyboard.quick_pass = quick;
     SimDesktop& d = w.desktop;
     d.password_focus = true;
     d.chord({vk::kControl, 'S'});
