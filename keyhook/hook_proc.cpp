@@ -8,6 +8,7 @@
 #include "keyhook/caret_source.h"
 #include "keyhook/case_fit.h"
 #include "keyhook/char_class.h"
+#include "keyhook/character_plan.h"
 #include "keyhook/command_plan.h"
 #include "keyhook/excluded_programs.h"
 #include "keyhook/key_classify.h"
@@ -190,74 +191,143 @@ void gather(HookProcess& p) {
 
 void narrow(HookProcess& p) { narrow_candidates(p.candidates, p.composition, case_sensitive(p)); }
 
-KeyAnswer character_step(HookProcess& p, const Stroke& s) {
-  const uint8_t* state = p.keyboard.state;
-  const KeyEvent& k = s.key;
-  const bool press = !k.up;
-  // A character without a key: it cannot be sent again as a key, but one
-  // of the code page's upper half (Latin-1 there) can follow as text.
-  if (k.packet()) {
-    if (press) {
-      give_up_composition(p);
-      p.learning.after_neither = true;
-    }
-    return pass_key(p, s, k.scan >= 0xA0 ? k.scan : kNoChar);
-  }
-  // A shortcut of the application's, or a key that types nothing (arrows,
-  // Delete, function keys): the held letters go out first, at their place.
-  if (down(state, vk::kControl) || down(state, vk::kMenu)) {
-    if (press && !is_modifier_key(k.vk)) give_up_composition(p);
-    return pass_key(p, s);
-  }
-  if (k.up) return pass_key(p, s);
-
-  int ch = kNoChar;
-  if (key_types(p, s, state, &ch) != 1) {
-    if (!is_modifier_key(k.vk)) {
-      give_up_composition(p);
-      follow_caret_neighbour(p, kNoChar);
-    }
-    return pass_key(p, s);
-  }
+// What the character step reads: whether letters are held, and what the key
+// types, asked of the layout only where the decision needs it.
+CharacterView character_view(HookProcess& p, const Stroke& s) {
+  CharacterView v;
+  v.held = !p.composition.empty();
+  v.ctrl_or_alt = down(p.keyboard.state, vk::kControl) || down(p.keyboard.state, vk::kMenu);
+  if (!character_asks_layout(s.key, v.ctrl_or_alt)) return v;
+  v.typed = key_types(p, s, p.keyboard.state, &v.ch);
+  if (v.typed != 1) return v;
   const HookData& shared = *p.shared;
-
-  if (chartype_is_word(shared, ch) && printable(ch)) {
-    const bool was_empty = p.composition.empty();
-    p.composition.append(static_cast<char>(ch));
-    if (was_empty)
-      gather(p);
-    else
-      narrow(p);
-    if (show(p)) return swallow(p.keyboard, s.key);
-    // Nothing can be shown, so nothing is held: the held letters go out
-    // and the character after them.
-    p.composition.remove_last();
-    give_up_composition(p);
-    return pass_key(p, s, ch);
-  }
-
-  if (chartype_is_noword(shared, ch)) {
-    if (p.composition.empty()) {
-      follow_caret_neighbour(p, ch);
-      return pass_key(p, s, ch);
-    }
-    learn_word(p);
-    context_character(p, ch);
-    if (!printable(ch)) {
-      // A control character ends the word but is no text: its key follows.
-      commit_composition(p);
-      return pass_key(p, s);
-    }
-    p.composition.append(static_cast<char>(ch));
-    commit_composition(p);
-    return swallow(p.keyboard, s.key);
-  }
-  // Neither (Tab, Escape, a letter outside the word characters): the word
-  // waits no longer, the character follows it.
-  give_up_composition(p);
-  follow_caret_neighbour(p, ch);
-  return pass_key(p, s, ch);
+  if (chartype_is_word(shared, v.ch) && printable(v.ch))
+    v.kind = CharKind::word;
+  else if (chartype_is_noword(shared, v.ch))
+    v.kind = CharKind::separator;
+  return v;
 }
+
+int move_in(CandidateList& list, Command c) {
+  switch (c) {
+    case Command::page_prev: return page_back(list);
+    case Command::page_next: return page_forward(list);
+    case Command::cand_prev: return step_back(list);
+    case Command::cand_next: return step_forward(list);
+    default: return 0;
+  }
+}
+
+// Carries out one effect of the plan; false when a letter to hold could
+// not be shown (it is then not held).
+bool carry_out(HookProcess& p, Effect e, const KeyPlan& plan) {
+  const KeyCommand command = plan.command;
+  CandidateList& list = p.candidates;
+  switch (e) {
+    case Effect::choose:
+      choose_candidate(p, command.row);
+      return true;
+    case Effect::move:
+      if (move_in(list, command.what))
+        show(p);
+      else
+        p.desktop->beep();
+      return true;
+    case Effect::erase_last:
+      p.composition.remove_last();
+      if (p.composition.empty()) {
+        end_composition(p);
+        hide_popups(p);
+        return true;
+      }
+      gather(p);
+      // Nothing can be shown: the letters left go out, and the Backspace,
+      // whose letter never reached the application, goes no further (it
+      // would take away the character before the word).
+      if (!show(p)) give_up_composition(p);
+      return true;
+    case Effect::learn_word:
+      learn_word(p);
+      return true;
+    case Effect::commit_word:
+      commit_composition(p);
+      return true;
+    case Effect::give_up_word:
+      give_up_composition(p);
+      return true;
+    case Effect::complete: {
+      const Candidate* c = list.current();
+      p.composition.text =
+          fit_case(p.composition.text, c->key(), c->key_len, c->key(), c->key_len, p.cases);
+      narrow(p);
+      show(p);
+      return true;
+    }
+    case Effect::delete_candidate:
+      if (delete_current_candidate(list, p.learning.dicts)) {
+        gather(p);
+        show(p);
+      } else {
+        p.desktop->beep();
+      }
+      return true;
+    case Effect::import_words:
+      send(p, WM_IMPORT_WORDS);
+      return true;
+    case Effect::import_paragraph:
+      send(p, WM_IMPORT_PARAGRAPH);
+      return true;
+    case Effect::hold_letter: {
+      const bool was_empty = p.composition.empty();
+      p.composition.append(static_cast<char>(plan.character));
+      if (was_empty)
+        gather(p);
+      else
+        narrow(p);
+      if (show(p)) return true;
+      // Nothing can be shown, so nothing is held: the held letters go out
+      // and the character after them.
+      p.composition.remove_last();
+      give_up_composition(p);
+      return false;
+    }
+    case Effect::mark_fragment:
+      p.learning.after_neither = true;
+      return true;
+    case Effect::follow_neighbour:
+      follow_caret_neighbour(p, plan.character);
+      return true;
+    case Effect::note_separator:
+      context_character(p, plan.character);
+      return true;
+    case Effect::add_separator:
+      p.composition.append(static_cast<char>(plan.character));
+      return true;
+  }
+  return true;
+}
+
+// The plan's effects in their order, then what becomes of the key.
+KeyAnswer carry_out_plan(HookProcess& p, const Stroke& s, const KeyPlan& plan);
+
+KeyAnswer character_step(HookProcess& p, const Stroke& s) {
+  return carry_out_plan(p, s, decide_character(character_view(p, s), s.key));
+}
+
+KeyAnswer carry_out_plan(HookProcess& p, const Stroke& s, const KeyPlan& plan) {
+  bool shown = true;
+  for (uint8_t i = 0; i < plan.count; ++i) shown = carry_out(p, plan.effects[i], plan) && shown;
+  switch (plan.then) {
+    case Then::consume: return swallow(p.keyboard, s.key);
+    case Then::pass: return pass_key(p, s, plan.character);
+    case Then::type: return character_step(p, s);
+    case Then::consume_when_shown:
+      return shown ? swallow(p.keyboard, s.key) : pass_key(p, s, plan.character);
+  }
+  return pass_key(p, s);
+}
+
+
 
 // Nothing is held and nothing of ours is on its way, and the key neither
 // begins a word nor is one of ours: it goes on as it is, whatever window it
@@ -272,17 +342,12 @@ bool passes_as_it_is(HookProcess& p, const Stroke& s) {
     return false;
   const ClassifyInput in{p.keyboard.state, config.choose_by_function_keys, true, p.candidates.empty()};
   if (classify_key(k, in).what != Command::none) return false;
-  if (k.packet() && !k.up) p.learning.after_neither = true;
-  if (k.up || k.packet() || down(p.keyboard.state, vk::kControl) || down(p.keyboard.state, vk::kMenu))
-    return true;
-  int ch = kNoChar;
-  if (key_types(p, s, p.keyboard.state, &ch) != 1) {
-    follow_caret_neighbour(p, kNoChar);
-    return true;
-  }
-  if (chartype_is_word(*p.shared, ch) && printable(ch)) return false;
-  // It goes on as it is, and is what now stands before the caret.
-  follow_caret_neighbour(p, ch);
+  // The character step as the whole path takes it: a letter begins a word;
+  // anything else goes on as it is, and is what now stands before the caret
+  // (nothing is held, so nothing goes out ahead of it).
+  const KeyPlan plan = decide_character(character_view(p, s), k);
+  if (plan.then == Then::consume_when_shown) return false;
+  for (uint8_t i = 0; i < plan.count; ++i) carry_out(p, plan.effects[i], plan);
   return true;
 }
 
@@ -320,75 +385,6 @@ TypingView view_of(const HookProcess& p, KeyCommand command) {
   const Candidate* c = list.current();
   v.completes = c && c->key_len > p.composition.length();
   return v;
-}
-
-int move_in(CandidateList& list, Command c) {
-  switch (c) {
-    case Command::page_prev: return page_back(list);
-    case Command::page_next: return page_forward(list);
-    case Command::cand_prev: return step_back(list);
-    case Command::cand_next: return step_forward(list);
-    default: return 0;
-  }
-}
-
-void carry_out(HookProcess& p, Effect e, KeyCommand command) {
-  CandidateList& list = p.candidates;
-  switch (e) {
-    case Effect::choose:
-      choose_candidate(p, command.row);
-      return;
-    case Effect::move:
-      if (move_in(list, command.what))
-        show(p);
-      else
-        p.desktop->beep();
-      return;
-    case Effect::erase_last:
-      p.composition.remove_last();
-      if (p.composition.empty()) {
-        end_composition(p);
-        hide_popups(p);
-        return;
-      }
-      gather(p);
-      // Nothing can be shown: the letters left go out, and the Backspace,
-      // whose letter never reached the application, goes no further (it
-      // would take away the character before the word).
-      if (!show(p)) give_up_composition(p);
-      return;
-    case Effect::learn_word:
-      learn_word(p);
-      return;
-    case Effect::commit_word:
-      commit_composition(p);
-      return;
-    case Effect::give_up_word:
-      give_up_composition(p);
-      return;
-    case Effect::complete: {
-      const Candidate* c = list.current();
-      p.composition.text =
-          fit_case(p.composition.text, c->key(), c->key_len, c->key(), c->key_len, p.cases);
-      narrow(p);
-      show(p);
-      return;
-    }
-    case Effect::delete_candidate:
-      if (delete_current_candidate(list, p.learning.dicts)) {
-        gather(p);
-        show(p);
-      } else {
-        p.desktop->beep();
-      }
-      return;
-    case Effect::import_words:
-      send(p, WM_IMPORT_WORDS);
-      return;
-    case Effect::import_paragraph:
-      send(p, WM_IMPORT_PARAGRAPH);
-      return;
-  }
 }
 
 KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
@@ -514,14 +510,7 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
     view.list_unseen = p.shown.unseen;
     p.shown.unseen = false;
   }
-  const CommandPlan plan = decide_command(view, command);
-  for (uint8_t i = 0; i < plan.count; ++i) carry_out(p, plan.effects[i], plan.command);
-  switch (plan.then) {
-    case Then::consume: return swallow(p.keyboard, s.key);
-    case Then::pass: return pass_key(p, s);
-    case Then::type: break;
-  }
-  return character_step(p, s);
+  return carry_out_plan(p, s, decide_command(view, command));
 }
 
 KeyAnswer hook_proc(HookProcess& p, const KeyEvent& key) {
