@@ -142,6 +142,26 @@ TEST(QuickPass, KeysPassedWithoutQuestionsGiveWhatTheyGiveWithThem) {
   }
 }
 
+// Each keystroke's questions about the focus and the caret are asked inside
+// the one scope the edge opens for it, and the chain is called after it
+// ends: what the system answered is never kept past the keystroke.
+TEST(QuickPass, EachKeystrokeAsksInsideItsOwnScope) {
+  SimWorld w(words());
+  ASSERT_TRUE(w.start());
+  SimDesktop& d = w.desktop;
+  d.type("ab cab, ");
+  d.tap(vk::kReturn);
+  d.press('C');
+  d.pump();
+  d.release('C');
+  EXPECT_GT(d.window_questions, 0);
+  EXPECT_GT(d.next_hook_calls, 0);
+  EXPECT_EQ(d.hook_calls, d.keystrokes_begun);
+  EXPECT_EQ(0, d.keystrokes_open);
+  EXPECT_EQ(0, d.outside_scope_faults);
+  w.finish();
+}
+
 // The keys between words ask nothing; a letter still asks where it goes.
 TEST(QuickPass, OnlyTheKeysOfAWordAskAboutTheWindow) {
   SimWorld w(words());
