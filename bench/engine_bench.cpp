@@ -139,7 +139,7 @@ struct Snapshot {
   std::vector<Candidate> items;
   std::string matched;  // what the items were matched against: narrowing starts from it
   bool matched_case = false;
-  std::vector<CandidateSegment> stretches;
+  std::vector<CandidateStretch> stretches;
 };
 Snapshot snap_s;
 uint32_t st_rows = 0;  // the candidates typing "st" gives
@@ -256,13 +256,13 @@ void bench_order(benchmark::State& state) {
   const CandidateList gathered = gathered_for_s();
   CandidateList list;
   // As the gathering hands it over: one stretch from the sorted dictionary.
-  const std::vector<CandidateSegment> stretch{{0, gathered.count(), true}};
+  const std::vector<CandidateStretch> one{{0, gathered.count(), true}};
   Stopwatch w;
   for (auto _ : state) {
     list.items = gathered.items;
-    std::vector<CandidateSegment> segments = stretch;
+    std::vector<CandidateStretch> stretches = one;
     w.start();
-    order_by_recency(list, p.learning.recent, segments);
+    order_by_recency(list, p.learning.recent, stretches);
     w.stop(state);
   }
 }
@@ -278,9 +278,9 @@ void bench_drop_repeated(benchmark::State& state) {
   for (auto _ : state) {
     list.items = gathered.items;
     list.items.insert(list.items.end(), gathered.items.begin(), gathered.items.end());
-    std::vector<CandidateSegment> segments{{0, n, true}, {n, 2 * n, true}};
+    std::vector<CandidateStretch> stretches{{0, n, true}, {n, 2 * n, true}};
     w.start();
-    drop_repeated_candidates(list, segments);
+    drop_repeated_candidates(list, stretches);
     w.stop(state);
   }
   state.counters["rows"] = list.count();
@@ -296,7 +296,7 @@ void bench_drop_disjoint(benchmark::State& state, bool known) {
   const CandidateList gathered = gathered_for_s();
   constexpr uint32_t kStretches = 4;
   std::vector<Candidate> interleaved;
-  std::vector<CandidateSegment> stretches;
+  std::vector<CandidateStretch> stretches;
   for (uint32_t k = 0; k < kStretches; ++k) {
     const uint32_t begin = static_cast<uint32_t>(interleaved.size());
     for (uint32_t i = k; i < gathered.count(); i += kStretches)
@@ -309,21 +309,21 @@ void bench_drop_disjoint(benchmark::State& state, bool known) {
   std::bitset<256> first_bytes;
   first_bytes.set('s').set('S');
   CandidateList list;
-  auto drop = [&](std::vector<CandidateSegment>& segments) {
+  auto drop = [&](std::vector<CandidateStretch>& stretches) {
     if (known)
-      drop_repeated_candidates(list, segments, listed, first_bytes, true);
+      drop_repeated_candidates(list, stretches, listed, first_bytes, true);
     else
-      drop_repeated_candidates(list, segments);
+      drop_repeated_candidates(list, stretches);
   };
   list.items = interleaved;
-  std::vector<CandidateSegment> first = stretches;
+  std::vector<CandidateStretch> first = stretches;
   drop(first);
   Stopwatch w;
   for (auto _ : state) {
     list.items = interleaved;
-    std::vector<CandidateSegment> segments = stretches;
+    std::vector<CandidateStretch> these = stretches;
     w.start();
-    drop(segments);
+    drop(these);
     w.stop(state);
   }
   state.counters["rows"] = list.count();

@@ -62,7 +62,8 @@ void BM_dict_insert(benchmark::State& state) {
   uint64_t n = 0;
   for (auto _ : state) {
     const std::string w = fresh_word(n++);
-    if (dict_insert_sorted(&d, &shape, w.c_str(), w.c_str()) <= 0) state.SkipWithError("insert failed");
+    if (!dict_insert_sorted(&d, &shape, w.c_str(), w.c_str()).inserted())
+      state.SkipWithError("insert failed");
   }
   dict_unmap(&d);
   dict_release(&d);

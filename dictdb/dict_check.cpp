@@ -5,6 +5,7 @@
 #include <new>
 
 #include "dictdb/dict_edit.h"
+#include "dictdb/dict_image.h"
 #include "dictdb/dict_query.h"
 #include "dictdb/record_format.h"
 #include "dictdb/region_scan.h"
@@ -171,17 +172,17 @@ RepairOutcome repair_once(DictFile* d, DictRepair* report) {
     std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
       return compare_texts(a.key, a.key_len, b.key, b.key_len) < 0;
     });
-    std::string region;
+    DictImage mended = DictImage::region_only();
     for (size_t i = 0; i < kept.size(); ++i) {
       if (i > 0 && compare_texts(kept[i - 1].key, kept[i - 1].key_len, kept[i].key,
                                  kept[i].key_len) == 0) {
         ++r.duplicates;
         continue;
       }
-      region.append(reinterpret_cast<const char*>(base + kept[i].at), kept[i].size);
+      mended.add_bytes({reinterpret_cast<const char*>(base + kept[i].at), kept[i].size});
       ++r.kept;
     }
-    region.push_back(static_cast<char>(kEndMark));
+    const std::string region = std::move(mended).finish();
     if (static_cast<uint64_t>(first) + region.size() > 0xFFFFFFFFull) return RepairOutcome::failed;
     const uint32_t new_end = first + static_cast<uint32_t>(region.size());
     MendWrite w{&region, first};

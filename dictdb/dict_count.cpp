@@ -80,10 +80,15 @@ Step count_up_once(DictFile* d, DictShape* shape, const char* key, uint32_t kl, 
   ExactKey exact(key, kl);
   dict_enumerate_sorted(d, shape, key, &exact, prefix_match_case);
   if (!exact.hit) {
-    const int64_t r = dict_insert_sorted(d, shape, key, "1");
-    *count = r > 0 ? 1 : -1;
-    // 0: another process put it in between the look and the insert.
-    return r == 0 ? Step::stale : (r > 0 ? Step::done : Step::failed);
+    const InsertResult r = dict_insert_sorted(d, shape, key, "1");
+    *count = r.inserted() ? 1 : -1;
+    switch (r.outcome) {
+      case InsertOutcome::inserted: return Step::done;
+      // Another process put it in between the look and the insert.
+      case InsertOutcome::present: return Step::stale;
+      case InsertOutcome::failed: break;
+    }
+    return Step::failed;
   }
   const uint32_t now = count_of(exact.found.value, exact.found.value_len);
   const uint32_t next = now >= kMostCount ? kMostCount : now + 1;

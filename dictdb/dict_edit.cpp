@@ -30,13 +30,14 @@ void even_count(uint32_t* edits) {
 }
 
 // The file is locked for writing: a journal in it is a killed edit's.
-int recover_locked(FileHandle f, uint32_t* edits) {
+RecoverOutcome recover_locked(FileHandle f, uint32_t* edits) {
   uint64_t length = 0;
   JournalEntry entry;
-  if (!file_length(f, &length) || !journal_read(f, length, &entry)) return 0;
-  if (!journal_apply(f, length, entry)) return -1;
+  if (!file_length(f, &length) || !journal_read(f, length, &entry))
+    return RecoverOutcome::nothing_due;
+  if (!journal_apply(f, length, entry)) return RecoverOutcome::failed;
   even_count(edits);
-  return 1;
+  return RecoverOutcome::restored;
 }
 
 void finish(FileHandle f) {
@@ -72,14 +73,14 @@ bool follow_edit(DictFile* d, uint32_t mark) {
 
 }  // namespace
 
-int dict_recover(const char* path, uint32_t* edits) {
+RecoverOutcome dict_recover(const char* path, uint32_t* edits) {
   const FileHandle f = open_for_edit(path);
-  if (f == kNoFile) return -1;
+  if (f == kNoFile) return RecoverOutcome::failed;
   if (!file_lock(f, true, kLockWaitMs)) {
     file_close(f);
-    return -1;
+    return RecoverOutcome::failed;
   }
-  const int r = recover_locked(f, edits);
+  const RecoverOutcome r = recover_locked(f, edits);
   finish(f);
   return r;
 }
@@ -117,10 +118,11 @@ DictEditOutcome dict_edit(DictFile* d, const DictEditPlan& plan, DictEditWrite w
   }
   // The view must be what the file holds now, or the plan is wrong: every
   // finished edit moves the mark, and a killed one leaves its journal.
-  const int recovered = recover_locked(f, d->edits);
-  if (recovered != 0 || length != old_length || journal_file_mark(f, length) != d->mark) {
+  const RecoverOutcome recovered = recover_locked(f, d->edits);
+  if (recovered != RecoverOutcome::nothing_due || length != old_length ||
+      journal_file_mark(f, length) != d->mark) {
     finish(f);
-    if (recovered < 0) return DictEditOutcome::failed;
+    if (recovered == RecoverOutcome::failed) return DictEditOutcome::failed;
     return reopen(d, path) ? DictEditOutcome::stale : DictEditOutcome::failed;
   }
 

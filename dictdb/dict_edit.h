@@ -39,10 +39,16 @@ enum class DictEditOutcome {
 DictEditOutcome dict_edit(DictFile* d, const DictEditPlan& plan, DictEditWrite write, void* context,
                           int64_t* result);
 
+// What dict_recover did.
+enum class RecoverOutcome : uint8_t {
+  restored,     // a killed edit's saved bytes are back
+  nothing_due,  // the file holds no journal of a killed edit
+  failed,       // the file could not be opened for writing, locked or written
+};
+
 // Puts back what a killed edit's journal saved, when the file holds one and
-// no edit runs. 1 restored, 0 nothing to restore, -1 the file could not be
-// opened for writing or locked. `edits` (may be null) is the file's shared
-// edit count, left odd by the killed edit.
-int dict_recover(const char* path, uint32_t* edits);
+// no edit runs. `edits` (may be null) is the file's shared edit count, left
+// odd by the killed edit.
+RecoverOutcome dict_recover(const char* path, uint32_t* edits);
 
 }  // namespace wordlark

@@ -25,9 +25,22 @@ constexpr char kDefaultHeaderText[] = "vellum_data_file";
 constexpr int kDictNameChars = 260;
 constexpr uint32_t kNoOffset = 0xFFFFFFFFu;
 
-// One record as found in a view. Pointers stay valid only as long as the
-// view they point into: after dict_insert, dict_delete or dict_unmap on that
-// dictionary they must not be used.
+// One record as found in a view: its pointers lie in that view and are
+// worth no more than it. A record taken before any of these calls on the
+// same DictFile must not be used after it, whatever the call returned:
+//   - every edit: dict_insert, dict_insert_sorted, dict_insert_words,
+//     dict_delete, dict_count_up, dict_keep_most_counted, dict_repair and
+//     dict_edit itself. Each moves the bytes, or maps the view again (a
+//     lengthened file, a stale view, a failure that put the file back),
+//     the last even when it fails or finds the key present;
+//   - dict_refresh, dict_remap, dict_unmap, dict_release, dict_open and
+//     dict_open_read;
+//   - the calls made of them: dictset_open and dictset_close (every
+//     dictionary of the set), gather_candidates (refreshes every one),
+//     pairs_count and pairs_followers (the pairs dictionary).
+// Another process's edit moves the bytes under a view without unmapping
+// it: reads stay inside the view, but what they find is only sound when
+// dict_edits is even and the same before and after them.
 struct DictRecord {
   const uint8_t* at = nullptr;  // the 0x01 marker
   const char* key = nullptr;

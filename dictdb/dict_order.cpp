@@ -159,7 +159,7 @@ uint32_t dict_enumerate_sorted(const DictFile* d, DictShape* shape, const char* 
   return count;
 }
 
-int64_t dict_insert_sorted(DictFile* d, DictShape* shape, const char* key, const char* value) {
+InsertResult dict_insert_sorted(DictFile* d, DictShape* shape, const char* key, const char* value) {
   uint32_t kl = 0, vl = 0;
   if (!shape || !detail::insert_texts_valid(d, key, value, &kl, &vl) ||
       (dict_edits(d) & 1) != 0 || !dict_examine(d, shape).searchable)
@@ -173,16 +173,17 @@ int64_t dict_insert_sorted(DictFile* d, DictShape* shape, const char* key, const
     shape->searchable = false;
     return dict_insert(d, key, value);
   }
-  if (place < shape->end_mark && compare_texts(r.key, r.key_len, key, kl) == 0) return 0;
+  if (place < shape->end_mark && compare_texts(r.key, r.key_len, key, kl) == 0)
+    return {InsertOutcome::present};
   const uint32_t old_size = d->size;
   const detail::Inserted n = detail::insert_at(d, key, kl, value, vl, place);
-  if (n.outcome == detail::InsertOutcome::stale) {
+  if (n.stale) {
     *shape = DictShape{};
-    return dict_is_open(d) ? dict_insert(d, key, value) : -1;
+    return dict_is_open(d) ? dict_insert(d, key, value) : InsertResult{};
   }
   // A key put at its place keeps the keys ascending: the shape holds for
   // the new view when the file is as the edit left it.
-  if (n.outcome == detail::InsertOutcome::inserted && d->base && d->size == old_size + n.size &&
+  if (n.result.inserted() && d->base && d->size == old_size + n.result.size &&
       d->base[d->size - 1] == kEndMark) {
     shape->base = d->base;
     shape->size = d->size;
@@ -191,7 +192,7 @@ int64_t dict_insert_sorted(DictFile* d, DictShape* shape, const char* key, const
   } else {
     *shape = DictShape{};
   }
-  return detail::insert_result(n);
+  return n.result;
 }
 
 }  // namespace wordlark

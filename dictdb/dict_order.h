@@ -35,6 +35,6 @@ uint32_t dict_enumerate_sorted(const DictFile* d, DictShape* shape, const char* 
 // dict_insert, the place found by binary search when the dictionary is
 // searchable; the shape then follows the edit, so that the next search
 // needs no examination.
-int64_t dict_insert_sorted(DictFile* d, DictShape* shape, const char* key, const char* value);
+InsertResult dict_insert_sorted(DictFile* d, DictShape* shape, const char* key, const char* value);
 
 }  // namespace wordlark

@@ -213,28 +213,17 @@ struct InsertWrite {
 Inserted insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,
                    uint32_t place) {
   const uint32_t n = dict_record_size(kl, vl);
-  if (place >= d->size || static_cast<uint64_t>(d->size) + n > 0xFFFFFFFFull)
-    return {InsertOutcome::failed};
+  if (place >= d->size || static_cast<uint64_t>(d->size) + n > 0xFFFFFFFFull) return {};
   InsertWrite w{key, kl, value, vl, place};
   int64_t r = -1;
   switch (dict_edit(d, DictEditPlan{place, d->size + n}, &InsertWrite::run, &w, &r)) {
     case DictEditOutcome::done:
-      return r > 0 ? Inserted{InsertOutcome::inserted, static_cast<uint32_t>(r)}
-                   : Inserted{InsertOutcome::failed};
-    case DictEditOutcome::stale: return {InsertOutcome::stale};
+      if (r > 0) return {{InsertOutcome::inserted, static_cast<uint32_t>(r)}};
+      break;
+    case DictEditOutcome::stale: return {{}, true};
     case DictEditOutcome::failed: break;
   }
-  return {InsertOutcome::failed};
-}
-
-int64_t insert_result(Inserted r) {
-  switch (r.outcome) {
-    case InsertOutcome::inserted: return r.size;
-    case InsertOutcome::present: return 0;
-    case InsertOutcome::failed:
-    case InsertOutcome::stale: break;
-  }
-  return -1;
+  return {};
 }
 
 }  // namespace detail
@@ -243,7 +232,7 @@ namespace {
 
 detail::Inserted insert_once(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl) {
   uint32_t offset = dict_first_record_offset(d->base, d->size);
-  if (offset == kNoOffset) return {detail::InsertOutcome::failed};
+  if (offset == kNoOffset) return {};
   uint32_t place = 0;
   DictRecord rec;
   for (;;) {
@@ -252,21 +241,21 @@ detail::Inserted insert_once(DictFile* d, const char* key, uint32_t kl, const ch
                             : dict_record_at(d->base, d->size, offset);
     if (at == kNoOffset) {
       // The end mark: the record goes where the last one ended.
-      if (offset >= d->size) return {detail::InsertOutcome::failed};
+      if (offset >= d->size) return {};
       place = offset;
       break;
     }
-    if (!detail::parse_at(d->base + at, d->base + d->size, &rec)) return {detail::InsertOutcome::failed};
+    if (!detail::parse_at(d->base + at, d->base + d->size, &rec)) return {};
     // Most keys differ from the new one in their first byte.
     const int first = static_cast<int>(static_cast<uint8_t>(key[0])) -
                       static_cast<int>(rec.key_len ? static_cast<uint8_t>(rec.key[0]) : 0);
     const int c = kl && rec.key_len && first != 0 ? first : compare_texts(key, kl, rec.key, rec.key_len);
-    if (c == 0) return {detail::InsertOutcome::present};
+    if (c == 0) return {{InsertOutcome::present}};
     if (c < 0) {
       place = at;
       break;
     }
-    if (rec.value_len == 0) return {detail::InsertOutcome::failed};
+    if (rec.value_len == 0) return {};
     offset = at + rec.size;
   }
   return detail::insert_at(d, key, kl, value, vl, place);
@@ -282,17 +271,17 @@ struct DeleteWrite {
 
 }  // namespace
 
-int64_t dict_insert(DictFile* d, const char* key, const char* value) {
+InsertResult dict_insert(DictFile* d, const char* key, const char* value) {
   uint32_t kl = 0, vl = 0;
-  if (!detail::insert_texts_valid(d, key, value, &kl, &vl)) return -1;
+  if (!detail::insert_texts_valid(d, key, value, &kl, &vl)) return {};
   // Another process's edit since this view was made: the place is found
   // again in the new view.
   for (int attempt = 0; attempt < 3; ++attempt) {
     const detail::Inserted r = insert_once(d, key, kl, value, vl);
-    if (r.outcome != detail::InsertOutcome::stale) return detail::insert_result(r);
-    if (!dict_is_open(d)) return -1;
+    if (!r.stale) return r.result;
+    if (!dict_is_open(d)) return {};
   }
-  return -1;
+  return {};
 }
 
 int dict_delete(DictFile* d, const uint8_t* record) {

@@ -23,29 +23,35 @@ int prefix_match_case(const char* prefix, const char* key);
 uint32_t dict_enumerate(const DictFile* d, const char* prefix, RecordSink* sink,
                         PrefixPredicate predicate);
 
-// Inserts key/value at the key's sorted place. Returns the new record's size
-// (> 0), 0 when the key is present (file unchanged), -1 on failure. Keys and
-// values holding 0x01 or 0xCC, and empty values, are refused (-1): they
-// would break the record boundaries that the sorted search relies on.
-int64_t dict_insert(DictFile* d, const char* key, const char* value);
+// What an insertion did.
+enum class InsertOutcome : uint8_t {
+  inserted,  // the record went in
+  present,   // the key was there already: file unchanged
+  failed,    // file unchanged: the texts cannot be stored, or the file not edited
+};
+struct InsertResult {
+  InsertOutcome outcome = InsertOutcome::failed;
+  uint32_t size = 0;  // inserted: the new record's bytes
+  bool inserted() const { return outcome == InsertOutcome::inserted; }
+  bool operator==(const InsertResult&) const = default;
+};
+
+// Inserts key/value at the key's sorted place. Keys and values holding
+// 0x01 or 0xCC, and empty values, are refused (failed): they would break
+// the record boundaries that the sorted search relies on.
+InsertResult dict_insert(DictFile* d, const char* key, const char* value);
 
 namespace detail {
 // dict_insert's checks of the texts (their lengths into kl and vl).
 bool insert_texts_valid(const DictFile* d, const char* key, const char* value, uint32_t* kl,
                         uint32_t* vl);
-enum class InsertOutcome {
-  inserted,  // the record went in
-  present,   // the key was there already: file unchanged
-  failed,    // file unchanged
-  stale,     // the file had changed since the view was made, which is now
-             // mapped again: the place must be found anew
-};
+// One try at an insertion: besides what dict_insert says, it may find the
+// file changed since the view was made, which is then mapped again, and the
+// place must be found anew.
 struct Inserted {
-  InsertOutcome outcome;
-  uint32_t size = 0;  // inserted: the new record's bytes
+  InsertResult result;
+  bool stale = false;
 };
-// The number dict_insert returns for it.
-int64_t insert_result(Inserted r);
 // dict_insert's edit at a place already found: the key's sorted place, a
 // record boundary or the end mark.
 Inserted insert_at(DictFile* d, const char* key, uint32_t kl, const char* value, uint32_t vl,

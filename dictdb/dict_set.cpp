@@ -4,21 +4,9 @@
 #include <new>
 #include <utility>
 
-namespace wordlark {
+#include "common/name_list.h"
 
-std::vector<std::string> split_list(const char* text, char separator) {
-  std::vector<std::string> names;
-  if (separator == '\0' || !text) return names;
-  const char* p = text;
-  while (*p) {
-    while (*p == separator) ++p;
-    const char* start = p;
-    while (*p && *p != separator) ++p;
-    names.emplace_back(start, static_cast<size_t>(p - start));
-    if (!*p) break;
-  }
-  return names;
-}
+namespace wordlark {
 
 int dictset_open(DictSet* set, const Config& config, RecordSink* sink) {
   dict_init(&set->temp, sink);

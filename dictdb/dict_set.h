@@ -51,10 +51,6 @@ void record_apart(DictSet* set, uint32_t i, uint32_t j, const std::bitset<256>& 
 // Forgets everything found out about listed dictionary i (its view changed).
 void forget_findings(DictSet* set, uint32_t i);
 
-// Splits a list at `separator`; runs of separators count as one and leading
-// ones are passed over; a separator at the very end gives one empty name.
-std::vector<std::string> split_list(const char* text, char separator);
-
 // Opens temp from config.tmp_db, then every db_list file that opens.
 // 1 when the temporary dictionary is open; 0 (and nothing else opened) when not.
 int dictset_open(DictSet* set, const Config& config, RecordSink* sink);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "common/ascii.h"
 #include "dictdb/dict_order.h"
@@ -65,7 +66,7 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
   // A dictionary that is not open yields nothing. Sorted ones are searched
   // rather than walked, with the same records in the same order; their
   // stretch of the list is then in key order too.
-  std::vector<CandidateSegment> segments;
+  std::vector<CandidateStretch> stretches;
   // Views that another process's edit has moved are mapped again first;
   // nothing found out about the old view holds for the new one.
   dict_refresh(&dicts.temp);
@@ -82,7 +83,7 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
     else
       dict_enumerate(&d, comp.c_str(), &list, predicate);
     const bool sorted = shape && shape->searchable && shape->base == d.base && shape->size == d.size;
-    if (list.count() > begin) segments.push_back({begin, list.count(), sorted, source});
+    if (list.count() > begin) stretches.push_back({begin, list.count(), sorted, source});
   };
   from(dicts.temp, &dicts.temp_shape);
   for (size_t i = 0; i < dicts.list.size(); ++i) {
@@ -100,9 +101,9 @@ void gather_candidates(CandidateList& list, DictSet& dicts, const Composition& c
     const bool letter = is_ascii_letter(c);
     if (!case_sensitive && letter) first_bytes.set(c ^ 0x20);
   }
-  drop_repeated_candidates(list, segments, dicts, first_bytes, comp.length() == 1);
-  order_by_recency(list, recent, segments);
-  list.stretches.swap(segments);
+  drop_repeated_candidates(list, stretches, dicts, first_bytes, comp.length() == 1);
+  order_by_recency(list, recent, stretches);
+  list.stretches.swap(stretches);
   list.matched.assign(comp.text);
   list.matched_case = case_sensitive;
 }
@@ -119,12 +120,12 @@ int compare_keys(const Candidate& a, const Candidate& b) {
   return compare_texts(a.key(), a.key_len, b.key(), b.key_len);
 }
 
-// The place in a sorted segment of the only record that can equal c: its
+// The place in a sorted stretch of the only record that can equal c: its
 // keys ascend strictly.
-const Candidate* sorted_find(const std::vector<Candidate>& items, const CandidateSegment& seg,
+const Candidate* sorted_find(const std::vector<Candidate>& items, const CandidateStretch& stretch,
                              const Candidate& c) {
-  const auto first = items.begin() + seg.begin;
-  const auto last = items.begin() + seg.end;
+  const auto first = items.begin() + stretch.begin;
+  const auto last = items.begin() + stretch.end;
   const auto it = std::lower_bound(first, last, c, [](const Candidate& x, const Candidate& y) {
     return compare_keys(x, y) < 0;
   });
@@ -137,11 +138,11 @@ uint32_t log2_ceil(uint32_t n) {
   return bits;
 }
 
-// Marks what the later sorted segment repeats of the earlier one: the few
+// Marks what the later sorted stretch repeats of the earlier one: the few
 // of a small one are searched for in the other, two large ones are walked
 // side by side. True when the later one repeats any of the earlier one.
-bool mark_sorted_repeats(const std::vector<Candidate>& items, const CandidateSegment& earlier,
-                         const CandidateSegment& later, std::vector<bool>& repeated) {
+bool mark_sorted_repeats(const std::vector<Candidate>& items, const CandidateStretch& earlier,
+                         const CandidateStretch& later, std::vector<bool>& repeated) {
   const uint32_t ne = earlier.end - earlier.begin;
   const uint32_t nl = later.end - later.begin;
   if (ne == 0 || nl == 0) return false;
@@ -192,29 +193,29 @@ struct CandidateTextEqual {
   bool operator()(uint32_t a, uint32_t b) const { return same_candidate((*items)[a], (*items)[b]); }
 };
 
-void drop_repeats(CandidateList& list, std::vector<CandidateSegment>& segments, DictSet* set,
+void drop_repeats(CandidateList& list, std::vector<CandidateStretch>& stretches, DictSet* set,
                   const std::bitset<256>& first_bytes, bool learn) {
   // One sorted stretch cannot repeat itself: nothing to look at.
-  if (segments.empty() || (segments.size() == 1 && segments[0].sorted)) return;
+  if (stretches.empty() || (stretches.size() == 1 && stretches[0].sorted)) return;
   std::vector<Candidate>& items = list.items;
-  for (CandidateSegment& seg : segments) {
-    seg.end = std::min<uint32_t>(seg.end, list.count());
-    seg.begin = std::min(seg.begin, seg.end);
+  for (CandidateStretch& stretch : stretches) {
+    stretch.end = std::min<uint32_t>(stretch.end, list.count());
+    stretch.begin = std::min(stretch.begin, stretch.end);
   }
   std::vector<bool> repeated(items.size(), false);
   // Sorted stretches against each other by their order, but for two
   // dictionaries already found to share nothing here.
   const bool memo = set && first_bytes.any();
   bool marked = false;
-  for (size_t s = 0; s < segments.size(); ++s) {
-    if (!segments[s].sorted) continue;
+  for (size_t s = 0; s < stretches.size(); ++s) {
+    if (!stretches[s].sorted) continue;
     for (size_t e = 0; e < s; ++e) {
-      if (!segments[e].sorted) continue;
-      const int32_t a = segments[e].source, b = segments[s].source;
+      if (!stretches[e].sorted) continue;
+      const int32_t a = stretches[e].source, b = stretches[s].source;
       const bool listed = memo && a >= 0 && b >= 0;
       if (listed && known_apart(*set, static_cast<uint32_t>(a), static_cast<uint32_t>(b), first_bytes))
         continue;
-      const bool met = mark_sorted_repeats(items, segments[e], segments[s], repeated);
+      const bool met = mark_sorted_repeats(items, stretches[e], stretches[s], repeated);
       marked = marked || met;
       if (listed && learn && !met)
         record_apart(set, static_cast<uint32_t>(a), static_cast<uint32_t>(b), first_bytes);
@@ -222,59 +223,59 @@ void drop_repeats(CandidateList& list, std::vector<CandidateSegment>& segments, 
   }
   // Sorted stretches that repeat nothing of each other leave all as it is.
   bool all_sorted = true;
-  for (const CandidateSegment& seg : segments) all_sorted = all_sorted && seg.sorted;
+  for (const CandidateStretch& stretch : stretches) all_sorted = all_sorted && stretch.sorted;
   if (all_sorted && !marked) return;
   // The candidates of the other stretches go into a table as they come;
   // each is looked up in the sorted stretches before it.
   std::unordered_set<uint32_t, CandidateTextHash, CandidateTextEqual> unsorted(
       0, CandidateTextHash{&items}, CandidateTextEqual{&items});
-  for (size_t s = 0; s < segments.size(); ++s) {
-    const CandidateSegment& seg = segments[s];
-    for (uint32_t i = seg.begin; i < seg.end; ++i) {
+  for (size_t s = 0; s < stretches.size(); ++s) {
+    const CandidateStretch& stretch = stretches[s];
+    for (uint32_t i = stretch.begin; i < stretch.end; ++i) {
       if (repeated[i]) continue;
       if (!unsorted.empty() && unsorted.count(i)) {
         repeated[i] = true;
         continue;
       }
-      if (seg.sorted) continue;
+      if (stretch.sorted) continue;
       bool seen = false;
       for (size_t e = 0; e < s && !seen; ++e)
-        if (segments[e].sorted) seen = sorted_find(items, segments[e], items[i]) != nullptr;
+        if (stretches[e].sorted) seen = sorted_find(items, stretches[e], items[i]) != nullptr;
       if (seen)
         repeated[i] = true;
       else
         unsorted.insert(i);
     }
   }
-  // Compact in place; each segment shrinks by what it lost.
+  // Compact in place; each stretch shrinks by what it lost.
   uint32_t kept = 0;
-  for (CandidateSegment& seg : segments) {
+  for (CandidateStretch& stretch : stretches) {
     const uint32_t begin = kept;
-    for (uint32_t i = seg.begin; i < seg.end; ++i)
+    for (uint32_t i = stretch.begin; i < stretch.end; ++i)
       if (!repeated[i]) items[kept++] = items[i];
-    seg.begin = begin;
-    seg.end = kept;
+    stretch.begin = begin;
+    stretch.end = kept;
   }
   items.resize(kept);
 }
 
 }  // namespace
 
-void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>& segments) {
-  drop_repeats(list, segments, nullptr, {}, false);
+void drop_repeated_candidates(CandidateList& list, std::vector<CandidateStretch>& stretches) {
+  drop_repeats(list, stretches, nullptr, {}, false);
 }
 
-void drop_repeated_candidates(CandidateList& list, std::vector<CandidateSegment>& segments,
+void drop_repeated_candidates(CandidateList& list, std::vector<CandidateStretch>& stretches,
                               DictSet& set, const std::bitset<256>& first_bytes, bool learn) {
-  drop_repeats(list, segments, &set, first_bytes, learn);
+  drop_repeats(list, stretches, &set, first_bytes, learn);
 }
 
 namespace {
 
 // Whether the stretches lie end to end over the whole list.
-bool tile_the_list(const std::vector<CandidateSegment>& stretches, uint32_t count) {
+bool tile_the_list(const std::vector<CandidateStretch>& stretches, uint32_t count) {
   uint32_t at = 0;
-  for (const CandidateSegment& s : stretches) {
+  for (const CandidateStretch& s : stretches) {
     if (s.begin != at || s.end < s.begin) return false;
     at = s.end;
   }
@@ -365,11 +366,11 @@ void narrow_candidates(CandidateList& list, const Composition& comp, bool case_s
   std::vector<Run> runs, scratch;
   runs.reserve(2 * kMostRuns + 2);
   scratch.reserve(2 * kMostRuns + 2);
-  std::vector<CandidateSegment> narrowed;
+  std::vector<CandidateStretch> narrowed;
   narrowed.reserve(list.stretches.size());
   list.matched.reserve(comp.text.size());
   uint32_t kept = 0;
-  for (const CandidateSegment& s : list.stretches) {
+  for (const CandidateStretch& s : list.stretches) {
     const uint32_t begin = kept;
     if (s.sorted) {
       const uint32_t j = sorted_matches(items, {s.begin, s.end}, want, n, case_sensitive, runs, scratch);
@@ -395,82 +396,121 @@ void narrow_candidates(CandidateList& list, const Composition& comp, bool case_s
   list.matched_case = case_sensitive;
 }
 
-void order_by_recency(CandidateList& list, const RecentList* recent,
-                      std::vector<CandidateSegment>& segments) {
-  if (!recent || recent->words.empty() || list.items.size() < 2) return;
-  struct Ranked {
-    int32_t position;
-    uint32_t index;
-  };
-  std::vector<Ranked> ranked;
+namespace {
 
-  // Each candidate's recent position is found once. In a stretch that came
-  // from a sorted dictionary, each recent word is searched for; elsewhere
-  // each key is looked up in a table of the recent words, most turned away
-  // by their length before any hashing.
-  std::bitset<256> lengths;
-  bool long_words = false;
-  std::unordered_map<std::string_view, int32_t> positions;
-  bool table_made = false;
-  auto make_table = [&]() {
-    positions.reserve(recent->words.size() * 2);
-    for (size_t i = 0; i < recent->words.size(); ++i) {
-      const std::string& w = recent->words[i];
-      if (w.size() < 256)
-        lengths.set(w.size());
-      else
-        long_words = true;
-      positions[std::string_view(w)] = static_cast<int32_t>(i);
-    }
-    table_made = true;
-  };
-  for (const CandidateSegment& seg : segments) {
-    const uint32_t end = std::min<uint32_t>(seg.end, list.count());
-    if (seg.begin >= end) continue;
-    if (seg.sorted) {
-      const auto first = list.items.begin() + seg.begin;
-      const auto last = list.items.begin() + end;
-      const Candidate& lowest = *first;
-      const Candidate& highest = *(last - 1);
-      for (size_t i = 0; i < recent->words.size(); ++i) {
-        const std::string& w = recent->words[i];
-        const uint32_t wl = static_cast<uint32_t>(w.size());
-        // Words outside the stretch's first and last keys are not in it.
-        if (compare_texts(w.data(), wl, lowest.key(), lowest.key_len) < 0 ||
-            compare_texts(w.data(), wl, highest.key(), highest.key_len) > 0)
-          continue;
-        const auto it = std::lower_bound(first, last, w, [wl](const Candidate& c, const std::string& x) {
-          return compare_texts(c.key(), c.key_len, x.data(), wl) < 0;
-        });
-        if (it != last && compare_texts(it->key(), it->key_len, w.data(), wl) == 0)
-          ranked.push_back({static_cast<int32_t>(i), static_cast<uint32_t>(it - list.items.begin())});
-      }
-      continue;
-    }
-    if (!table_made) make_table();
-    for (uint32_t i = seg.begin; i < end; ++i) {
-      const Candidate& c = list.items[i];
-      if (c.key_len < 256 ? !lengths.test(c.key_len) : !long_words) continue;
-      const auto it = positions.find(std::string_view(c.key(), c.key_len));
-      if (it != positions.end()) ranked.push_back({it->second, i});
-    }
+// A candidate found in the recent list: its place there and in the list.
+struct Ranked {
+  int32_t position;
+  uint32_t index;
+};
+
+// The recent words by text, made at the first stretch that needs it; most
+// keys are turned away by their length before any hashing.
+class RecentTable {
+ public:
+  explicit RecentTable(const RecentList& recent) : recent_(recent) {}
+
+  // The key's place in the recent list; -1 when it is not there.
+  int32_t position_of(const Candidate& c) {
+    if (!made_) make();
+    if (c.key_len < 256 ? !lengths_.test(c.key_len) : !long_words_) return -1;
+    const auto it = positions_.find(std::string_view(c.key(), c.key_len));
+    return it == positions_.end() ? -1 : it->second;
   }
-  if (ranked.empty()) return;
-  // Equal positions must keep the list's order: sort by index first.
+
+ private:
+  void make() {
+    positions_.reserve(recent_.words.size() * 2);
+    for (size_t i = 0; i < recent_.words.size(); ++i) {
+      const std::string& w = recent_.words[i];
+      if (w.size() < 256)
+        lengths_.set(w.size());
+      else
+        long_words_ = true;
+      positions_[std::string_view(w)] = static_cast<int32_t>(i);
+    }
+    made_ = true;
+  }
+
+  const RecentList& recent_;
+  std::bitset<256> lengths_;
+  bool long_words_ = false;
+  std::unordered_map<std::string_view, int32_t> positions_;
+  bool made_ = false;
+};
+
+// A stretch from a sorted dictionary: each recent word is searched for,
+// none that lies outside the stretch's first and last keys.
+void rank_sorted_stretch(const CandidateList& list, uint32_t begin, uint32_t end,
+                         const RecentList& recent, std::vector<Ranked>& ranked) {
+  const auto first = list.items.begin() + begin;
+  const auto last = list.items.begin() + end;
+  const Candidate& lowest = *first;
+  const Candidate& highest = *(last - 1);
+  for (size_t i = 0; i < recent.words.size(); ++i) {
+    const std::string& w = recent.words[i];
+    const uint32_t wl = static_cast<uint32_t>(w.size());
+    if (compare_texts(w.data(), wl, lowest.key(), lowest.key_len) < 0 ||
+        compare_texts(w.data(), wl, highest.key(), highest.key_len) > 0)
+      continue;
+    const auto it = std::lower_bound(first, last, w, [wl](const Candidate& c, const std::string& x) {
+      return compare_texts(c.key(), c.key_len, x.data(), wl) < 0;
+    });
+    if (it != last && compare_texts(it->key(), it->key_len, w.data(), wl) == 0)
+      ranked.push_back({static_cast<int32_t>(i), static_cast<uint32_t>(it - list.items.begin())});
+  }
+}
+
+// Any other stretch: each key is looked up in the table.
+void rank_unsorted_stretch(const CandidateList& list, uint32_t begin, uint32_t end,
+                           RecentTable& table, std::vector<Ranked>& ranked) {
+  for (uint32_t i = begin; i < end; ++i) {
+    const int32_t position = table.position_of(list.items[i]);
+    if (position >= 0) ranked.push_back({position, i});
+  }
+}
+
+// Each candidate's recent position, found once.
+std::vector<Ranked> rank_by_recent_list(const CandidateList& list, const RecentList& recent,
+                                        const std::vector<CandidateStretch>& stretches) {
+  std::vector<Ranked> ranked;
+  RecentTable table(recent);
+  for (const CandidateStretch& stretch : stretches) {
+    const uint32_t end = std::min<uint32_t>(stretch.end, list.count());
+    if (stretch.begin >= end) continue;
+    if (stretch.sorted)
+      rank_sorted_stretch(list, stretch.begin, end, recent, ranked);
+    else
+      rank_unsorted_stretch(list, stretch.begin, end, table, ranked);
+  }
+  return ranked;
+}
+
+// The places of the ranked candidates, the most recent first; equal
+// positions (the same key twice) keep the list's order.
+std::vector<uint32_t> most_recent_first(std::vector<Ranked> ranked) {
   std::sort(ranked.begin(), ranked.end(),
             [](const Ranked& a, const Ranked& b) { return a.index < b.index; });
-
-  // The most recent first; equal positions (the same key twice) keep their order.
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const Ranked& a, const Ranked& b) { return a.position > b.position; });
   std::vector<uint32_t> picked;
   picked.reserve(ranked.size());
   for (const Ranked& r : ranked) picked.push_back(r.index);
-  move_to_front(list, picked, segments);
+  return picked;
+}
+
+}  // namespace
+
+void order_by_recency(CandidateList& list, const RecentList* recent,
+                      std::vector<CandidateStretch>& stretches) {
+  if (!recent || recent->words.empty() || list.items.size() < 2) return;
+  std::vector<Ranked> ranked = rank_by_recent_list(list, *recent, stretches);
+  if (ranked.empty()) return;
+  move_to_front(list, most_recent_first(std::move(ranked)), stretches);
 }
 
 void move_to_front(CandidateList& list, const std::vector<uint32_t>& picked,
-                   std::vector<CandidateSegment>& segments) {
+                   std::vector<CandidateStretch>& stretches) {
   if (picked.empty()) return;
   // In place, so that a long list is never held twice: the others move up
   // to the end keeping their order, then the picked ones fill the front.
@@ -496,11 +536,11 @@ void move_to_front(CandidateList& list, const std::vector<uint32_t>& picked,
     const auto before = std::lower_bound(taken.begin(), taken.end(), at) - taken.begin();
     return front_size + at - static_cast<uint32_t>(before);
   };
-  for (CandidateSegment& seg : segments) {
-    seg.begin = moved(seg.begin);
-    seg.end = std::max(seg.begin, moved(seg.end));
+  for (CandidateStretch& stretch : stretches) {
+    stretch.begin = moved(stretch.begin);
+    stretch.end = std::max(stretch.begin, moved(stretch.end));
   }
-  segments.insert(segments.begin(), CandidateSegment{0, front_size, false});
+  stretches.insert(stretches.begin(), CandidateStretch{0, front_size, false});
 }
 
 int page_back(CandidateList& list) {

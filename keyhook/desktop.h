@@ -44,13 +44,6 @@ class Desktop : public HookChain,
   // notifications may then still be on their way too).
   virtual bool notifications_queue() const { return false; }
 
-  // Places a popup (in physical pixels); with `show`, a hidden one is also
-  // shown on top, not activated, in the same change (the paint that follows
-  // then shows it already there). `known`: the caller knows the popup is
-  // elsewhere and whether it is shown (it placed it last), so the window is
-  // not asked.
-  virtual bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h,
-                           bool show, bool known) = 0;
   // In physical pixels.
   virtual bool window_rect(uint32_t hwnd, Rect* out) = 0;
 

@@ -263,14 +263,18 @@ bool carry_out(HookProcess& p, Effect e, const KeyPlan& plan) {
       show(p);
       return true;
     }
-    case Effect::delete_candidate:
-      if (delete_current_candidate(list, p.learning.dicts)) {
-        gather(p);
-        show(p);
-      } else {
-        p.desktop->beep();
-      }
+    case Effect::delete_candidate: {
+      // A deletion that failed may still have mapped the view again, and
+      // the list's records point into the old one: it is read afresh either
+      // way, and one that failed keeps its highlighted row.
+      const uint32_t at = list.current_index;
+      const bool deleted = delete_current_candidate(list, p.learning.dicts) != 0;
+      gather(p);
+      if (!deleted && at < list.count()) list.current_index = at;
+      show(p);
+      if (!deleted) p.desktop->beep();
       return true;
+    }
     case Effect::import_words:
       send(p, WM_IMPORT_WORDS);
       return true;
@@ -625,14 +629,15 @@ void learn_word_left(HookProcess& p) {
   word.swap(p.learning.word_to_learn);
   // Another process may have added words meanwhile; insert into what is there.
   dict_refresh(&p.learning.dicts.temp);
-  const int64_t learnt =
-      dict_insert_sorted(&p.learning.dicts.temp, &p.learning.dicts.temp_shape, word.c_str(), word.c_str());
+  const InsertOutcome learnt =
+      dict_insert_sorted(&p.learning.dicts.temp, &p.learning.dicts.temp_shape, word.c_str(), word.c_str()).outcome;
   // A word not learnt is said, by the application, once for each time
   // learning stops working; the word itself still goes in.
-  if (learnt < 0 && !p.learning.failure_told && p.shared->config.tmp_db[0]) {
+  const bool failed = learnt == InsertOutcome::failed;
+  if (failed && !p.learning.failure_told && p.shared->config.tmp_db[0]) {
     p.learning.failure_told = true;
     send(p, WM_LEARN_FAILED);
-  } else if (learnt >= 0) {
+  } else if (!failed) {
     p.learning.failure_told = false;
   }
   recent_add(p.learning.recent, word.c_str(), static_cast<uint32_t>(word.size()));

@@ -92,7 +92,7 @@ void offer_next_words(HookProcess& p) {
     const auto len = static_cast<uint32_t>(words[i].word.size());
     list.items.push_back(Candidate{base + at[i], len, len, 1, 1});
   }
-  list.stretches.assign(1, CandidateSegment{0, list.count(), false});
+  list.stretches.assign(1, CandidateStretch{0, list.count(), false});
   n.offering = true;
   if (!refresh_popups(p)) {
     take_offer_away(p);

@@ -1,22 +1,22 @@
 // What a process remembers of the popups between two refreshes, so that a
-// refresh moves, writes and sends only what changed, and the exchange
-// buffers it keeps mapped for that.
+// refresh writes and sends only what changed, and the exchange buffers it
+// keeps mapped for that.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "common/hook_data.h"
+#include "common/popup_place.h"
 #include "keyhook/desktop.h"
 
 namespace wordlark {
 
-// The popups in the order of the placement records: composition,
-// candidates, then the tips.
-constexpr int kPopupCount = 2 + kTipCount;
+// The popups whose placement decides whether their paint goes again.
+enum PlacedPopup { kPlacedComp, kPlacedCand, kPlacedCount };
 
 struct PopupMemory {
-  // Off: every refresh moves, maps, writes and sends everything afresh,
+  // Off: every refresh maps, writes and sends everything afresh,
   // each buffer made at its exact size for its one message.
   bool savings = true;
 
@@ -35,8 +35,10 @@ struct PopupMemory {
   // nobody else showed or hid anything since this process did.
   bool known = false;
   uint32_t epoch = 0;
-  bool placed[kPopupCount] = {};
-  Rect rects[kPopupCount] = {};  // left, top, width, height as last moved
+  // The placements the last paints of the composition and the candidates
+  // carried (the application puts each popup where its paint says).
+  bool placed[kPlacedCount] = {};
+  PopupPlace places[kPlacedCount];
   bool comp_shown = false, cand_shown = false, tips_shown = false;
   std::string comp_bytes, cand_bytes;  // the buffers as last painted
   bool index_sent = false;

@@ -70,7 +70,6 @@ class MeasureDc {
 
 constexpr const char* kBufferNames[kBufferCount] = {kCompBufferName, kCandBufferName,
                                                      kTipBufferName};
-constexpr int kCompSlot = 0, kCandSlot = 1, kFirstTipSlot = 2;
 
 // One exchange buffer for one message. With the savings on it is the
 // process's kept mapping; otherwise it is made at its exact size and closed
@@ -168,36 +167,17 @@ class Recall {
   void doubt() { doubt_ = true; }
   PopupMemory& memory() { return m_; }
 
-  // Moves a popup unless it is known to be there already. True when it is
-  // there; `moved` tells whether it went anywhere (its content is then to
-  // be painted again, and that paint follows in this call). With the
-  // savings on, a popup not known to be shown is shown in the same change.
-  bool move(uint32_t hwnd, int slot, int32_t x, int32_t y, int32_t w, int32_t h, bool shown,
-            bool* moved) {
-    const Rect want{x, y, w, h};
-    Rect& had = m_.rects[slot];
-    *moved = false;
-    if (trust_ && m_.placed[slot] && had.left == x && had.top == y && had.right == w &&
-        had.bottom == h)
-      return true;
-    *moved = true;
-    const bool show = m_.savings && !(trust_ && shown);
-    // Placed by this memory and trusted: it is elsewhere, and shown or not
-    // as remembered.
-    const bool known = trust_ && m_.placed[slot];
-    bool ok = false;
-    {
-      PhysicalPixels physical(*p_.desktop);
-      ok = p_.desktop->move_window(hwnd, x, y, w, h, show, known);
-    }
-    m_.placed[slot] = ok;
-    shown_by_move_[slot] = ok && show;
-    had = want;
-    return ok;
+  // Whether the popup's paint is to carry another placement than the last
+  // one this memory knows the application took: its content is then
+  // painted again, at the new place, even when the same.
+  bool moves(PlacedPopup popup, const PopupPlace& place) const {
+    return !(trust_ && m_.placed[popup] && m_.places[popup] == place);
   }
-  // Whether the last move showed the popup: a popup shown so whose paint
-  // cannot go out is hidden again rather than left empty.
-  bool shown_by_move(int slot) const { return shown_by_move_[slot]; }
+  // The paint carrying `place` went out.
+  void placed(PlacedPopup popup, const PopupPlace& place) {
+    m_.placed[popup] = true;
+    m_.places[popup] = place;
+  }
 
   // Sends the message unless the memory says the application has it
   // already (`same`). With the savings on it goes without a wait (the
@@ -227,7 +207,6 @@ class Recall {
   PopupMemory& m_;
   bool trust_;
   bool doubt_ = false;
-  bool shown_by_move_[kPopupCount] = {};
 };
 
 bool contains(const Rect& r, Point p) {
@@ -277,7 +256,19 @@ struct Refresh {
   uint32_t start;        // the page's first row and its row count
   uint32_t row_count;
   uint32_t anchor = 0;   // the toolbar, when the popups are fixed beside it
+  CompPlacement comp_place{};  // where the composition goes, once found
+  CandPlacement cand_place{};  // where the candidates go, once found
 };
+
+// The placements go in the shared record, where the application reads them
+// when it takes the paint they belong to: each popup is placed by its
+// paint, so new text never shows at an old place. Each record is written
+// only once the OutgoingBuffer of its paint is had, which waits until the
+// application has read the last paint of that buffer (or answered a
+// message sent after it): a placement is never written again before the
+// paint that carries it has been read.
+PopupPlace place_of(const CompPlacement& p) { return PopupPlace{p.left, p.top, p.width, p.height}; }
+PopupPlace place_of(const CandPlacement& p) { return PopupPlace{p.left, p.top, p.width, p.height}; }
 
 // The composition popup, placed under (or over) the caret and painted.
 // False when a measure fails.
@@ -298,7 +289,6 @@ bool show_composition(Refresh& r) {
     line_rows = static_cast<int32_t>(r.row_count + 1) * key.cy + border_y(d, r.dpi);
   }
 
-  bool comp_moved = false;
   {
     Size under;
     const int32_t margin = d.text_extent(r.dc, "__", 2, &under) ? under.cx : 0;
@@ -321,9 +311,7 @@ bool show_composition(Refresh& r) {
         y = bar.top;
       }
     }
-    if (r.recall.move(r.s.comp_popup, kCompSlot, x, y, w, h, r.m.comp_shown, &comp_moved)) {
-      r.s.comp_placement = CompPlacement{r.anchor, side, x, y, w, h};
-    }
+    r.comp_place = CompPlacement{r.anchor, side, x, y, w, h};
   }
 
   TextSpan typed_span{r.comp.c_str(), r.comp.length()};
@@ -338,13 +326,16 @@ bool show_composition(Refresh& r) {
   OutgoingBuffer buf(d, m, r.s, kCompBuffer, comp_buffer_size(r.comp.length(), r.cur, key_len));
   if (buf.usable() &&
       comp_buffer_write(buf.data(), buf.size(), typed_span, r.cur ? &rest : nullptr)) {
+    const PopupPlace place = place_of(r.comp_place);
+    const bool moved = r.recall.moves(kPlacedComp, place);
+    r.s.comp_placement = r.comp_place;
     std::string bytes = m.savings ? buf.bytes() : std::string();
     r.recall.send(WM_COMP_PAINT, r.dpi, 0,
-                  m.comp_shown && !comp_moved && r.same_dpi && bytes == m.comp_bytes);
+                  m.comp_shown && !moved && r.same_dpi && bytes == m.comp_bytes);
+    r.recall.placed(kPlacedComp, place);
     m.comp_shown = true;
     m.comp_bytes.swap(bytes);
   } else {
-    if (r.recall.shown_by_move(kCompSlot)) r.recall.send(WM_COMP_HIDE, 0, 0, false);
     r.recall.doubt();
   }
   return true;
@@ -381,21 +372,16 @@ bool show_candidates(Refresh& r, const std::vector<std::string>& rows, int32_t r
   const int32_t content_w = title.right != 0 ? title.right - title.left : rows_width;
   const int32_t content_h = rows_height + (title.bottom - title.top);
 
-  CandPlacement& cp = r.s.cand_placement;
+  CandPlacement cp{};
   cp.side = kSideRight;
   cp.width = content_w + border_x(d, r.dpi);
   cp.height = content_h + border_y(d, r.dpi);
-  bool cand_moved = false;
   {
-    const CompPlacement& comp_p = r.s.comp_placement;
-    const int32_t x = r.anchor ? comp_p.left : keep_inside_x(comp_p.left, cp.width, r.monitor.work);
-    const int32_t y = comp_p.side == kSideAbove ? comp_p.top - cp.height : comp_p.top + comp_p.height;
-    if (r.recall.move(r.s.cand_popup, kCandSlot, x, y, cp.width, cp.height, m.cand_shown,
-                      &cand_moved)) {
-      cp.left = x;
-      cp.top = y;
-    }
+    const CompPlacement& comp_p = r.comp_place;
+    cp.left = r.anchor ? comp_p.left : keep_inside_x(comp_p.left, cp.width, r.monitor.work);
+    cp.top = comp_p.side == kSideAbove ? comp_p.top - cp.height : comp_p.top + comp_p.height;
   }
+  r.cand_place = cp;
 
   std::vector<TextSpan> spans(r.row_count);
   for (uint32_t i = 0; i < r.row_count; ++i)
@@ -405,14 +391,17 @@ bool show_candidates(Refresh& r, const std::vector<std::string>& rows, int32_t r
                           rows_buffer_size(spans.data(), static_cast<int32_t>(r.row_count)));
   if (cand_buf.usable() && rows_buffer_write(cand_buf.data(), cand_buf.size(), selected,
                                              spans.data(), static_cast<int32_t>(r.row_count))) {
+    const PopupPlace place = place_of(cp);
+    const bool moved = r.recall.moves(kPlacedCand, place);
+    r.s.cand_placement = cp;
     std::string bytes = m.savings ? cand_buf.bytes() : std::string();
     // The title line is painted with the rows.
     r.recall.send(WM_CAND_PAINT, r.dpi, 0,
-                  m.cand_shown && same_title && !cand_moved && r.same_dpi && bytes == m.cand_bytes);
+                  m.cand_shown && same_title && !moved && r.same_dpi && bytes == m.cand_bytes);
+    r.recall.placed(kPlacedCand, place);
     m.cand_shown = true;
     m.cand_bytes.swap(bytes);
   } else {
-    if (r.recall.shown_by_move(kCandSlot)) r.recall.send(WM_CAND_HIDE, 0, 0, false);
     r.recall.doubt();
   }
   return true;
@@ -425,8 +414,9 @@ bool show_tips(Refresh& r, int32_t row_height) {
   PopupMemory& m = r.m;
   Size w;
   if (!d.text_extent(r.dc, "W", 1, &w)) return false;
-  const CandPlacement& cp = r.s.cand_placement;
+  const CandPlacement& cp = r.cand_place;
   std::vector<std::string> tips(r.row_count);
+  std::vector<TipPlacement> places(r.row_count, TipPlacement{});
   std::vector<TextSpan> tip_spans(r.row_count, TextSpan{nullptr, 0});
   bool any_tip = false;
   for (uint32_t i = 0; i < r.row_count; ++i) {
@@ -438,18 +428,11 @@ bool show_tips(Refresh& r, int32_t row_height) {
         d.text_extent(r.dc, tips[i].data(), static_cast<int32_t>(tips[i].size()), &t)
             ? t.cx
             : static_cast<int32_t>(tips[i].size()) * w.cx;
-    TipPlacement& tp = r.s.tip_placement[i];
+    TipPlacement& tp = places[i];
     tp.width = tw;
     tp.height = row_height;
-    const int32_t x = r.anchor ? cp.left + cp.width
-                               : tip_x(cp.left, cp.left + cp.width, tw, r.monitor.work);
-    const int32_t y = cp.top + static_cast<int32_t>(i) * row_height;
-    bool moved = false;
-    if (r.recall.move(r.s.tip_popup[i], kFirstTipSlot + static_cast<int>(i), x, y, tw, row_height,
-                      m.tips_shown, &moved)) {
-      tp.left = x;
-      tp.top = y;
-    }
+    tp.left = r.anchor ? cp.left + cp.width : tip_x(cp.left, cp.left + cp.width, tw, r.monitor.work);
+    tp.top = cp.top + static_cast<int32_t>(i) * row_height;
   }
   // A page without tips shows none: its message would paint nothing.
   if (!any_tip && r.recall.trust()) return true;
@@ -458,13 +441,11 @@ bool show_tips(Refresh& r, int32_t row_height) {
                          rows_buffer_size(tip_spans.data(), static_cast<int32_t>(r.row_count)));
   if (tip_buf.usable() && rows_buffer_write(tip_buf.data(), tip_buf.size(), selected,
                                             tip_spans.data(), static_cast<int32_t>(r.row_count))) {
+    for (uint32_t i = 0; i < r.row_count; ++i)
+      if (tip_spans[i].len != 0) r.s.tip_placement[i] = places[i];
     r.recall.send(WM_CANDTIP_PAINT, r.dpi, 0, false);
     m.tips_shown = any_tip;
   } else {
-    bool shown = false;
-    for (uint32_t i = 0; i < r.row_count; ++i)
-      shown = shown || r.recall.shown_by_move(kFirstTipSlot + static_cast<int>(i));
-    if (shown) r.recall.send(WM_CANDTIP_HIDE, 0, 0, false);
     r.recall.doubt();
   }
   return true;

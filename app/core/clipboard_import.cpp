@@ -14,8 +14,8 @@ namespace {
 CharIsWordFn g_is_word = nullptr;
 
 // An import's temporary dictionary, read-only until the edit.
-bool open_tmp(MappedDict* dict, const char* tmp_db) {
-  return tmp_db && *tmp_db && dict->open_read(tmp_db);
+bool open_temp(MappedDict* dict, const char* temp_db) {
+  return temp_db && *temp_db && dict->open_read(temp_db);
 }
 
 }  // namespace
@@ -24,12 +24,12 @@ void set_clip_word_table(CharIsWordFn is_word) { g_is_word = is_word; }
 
 int is_clip_word_char(int c) { return c >= 0 && c < 128 && g_is_word && g_is_word(c) ? 1 : 0; }
 
-uint32_t import_words(const char* tmp_db, const std::string& text, uint32_t* edits,
+uint32_t import_words(const char* temp_db, const std::string& text, uint32_t* edits,
                       std::string* problem) {
   if (problem) problem->clear();
   if (text.empty()) return 0;
   MappedDict dict(nullptr, edits);
-  if (!open_tmp(&dict, tmp_db)) {
+  if (!open_temp(&dict, temp_db)) {
     if (problem) *problem = "it cannot be opened";
     return 0;
   }
@@ -41,10 +41,10 @@ uint32_t import_words(const char* tmp_db, const std::string& text, uint32_t* edi
   return added;
 }
 
-std::string words_import_message(uint32_t added, const char* tmp_db, const std::string& problem) {
+std::string words_import_message(uint32_t added, const char* temp_db, const std::string& problem) {
   std::string text = std::to_string(added) + " words from clipboard inserted!";
   if (problem.empty()) return text;
-  const std::string path = tmp_db ? tmp_db : "";
+  const std::string path = temp_db ? temp_db : "";
   if (problem == "it cannot be opened")
     return text + "\n\nThe dictionary " + path + " cannot be opened.";
   return text + "\n\nThe dictionary " + path + " is damaged (" + problem +
@@ -52,12 +52,12 @@ std::string words_import_message(uint32_t added, const char* tmp_db, const std::
          "\" mends it.";
 }
 
-std::string learning_failure_message(const char* tmp_db) {
+std::string learning_failure_message(const char* temp_db) {
   // A balloon holds 255 characters: the path is said once, the fault first.
-  const std::string path = tmp_db ? tmp_db : "";
+  const std::string path = temp_db ? temp_db : "";
   const std::string head = "Typed words are not being learnt.\n" + path;
   MappedDict dict(nullptr, nullptr);
-  if (!open_tmp(&dict, tmp_db)) return head + " cannot be opened.";
+  if (!open_temp(&dict, temp_db)) return head + " cannot be opened.";
   const std::string problem = dict_first_problem(dict.get());
   if (problem.empty()) return head + " cannot be written (read-only, or the disk is full?).";
   return head + " is damaged (" + problem + ").\n\"wordlark-dict repair\" with that file mends it.";
@@ -89,16 +89,16 @@ std::string paragraph_refusal(const std::string& text) {
               : std::string();
 }
 
-std::string stored_paragraph_message(int64_t result, const std::string& keyword,
-                                     const char* tmp_db) {
-  if (result > 0) return std::string();
+std::string stored_paragraph_message(InsertOutcome result, const std::string& keyword,
+                                     const char* temp_db) {
+  if (result == InsertOutcome::inserted) return std::string();
   const std::string key = keyword.substr(0, kKeywordChars);
-  if (result == 0)
+  if (result == InsertOutcome::present)
     return "A text is already stored under the keyword \"" + key + "\": nothing was stored.";
   std::string why = keyword_refusal(key);
   if (why.empty()) why = key.empty() ? "No keyword was given: nothing was stored." : "";
   if (!why.empty()) return why;
-  return std::string("The text could not be stored in the dictionary ") + (tmp_db ? tmp_db : "") +
+  return std::string("The text could not be stored in the dictionary ") + (temp_db ? temp_db : "") +
          " (it cannot be opened or written, or it is damaged: \"wordlark-dict check\" tells).";
 }
 
@@ -108,16 +108,16 @@ std::string paragraph_preview(const std::string& text) {
   return preview;
 }
 
-int64_t store_paragraph(const char* tmp_db, std::string keyword, const std::string& text,
-                        uint32_t* edits) {
+InsertResult store_paragraph(const char* temp_db, std::string keyword, const std::string& text,
+                             uint32_t* edits) {
   if (keyword.size() > kKeywordChars) keyword.resize(kKeywordChars);
-  if (keyword.empty() || text.empty()) return -1;
+  if (keyword.empty() || text.empty()) return {};
   // Such bytes would break the file's record boundaries.
   if (!dict_text_storable(keyword.data(), static_cast<uint32_t>(keyword.size())) ||
       !dict_text_storable(text.data(), static_cast<uint32_t>(text.size())))
-    return -1;
+    return {};
   MappedDict dict(nullptr, edits);
-  if (!open_tmp(&dict, tmp_db)) return -1;
+  if (!open_temp(&dict, temp_db)) return {};
   return dict_insert(dict.get(), keyword.c_str(), text.c_str());
 }
 

@@ -8,7 +8,7 @@
 #include "app/settings/ini_portable.h"
 #include "app/settings/ini_text.h"
 #include "app/settings/settings_keys.h"
-#include "dictdb/dict_set.h"
+#include "common/name_list.h"
 #include "platform/file_map.h"
 
 namespace wordlark {

@@ -21,7 +21,6 @@ struct App {
   HWND comp_popup = nullptr;
   HWND cand_popup = nullptr;
   HWND tip_popup[kTipCount] = {};
-  std::string cand_title;  // the candidate popup's title line
 };
 
 App& app();

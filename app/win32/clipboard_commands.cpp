@@ -74,7 +74,7 @@ INT_PTR CALLBACK paragraph_dialog(HWND dlg, UINT msg, WPARAM wparam, LPARAM) {
   return FALSE;
 }
 
-const char* tmp_db() { return app().settings ? app().settings->config.tmp_db : ""; }
+const char* temp_db() { return app().settings ? app().settings->config.tmp_db : ""; }
 
 // Hooked programs read the temporary dictionary while the application
 // edits it: they learn of the edit from this count.
@@ -87,13 +87,13 @@ uint32_t* temp_edits() {
 
 std::string words_from_clipboard() {
   std::string text, problem;
-  const uint32_t added = clipboard_text(&text) ? import_words(tmp_db(), text, temp_edits(), &problem) : 0;
-  return words_import_message(added, tmp_db(), problem);
+  const uint32_t added = clipboard_text(&text) ? import_words(temp_db(), text, temp_edits(), &problem) : 0;
+  return words_import_message(added, temp_db(), problem);
 }
 
 void tell_learning_failure() {
   static std::string told;
-  const std::string why = learning_failure_message(tmp_db());
+  const std::string why = learning_failure_message(temp_db());
   if (why == told) return;
   told = why;
   tray_balloon("Wordlark", why.c_str());
@@ -113,8 +113,8 @@ void paragraph_from_clipboard(HWND owner) {
   g_preview = nullptr;
   if (g_keyword[0]) {
     const std::string keyword = g_keyword;
-    const std::string told =
-        stored_paragraph_message(store_paragraph(tmp_db(), keyword, text, temp_edits()), keyword, tmp_db());
+    const InsertOutcome stored = store_paragraph(temp_db(), keyword, text, temp_edits()).outcome;
+    const std::string told = stored_paragraph_message(stored, keyword, temp_db());
     if (!told.empty()) MessageBoxA(owner, told.c_str(), "Wordlark", MB_OK | MB_ICONWARNING);
   }
   g_keyword[0] = '\0';

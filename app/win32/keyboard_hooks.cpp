@@ -56,6 +56,8 @@ bool shared_data_create() {
   return g_view != nullptr;
 }
 
+const HookData* shared_data() { return g_view ? &g_view->data : nullptr; }
+
 bool keyboard_hooks_start(const InitHookParams& params) {
   if (g_thread) return true;
   g_request = StartRequest{params, CreateEventA(nullptr, TRUE, FALSE, nullptr), false, 0};

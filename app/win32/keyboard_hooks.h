@@ -27,5 +27,7 @@ bool keyboard_hooks_start(const InitHookParams& params);
 void keyboard_hooks_stop(uint32_t timeout_ms);
 // Releases the shared data, after the hooks have gone.
 void shared_data_release();
+// The shared data while it is there (the popups' placements); null otherwise.
+const HookData* shared_data();
 
 }  // namespace wordlark

@@ -15,7 +15,7 @@
 #include "app/settings/settings_store.h"
 #include "app/win32/app.h"
 #include "app/win32/shell.h"
-#include "dictdb/dict_set.h"
+#include "common/name_list.h"
 
 namespace wordlark {
 namespace {

@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "common/cand_title.h"
-#include "app/core/waiting_hides.h"
+#include "app/core/popup_protocol.h"
 #include "app/win32/app.h"
+#include "app/win32/keyboard_hooks.h"
 #include "common/exchange_layout.h"
 #include "common/keyhook_api.h"
 #include "common/messages.h"
-#include "app/settings/settings_store.h"
 #include "keyhook/win32/dpi.h"
 
 namespace wordlark {
@@ -20,12 +19,41 @@ constexpr COLORREF kHighlightText = 0xFFFFFF;
 constexpr COLORREF kHighlightBack = 0x6A240A;
 constexpr COLORREF kFill = 0xC8D0D4;
 
+PopupProtocol& protocol();
+void draw_popup(HDC dc, int popup, const PopupsShown& shown);
+
+// The protocol's number of a popup window; -1 for none of them.
+int popup_index(HWND h) {
+  const App& a = app();
+  if (h == a.comp_popup) return kCompPopupIndex;
+  if (h == a.cand_popup) return kCandPopupIndex;
+  for (int i = 0; i < kTipCount; ++i)
+    if (h == a.tip_popup[i]) return kFirstTipPopupIndex + i;
+  return -1;
+}
+
+HWND popup_window(int popup) {
+  const App& a = app();
+  if (popup == kCompPopupIndex) return a.comp_popup;
+  if (popup == kCandPopupIndex) return a.cand_popup;
+  return a.tip_popup[popup - kFirstTipPopupIndex];
+}
+
 LRESULT CALLBACK popup_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
+    case WM_PAINT: {
+      // Uncovered, or shown by the system: drawn again from what it shows.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      const int popup = popup_index(hwnd);
+      if (dc && popup >= 0) draw_popup(dc, popup, protocol().shown());
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
     case WM_DPICHANGED:
       // Moved onto a monitor of another DPI: the library places and sizes
       // the popup for it; the size the system suggests is not taken.
-      if (auto changed = hook_export<NotifyFn>("wlkh_display_changed")) changed();
+      protocol().display_changed();
       return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd);
@@ -58,13 +86,7 @@ HWND make_popup(HWND owner, const char* class_name, WNDPROC proc, DWORD ex_style
   return h;
 }
 
-bool is_popup(HWND h) {
-  const App& a = app();
-  if (h == a.comp_popup || h == a.cand_popup) return true;
-  for (HWND t : a.tip_popup)
-    if (h == t) return true;
-  return false;
-}
+bool is_popup(HWND h) { return popup_index(h) >= 0; }
 
 // Shown already, and nothing but the popups above it: bringing it to the
 // top again would change nothing on the screen, and under Wine each move in
@@ -74,19 +96,6 @@ bool shown_on_top(HWND h) {
   for (HWND above = GetWindow(h, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
     if (!is_popup(above) && IsWindowVisible(above)) return false;
   return true;
-}
-
-void show_popup(HWND h) {
-  if (!h || shown_on_top(h)) return;
-  // On top and shown in one change of its place: under Wine each one
-  // costs the typist a good part of a millisecond. Not activated: the
-  // application the user types in stays active.
-  SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0,
-               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-}
-
-void hide_popup(HWND h) {
-  if (h) ShowWindow(h, SW_HIDE);
 }
 
 // The application's view of one exchange buffer, opened at the first
@@ -133,9 +142,9 @@ class IncomingBuffer {
   uint32_t size_ = 0;
 };
 
-IncomingBuffer g_comp_buffer(kCompBufferName);
-IncomingBuffer g_cand_buffer(kCandBufferName);
-IncomingBuffer g_tip_buffer(kTipBufferName);
+IncomingBuffer g_buffers[kBufferCount] = {IncomingBuffer(kCompBufferName),
+                                          IncomingBuffer(kCandBufferName),
+                                          IncomingBuffer(kTipBufferName)};
 
 // Under Wine what a thread draws reaches the screen only when the thread
 // next waits for messages. A wait for nothing, for no time, puts a popup
@@ -204,120 +213,107 @@ void draw_text(HDC dc, int x, int y, const char* text, uint32_t len, bool highli
   SetTextColor(dc, fore);
 }
 
-void paint_comp(UINT dpi) {
-  IncomingBuffer& buf = g_comp_buffer;
-  CompView view;
-  const bool readable = buf.open() && comp_buffer_read(buf.data(), buf.size(), &view);
-  HWND h = app().comp_popup;
-  if (!h || !readable) return;  // nothing is read through a missing or bad view
-  show_popup(h);
-  PAINTSTRUCT ps;
-  BeginPaint(h, &ps);
-  HDC dc = GetDC(h);
-  {
-    FontIn font(dc, dpi);
-    RECT r;
-    GetClientRect(h, &r);
-    fill(dc, r);
-    draw_text(dc, r.left, r.top, view.typed.text, view.typed.len, false);
-    SIZE typed;
-    if (view.rest.len != 0 &&
-        GetTextExtentPoint32A(dc, view.typed.text, static_cast<int>(view.typed.len), &typed))
-      draw_text(dc, r.left + typed.cx, r.top, view.rest.text, view.rest.len, true);
+void draw_popup(HDC dc, int popup, const PopupsShown& shown) {
+  FontIn font(dc, shown.windows[popup].dpi);
+  RECT r;
+  GetClientRect(popup_window(popup), &r);
+  fill(dc, r);
+  if (popup == kCompPopupIndex) {
+    const std::string& typed = shown.typed;
+    draw_text(dc, r.left, r.top, typed.data(), static_cast<uint32_t>(typed.size()), false);
+    SIZE size;
+    if (!shown.rest.empty() &&
+        GetTextExtentPoint32A(dc, typed.data(), static_cast<int>(typed.size()), &size))
+      draw_text(dc, r.left + size.cx, r.top, shown.rest.data(),
+                static_cast<uint32_t>(shown.rest.size()), true);
+    return;
   }
-  ReleaseDC(h, dc);
-  EndPaint(h, &ps);
-  put_on_screen();
-}
-
-void paint_cand(UINT dpi) {
-  IncomingBuffer& buf = g_cand_buffer;
-  RowsView view;
-  const bool readable = buf.open() && rows_buffer_read(buf.data(), buf.size(), &view);
-  HWND h = app().cand_popup;
-  if (!h || !readable) return;
-  show_popup(h);
-  PAINTSTRUCT ps;
-  BeginPaint(h, &ps);
-  HDC dc = GetDC(h);
-  {
-    FontIn font(dc, dpi);
-    RECT r;
-    GetClientRect(h, &r);
-    fill(dc, r);
+  if (popup == kCandPopupIndex) {
     SIZE w;
-    if (GetTextExtentPoint32A(dc, "W", 1, &w)) {
-      for (int32_t row = 0; row < view.row_count; ++row) {
-        const TextSpan& t = view.rows[row];
-        if (t.text)
-          draw_text(dc, r.left, r.top + row * w.cy, t.text, t.len, row == view.selected_row);
-      }
-      const std::string& title = app().cand_title;
-      draw_text(dc, 0, r.top + view.row_count * w.cy, title.data(),
-                static_cast<uint32_t>(title.size()), false);
+    if (!GetTextExtentPoint32A(dc, "W", 1, &w)) return;
+    const int32_t rows = static_cast<int32_t>(shown.rows.size());
+    for (int32_t row = 0; row < rows; ++row) {
+      const std::string& t = shown.rows[row];
+      if (!t.empty())
+        draw_text(dc, r.left, r.top + row * w.cy, t.data(), static_cast<uint32_t>(t.size()),
+                  row == shown.selected_row);
     }
+    draw_text(dc, 0, r.top + rows * w.cy, shown.title.data(),
+              static_cast<uint32_t>(shown.title.size()), false);
+    return;
   }
-  ReleaseDC(h, dc);
-  EndPaint(h, &ps);
-  put_on_screen();
+  const int row = popup - kFirstTipPopupIndex;
+  const std::string& t = shown.tips[row];
+  draw_text(dc, r.left, r.top, t.data(), static_cast<uint32_t>(t.size()),
+            row == shown.tip_selected_row);
 }
 
-void paint_tips(UINT dpi) {
-  IncomingBuffer& buf = g_tip_buffer;
-  RowsView view;
-  if (!buf.open() || !rows_buffer_read(buf.data(), buf.size(), &view)) return;
-  for (int32_t row = 0; row < view.row_count; ++row) {
-    const TextSpan& t = view.rows[row];
-    HWND h = app().tip_popup[row];
-    if (t.len == 0 || !h) continue;
-    show_popup(h);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    {
-      FontIn font(dc, dpi);
-      RECT r;
-      GetClientRect(h, &r);
-      fill(dc, r);
-      draw_text(dc, r.left, r.top, t.text, t.len, row == view.selected_row);
-    }
-    EndPaint(h, &ps);
-  }
-  put_on_screen();
-}
-
-// Tells the library that the buffer was read for the paint whose serial
-// came in lParam: it writes the buffer again without asking first.
-void paint_taken(int32_t buffer, LPARAM serial) {
-  static const auto taken = hook_export<PaintTakenFn>("wlkh_paint_taken");
-  if (taken) taken(buffer, static_cast<uint32_t>(serial));
-}
-
-PopupSet g_waiting;
 constexpr UINT kHidesDue = WM_APP + 0x4C5;
 constexpr UINT_PTR kHidesTimer = 0x4849;
 
-bool is_display_message(UINT msg) {
-  switch (msg) {
-    case WM_COMP_PAINT: case WM_COMP_HIDE: case WM_CAND_PAINT: case WM_CAND_HIDE:
-    case WM_CAND_INDEX: case WM_CANDTIP_PAINT: case WM_CANDTIP_HIDE:
-      return true;
-    default:
-      return false;
+// The popup windows and the exchange buffers as the protocol reaches them.
+class Win32Popups final : public PopupSurface, public ExchangeSource {
+ public:
+  void place(int popup, const PopupPlace& p, bool moved) override {
+    HWND h = popup_window(popup);
+    if (!h || (!moved && shown_on_top(h))) return;
+    // On top, placed and shown in one change: under Wine each one costs
+    // the typist a good part of a millisecond. Not activated: the
+    // application the user types in stays active. The application is per
+    // monitor DPI aware: these are the physical pixels the library placed
+    // the popup in.
+    UINT flags = SWP_NOACTIVATE | SWP_SHOWWINDOW;
+    if (!moved) flags |= SWP_NOMOVE | SWP_NOSIZE;
+    SetWindowPos(h, HWND_TOPMOST, p.left, p.top, p.width, p.height, flags);
   }
-}
+  void hide(int popup) override {
+    if (HWND h = popup_window(popup)) ShowWindow(h, SW_HIDE);
+  }
+  void draw(int popup, const PopupsShown& shown) override {
+    HWND h = popup_window(popup);
+    HDC dc = h ? GetDC(h) : nullptr;
+    if (!dc) return;
+    draw_popup(dc, popup, shown);
+    ReleaseDC(h, dc);
+    // Drawn whole: no WM_PAINT is to draw it again.
+    ValidateRect(h, nullptr);
+  }
+  void paint_taken(BufferRole buffer, uint32_t serial, bool drawn) override {
+    if (drawn) put_on_screen();
+    // The library writes the buffer again without asking first.
+    static const auto taken = hook_export<PaintTakenFn>("wlkh_paint_taken");
+    if (taken) taken(buffer, serial);
+  }
+  void tell_popups_hidden() override {
+    if (auto hidden = hook_export<NotifyFn>("wlkh_popups_hidden")) hidden();
+  }
+  void tell_display_changed() override {
+    // The library keeps the caret's monitor (its size, work area and DPI)
+    // until told.
+    if (auto changed = hook_export<NotifyFn>("wlkh_display_changed")) changed();
+  }
+  void hides_timer(uint32_t ms) override {
+    HWND main = app().main_window;
+    if (ms)
+      SetTimer(main, kHidesTimer, ms, nullptr);
+    else
+      KillTimer(main, kHidesTimer);
+  }
 
-void hide(const PopupSet& due) {
-  App& a = app();
-  if (due.comp) hide_popup(a.comp_popup);
-  if (due.cand) hide_popup(a.cand_popup);
-  if (due.tips)
-    for (HWND h : a.tip_popup) hide_popup(h);
-}
+  bool buffer(BufferRole role, const uint8_t** data, uint32_t* size) override {
+    IncomingBuffer& b = g_buffers[role];
+    if (!b.open()) return false;  // nothing is read through a missing view
+    *data = b.data();
+    *size = b.size();
+    return true;
+  }
+  const HookData* shared() override { return shared_data(); }
+};
 
-// The hides that waited for a paste (see waiting_hides.h), done now.
-void do_waiting_hides(HWND main_window) {
-  KillTimer(main_window, kHidesTimer);
-  hide(take_waiting_hides(g_waiting));
+PopupProtocol& protocol() {
+  static Win32Popups popups;
+  static PopupProtocol p(popups, popups, HidesWait::for_paste);
+  return p;
 }
 
 }  // namespace
@@ -336,66 +332,31 @@ void create_popups(HWND owner) {
 }
 
 void close_exchange_buffers() {
-  g_comp_buffer.close();
-  g_cand_buffer.close();
-  g_tip_buffer.close();
+  for (IncomingBuffer& b : g_buffers) b.close();
 }
 
-void hide_popups() {
-  // The library remembers what it showed last; it must not take these
-  // popups for still shown.
-  if (auto hidden = hook_export<NotifyFn>("wlkh_popups_hidden")) hidden();
-  g_waiting = PopupSet{};
-  App& a = app();
-  hide_popup(a.comp_popup);
-  hide_popup(a.cand_popup);
-  for (HWND h : a.tip_popup) hide_popup(h);
-}
+void hide_popups() { protocol().hide_all(); }
 
 void popups_after_paste(HWND main_window) {
-  if (g_waiting.any()) PostMessageA(main_window, kHidesDue, 0, 0);
+  if (protocol().hides_waiting()) PostMessageA(main_window, kHidesDue, 0, 0);
 }
 
 bool handle_display_message(HWND main_window, UINT msg, WPARAM wparam, LPARAM lparam,
                             LRESULT* result) {
-  App& a = app();
+  (void)main_window;
   if (msg == WM_DISPLAYCHANGE || msg == WM_DPICHANGED ||
       (msg == WM_SETTINGCHANGE && wparam == SPI_SETWORKAREA)) {
-    // The library keeps the caret's monitor (its size, work area and DPI)
-    // until told; the message goes on to the window's own handling.
-    if (auto changed = hook_export<NotifyFn>("wlkh_display_changed")) changed();
+    // The message goes on to the window's own handling.
+    protocol().display_changed();
     return false;
   }
   if (msg == kHidesDue || (msg == WM_TIMER && wparam == kHidesTimer)) {
-    do_waiting_hides(main_window);
+    // The hides that waited for a paste (see waiting_hides.h), done now.
+    protocol().hides_due();
     *result = 0;
     return true;
   }
-  if (!is_display_message(msg)) return false;
-  PopupSet due;
-  if (take_display_message(g_waiting, msg, wparam, &due)) {
-    SetTimer(main_window, kHidesTimer, kHidesAtTheLatestMs, nullptr);
-    *result = 0;
-    return true;
-  }
-  hide(due);
-  switch (msg) {
-    // A paint's wParam is the DPI its text was measured at.
-    case WM_COMP_PAINT: paint_comp(static_cast<UINT>(wparam)); paint_taken(kCompBuffer, lparam); break;
-    case WM_COMP_HIDE: hide_popup(a.comp_popup); break;
-    case WM_CAND_PAINT: paint_cand(static_cast<UINT>(wparam)); paint_taken(kCandBuffer, lparam); break;
-    case WM_CAND_HIDE: hide_popup(a.cand_popup); break;
-    case WM_CAND_INDEX:
-      a.cand_title = cand_title_text(a.settings ? a.settings->config.choose_by_function_keys : 0,
-                                     static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam));
-      break;
-    case WM_CANDTIP_PAINT: paint_tips(static_cast<UINT>(wparam)); paint_taken(kTipBuffer, lparam); break;
-    case WM_CANDTIP_HIDE:
-      for (HWND h : a.tip_popup) hide_popup(h);
-      break;
-    default:
-      break;
-  }
+  if (!protocol().take(msg, wparam, lparam)) return false;
   *result = 0;
   return true;
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cand_title.h"
 #include "common/exchange_layout.h"
 #include "common/messages.h"
 #include "common/window_classes.h"
@@ -65,7 +66,7 @@ LRESULT CALLBACK main_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CAND_PAINT: read_buffer(kCandBufferName); paint_taken(g_data, kCandBuffer, static_cast<uint32_t>(lp)); return 0;
     case WM_CANDTIP_PAINT: read_buffer(kTipBufferName); paint_taken(g_data, kTipBuffer, static_cast<uint32_t>(lp)); return 0;
     case WM_COPYDATA: return 1;  // the word to paste, taken as the application takes it
-    case WM_CAND_INDEX: g_title = " *Ctrl+1...9* " + std::to_string(wp + 1) + "/" + std::to_string(lp); return 0;
+    case WM_CAND_INDEX: g_title = cand_title_text(0, static_cast<uint32_t>(wp), static_cast<uint32_t>(lp)); return 0;
     case WM_COMP_HIDE: case WM_CAND_HIDE: case WM_CANDTIP_HIDE: return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
   }
@@ -260,7 +261,6 @@ class TimedDesktop final : public Desktop {
   bool to_physical(Point* p) override { TIMED("to_physical", d_.to_physical(p)) }
   bool monitor_at(Point p, MonitorArea* o) override { TIMED("monitor_at", d_.monitor_at(p, o)) }
   int32_t system_metric(Metric m, uint32_t dpi) override { TIMED("system_metric", d_.system_metric(m, dpi)) }
-  bool move_window(uint32_t h, int32_t x, int32_t y, int32_t w, int32_t hh, bool show, bool known) override { TIMED("move_window", d_.move_window(h, x, y, w, hh, show, known)) }
   bool window_rect(uint32_t h, Rect* o) override { TIMED("window_rect", d_.window_rect(h, o)) }
   bool shared_create(const char* n, uint32_t z, SharedBlock* o) override { TIMED("shared_create", d_.shared_create(n, z, o)) }
   void shared_close(SharedBlock* b) override { TIMED_VOID("shared_close", d_.shared_close(b)) }

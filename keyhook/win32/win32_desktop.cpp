@@ -443,34 +443,6 @@ bool Win32Desktop::notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam,
   return false;  // another thread's window takes it later
 }
 
-bool Win32Desktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h,
-                               bool show, bool known) {
-  if (!ours(hwnd)) return false;
-  HWND window = to_hwnd(hwnd);
-  // A popup that is already there is left alone: moving a window costs far
-  // more than asking where it is, and most keystrokes move nothing. What
-  // the caller knows is not asked again: each question is a round trip
-  // under Wine, ahead of the move the application waits for.
-  if (!known && show && IsWindowVisible(window)) show = false;
-  RECT r;
-  const bool there = !known && GetWindowRect(window, &r) && r.left == x && r.top == y &&
-                     r.right - r.left == w && r.bottom - r.top == h;
-  if (there && !show) return true;
-  // Moving another thread's window would wait for that thread: the move is
-  // queued to it instead, ahead of the messages that follow, and not to an
-  // application that has stopped answering. Asking it first would cost a
-  // round trip on every key that moves a popup. Shown in the same change:
-  // under Wine each change of a window's place costs about a millisecond.
-  if (answers_.silent()) return false;
-  UINT flags = SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS;
-  if (there) flags |= SWP_NOMOVE | SWP_NOSIZE;
-  if (show)
-    flags |= SWP_SHOWWINDOW;
-  else
-    flags |= SWP_NOZORDER;
-  return SetWindowPos(window, show ? HWND_TOPMOST : nullptr, x, y, w, h, flags) != FALSE;
-}
-
 bool Win32Desktop::window_rect(uint32_t hwnd, Rect* out) {
   RECT r;
   if (!ours(hwnd) || !GetWindowRect(to_hwnd(hwnd), &r)) return false;

@@ -63,8 +63,6 @@ class Win32Desktop final : public Desktop {
   bool to_physical(Point* p) override;               // win32_desktop_dpi.cpp
   bool monitor_at(Point p, MonitorArea* out) override;  // win32_desktop_dpi.cpp
   int32_t system_metric(Metric m, uint32_t dpi) override;
-  bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h, bool show,
-                   bool known) override;
   bool window_rect(uint32_t hwnd, Rect* out) override;
   bool shared_create(const char* name, uint32_t size, SharedBlock* out) override;
   void shared_close(SharedBlock* block) override;

@@ -17,6 +17,7 @@
 
 #include "app/core/clipboard_import.h"
 #include "dictdb/dict_file.h"
+#include "dictdb/dict_image.h"
 #include "dictdb/mapped_dict.h"
 #include "dictdb/dict_query.h"
 
@@ -49,11 +50,7 @@ std::string record_bytes(const std::string& key, const std::string& value) {
 
 const Records kStart = {{"Beta", "Beta"}, {"alpha", "alpha"}, {"gamma", "a value"}};
 
-std::string start_dict() {
-  std::string s = std::string(kDefaultHeaderText) + "\xCCw=";
-  for (const Record& r : kStart) s += record_bytes(r.first, r.second);
-  return s + '\xCC';
-}
+std::string start_dict() { return dict_image(kStart); }
 
 // The records of a dictionary in the form every edit must keep: back to
 // back after the region marker, keys ascending, storable texts, the end mark
@@ -138,13 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        !dict_text_storable(key.data(), static_cast<uint32_t>(key.size())) ||
                        !dict_text_storable(text.data(), static_cast<uint32_t>(text.size()));
   const std::string stored = fuzz::read_file(db);
-  const int64_t r = store_paragraph(db.c_str(), keyword, text);
+  const InsertResult r = store_paragraph(db.c_str(), keyword, text);
   if (refused || has_key(want, key)) {
-    FUZZ_CHECK(r == (refused ? -1 : 0));
+    FUZZ_CHECK(r.outcome == (refused ? InsertOutcome::failed : InsertOutcome::present));
     FUZZ_CHECK(fuzz::read_file(db) == stored);
     return 0;
   }
-  FUZZ_CHECK(r == static_cast<int64_t>(record_bytes(key, text).size()));
+  FUZZ_CHECK(r.inserted() && r.size == record_bytes(key, text).size());
   add_sorted(&want, {key, text});
   FUZZ_CHECK(plain_records(db) == want);
   return 0;

@@ -262,9 +262,9 @@ void fuzz_insert(const std::string& input, const std::string& key) {
   const std::string value = key.empty() ? "v" : key;
 
   const uint32_t o_size = o.d.size;
-  const int64_t r = dict_insert(&o.d, key.c_str(), value.c_str());
+  const InsertResult r = dict_insert(&o.d, key.c_str(), value.c_str());
   const std::string after = read_file();
-  if (r <= 0) {
+  if (!r.inserted()) {
     CHECK(after == input);
   } else {
     // The record went in whole at one place, everything else unmoved.
@@ -275,7 +275,7 @@ void fuzz_insert(const std::string& input, const std::string& key) {
     // idle trailer.
     const std::string was = input.substr(0, o_size);
     const std::string now = content_of(after);
-    CHECK(static_cast<uint64_t>(r) == rec.size() && now.size() == was.size() + rec.size());
+    CHECK(r.size == rec.size() && now.size() == was.size() + rec.size());
     CHECK(after.size() >= now.size() + 4 && after.compare(after.size() - 4, 4, "IDLE") == 0);
     size_t lcp = 0;
     while (lcp < was.size() && now[lcp] == was[lcp]) ++lcp;
@@ -286,27 +286,28 @@ void fuzz_insert(const std::string& input, const std::string& key) {
       placed = now.compare(p, rec.size(), rec) == 0;
     CHECK(placed);
   }
-  if (!storable(key)) CHECK(r == -1);
+  if (!storable(key)) CHECK(r.outcome == InsertOutcome::failed);
   if (!is_plain || !storable(key)) return;
 
   const bool present =
       std::any_of(before.begin(), before.end(), [&](const Rec& x) { return x.key == key; });
-  const int64_t n = dict_record_size(static_cast<uint32_t>(key.size()),
-                                     static_cast<uint32_t>(value.size()));
-  CHECK(r == (present ? 0 : n));
+  const uint32_t n = dict_record_size(static_cast<uint32_t>(key.size()),
+                                      static_cast<uint32_t>(value.size()));
+  const InsertResult put{InsertOutcome::inserted, n};
+  CHECK(present ? r.outcome == InsertOutcome::present : r == put);
   if (present) return;
   std::vector<Rec> want = before;
   want.insert(std::upper_bound(want.begin(), want.end(), Rec{key, value}), Rec{key, value});
   CHECK(records_after_edit() == want);
   CHECK(dict_is_open(&o.d));
-  CHECK(dict_insert(&o.d, key.c_str(), value.c_str()) == 0);
+  CHECK(dict_insert(&o.d, key.c_str(), value.c_str()).outcome == InsertOutcome::present);
 }
 
 // The insertion by binary search leaves the bytes the walk's leaves.
 void fuzz_insert_sorted(const std::string& input, const std::string& key) {
   const std::string value = key.empty() ? "v" : key;
   std::string walked;
-  int64_t want = 0;
+  InsertResult want;
   {
     Opened o(input);
     if (!o.ok) return;

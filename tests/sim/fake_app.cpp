@@ -9,29 +9,23 @@
 namespace wordlark::sim {
 namespace {
 
-// One exchange buffer opened for the length of a paint message.
-class IncomingBuffer {
- public:
-  IncomingBuffer(SimDesktop& d, const char* name) : desktop_(d) { open_ = d.shared_open(name, &block_); }
-  ~IncomingBuffer() {
-    if (open_) desktop_.shared_close(&block_);
-  }
-  IncomingBuffer(const IncomingBuffer&) = delete;
-  IncomingBuffer& operator=(const IncomingBuffer&) = delete;
-  bool open() const { return open_; }
-  const SharedBlock& block() const { return block_; }
+const char* const kBufferNames[kBufferCount] = {kCompBufferName, kCandBufferName, kTipBufferName};
 
- private:
-  SimDesktop& desktop_;
-  SharedBlock block_;
-  bool open_ = false;
-};
+uint32_t window_of(int popup) {
+  if (popup == kCompPopupIndex) return kCompPopup;
+  if (popup == kCandPopupIndex) return kCandPopup;
+  return kFirstTipPopup + static_cast<uint32_t>(popup - kFirstTipPopupIndex);
+}
 
-std::string text_of(const TextSpan& s) { return s.text ? std::string(s.text, s.len) : std::string(); }
+std::string describe(const PopupPlace& p) {
+  return std::to_string(p.left) + "," + std::to_string(p.top) + " " + std::to_string(p.width) +
+         "x" + std::to_string(p.height);
+}
 
 }  // namespace
 
-FakeApp::FakeApp(SimDesktop& desktop, HookData& shared) : desktop_(desktop), shared_(shared) {
+FakeApp::FakeApp(SimDesktop& desktop, HookData& shared)
+    : desktop_(desktop), shared_(shared), protocol_(*this, *this, HidesWait::never) {
   desktop_.connect(kMainWindow, this);
 }
 
@@ -73,37 +67,15 @@ std::string FakeApp::message_name(uint32_t msg, uintptr_t wparam) {
 
 intptr_t FakeApp::on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   log.push_back(message_name(msg, wparam));
+  // A buffer is opened for the length of the message that reads it.
+  const bool display = protocol_.take(msg, wparam, lparam);
+  for (SharedBlock& b : buffers_)
+    if (b.handle) desktop_.shared_close(&b);
+  if (display) {
+    state.cand.title = protocol_.shown().title;
+    return 0;
+  }
   switch (msg) {
-    case WM_COMP_PAINT:
-      paint_comp(static_cast<uint32_t>(wparam));
-      paint_taken(shared_, kCompBuffer, static_cast<uint32_t>(lparam));
-      break;
-    case WM_COMP_HIDE:
-      state.comp.visible = false;
-      break;
-    case WM_CAND_HIDE:
-      state.cand.visible = false;
-      break;
-    case WM_CANDTIP_HIDE:
-      for (TipPopupState& t : state.tips) t.visible = false;
-      break;
-    case WM_CAND_INDEX: {
-      char count[32];
-      std::snprintf(count, sizeof count, "%d/%d", static_cast<int>(wparam) + 1,
-                    static_cast<int>(lparam));
-      state.cand.title =
-          std::string(shared_.config.choose_by_function_keys ? "*F1...F9* " : " *Ctrl+1...9* ") +
-          count;
-      break;
-    }
-    case WM_CAND_PAINT:
-      paint_cand(static_cast<uint32_t>(wparam));
-      paint_taken(shared_, kCandBuffer, static_cast<uint32_t>(lparam));
-      break;
-    case WM_CANDTIP_PAINT:
-      paint_tips(static_cast<uint32_t>(wparam));
-      paint_taken(shared_, kTipBuffer, static_cast<uint32_t>(lparam));
-      break;
     case kWmCommand:
       ++commands;
       if ((wparam & 0xFFFF) == ID_ENABLED) toggle(&Config::ime_enabled);
@@ -121,13 +93,105 @@ intptr_t FakeApp::on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   return 0;
 }
 
-void FakeApp::on_window_shown(uint32_t hwnd) {
-  const InitHookParams h = handles();
-  if (hwnd == h.comp_popup) state.comp.visible = true;
-  if (hwnd == h.cand_popup) state.cand.visible = true;
-  for (int i = 0; i < kTipCount; ++i)
-    if (hwnd == h.tip_popup[i]) state.tips[i].visible = true;
+bool FakeApp::buffer(BufferRole role, const uint8_t** data, uint32_t* size) {
+  SharedBlock& b = buffers_[role];
+  if (!b.handle && !desktop_.shared_open(kBufferNames[role], &b)) return false;
+  *data = b.base;
+  *size = b.size;
+  return true;
 }
+
+PopupPlace FakeApp::placement_of(int popup) const {
+  if (popup == kCompPopupIndex) {
+    const CompPlacement& p = shared_.comp_placement;
+    return PopupPlace{p.left, p.top, p.width, p.height};
+  }
+  if (popup == kCandPopupIndex) {
+    const CandPlacement& p = shared_.cand_placement;
+    return PopupPlace{p.left, p.top, p.width, p.height};
+  }
+  const TipPlacement& p = shared_.tip_placement[popup - kFirstTipPopupIndex];
+  return PopupPlace{p.left, p.top, p.width, p.height};
+}
+
+void FakeApp::place(int popup, const PopupPlace& p, bool) {
+  desktop_.set_window_rect(window_of(popup), Rect{p.left, p.top, p.left + p.width, p.top + p.height});
+  if (popup == kCompPopupIndex) state.comp.visible = true;
+  else if (popup == kCandPopupIndex) state.cand.visible = true;
+  else state.tips[popup - kFirstTipPopupIndex].visible = true;
+}
+
+void FakeApp::hide(int popup) {
+  if (popup == kCompPopupIndex) state.comp.visible = false;
+  else if (popup == kCandPopupIndex) state.cand.visible = false;
+  else state.tips[popup - kFirstTipPopupIndex].visible = false;
+}
+
+void FakeApp::draw(int popup, const PopupsShown& shown) {
+  const uint32_t hwnd = window_of(popup);
+  const uint32_t dpi = shown.windows[popup].dpi;
+  // Where the window is on the desktop as the text goes in, against where
+  // the library placed that text.
+  const std::optional<Rect> at = desktop_.rect_of(hwnd);
+  const PopupPlace want = placement_of(popup);
+  const PopupPlace is = at ? PopupPlace{at->left, at->top, at->right - at->left, at->bottom - at->top}
+                           : PopupPlace{};
+  if (!at || is != want)
+    misplaced.push_back(message_name(popup == kCompPopupIndex   ? WM_COMP_PAINT
+                                     : popup == kCandPopupIndex ? WM_CAND_PAINT
+                                                                : WM_CANDTIP_PAINT,
+                                     0) +
+                        " of window " + std::to_string(hwnd) + " drawn at " +
+                        (at ? describe(is) : std::string("nowhere")) + ", placed at " +
+                        describe(want));
+  if (popup == kCompPopupIndex) {
+    state.comp.typed = shown.typed;
+    state.comp.rest = shown.rest;
+    state.comp.dpi = dpi;
+    const std::string text = shown.typed + shown.rest;
+    Size size{};
+    desktop_.measure(text.data(), static_cast<int32_t>(text.size()), &size, dpi);
+    check_fits(hwnd, "composition", size.cx, 1, dpi, true);
+    return;
+  }
+  if (popup == kCandPopupIndex) {
+    state.cand.rows = shown.rows;
+    state.cand.selected = shown.selected_row;
+    state.cand.title = shown.title;
+    state.cand.dpi = dpi;
+    // The rows, then the title line under them.
+    int32_t widest = 0;
+    for (const std::string& row : shown.rows) {
+      Size t{};
+      desktop_.measure(row.data(), static_cast<int32_t>(row.size()), &t, dpi);
+      widest = t.cx > widest ? t.cx : widest;
+    }
+    Size title{};
+    desktop_.measure(shown.title.data(), static_cast<int32_t>(shown.title.size()), &title, dpi);
+    widest = title.cx > widest ? title.cx : widest;
+    check_fits(hwnd, "candidates", widest, static_cast<int32_t>(shown.rows.size()) + 1, dpi, true);
+    return;
+  }
+  const int row = popup - kFirstTipPopupIndex;
+  TipPopupState& t = state.tips[row];
+  t.text = shown.tips[row];
+  t.highlighted = row == shown.tip_selected_row;
+  Size size{};
+  desktop_.measure(t.text.data(), static_cast<int32_t>(t.text.size()), &size, dpi);
+  check_fits(hwnd, "tip", size.cx, 1, dpi, false);
+}
+
+void FakeApp::paint_taken(BufferRole role, uint32_t serial, bool drawn) {
+  if (!drawn) {
+    if (role == kCompBuffer) ++comp_paint_failures;
+    if (role == kCandBuffer) ++cand_paint_failures;
+    if (role == kTipBuffer) ++tip_paint_failures;
+  }
+  wordlark::paint_taken(shared_, role, serial);
+}
+
+void FakeApp::tell_popups_hidden() { popups_hidden_elsewhere(shared_); }
+void FakeApp::tell_display_changed() { display_changed(shared_); }
 
 void FakeApp::check_fits(uint32_t hwnd, const char* what, int32_t width, int32_t lines,
                          uint32_t dpi, bool framed) {
@@ -146,74 +210,9 @@ void FakeApp::check_fits(uint32_t hwnd, const char* what, int32_t width, int32_t
                   std::to_string(inside_h));
 }
 
-void FakeApp::paint_comp(uint32_t dpi) {
-  IncomingBuffer in(desktop_, kCompBufferName);
-  wordlark::CompView v{};
-  if (!in.open() || !comp_buffer_read(in.block().base, in.block().size, &v)) {
-    ++comp_paint_failures;
-    return;
-  }
-  state.comp.visible = true;
-  state.comp.typed = text_of(v.typed);
-  state.comp.rest = text_of(v.rest);
-  state.comp.dpi = dpi;
-  const std::string shown = state.comp.typed + state.comp.rest;
-  Size text{};
-  desktop_.measure(shown.data(), static_cast<int32_t>(shown.size()), &text, dpi);
-  check_fits(kCompPopup, "composition", text.cx, 1, dpi, true);
-}
-
-void FakeApp::paint_cand(uint32_t dpi) {
-  IncomingBuffer in(desktop_, kCandBufferName);
-  RowsView v{};
-  if (!in.open() || !rows_buffer_read(in.block().base, in.block().size, &v)) {
-    ++cand_paint_failures;
-    return;
-  }
-  state.cand.visible = true;
-  state.cand.rows.clear();
-  for (int32_t r = 0; r < v.row_count; ++r) state.cand.rows.push_back(text_of(v.rows[r]));
-  state.cand.selected = v.selected_row;
-  state.cand.dpi = dpi;
-  // The rows, then the title line under them.
-  int32_t widest = 0;
-  for (const std::string& row : state.cand.rows) {
-    Size t{};
-    desktop_.measure(row.data(), static_cast<int32_t>(row.size()), &t, dpi);
-    widest = t.cx > widest ? t.cx : widest;
-  }
-  Size title{};
-  desktop_.measure(state.cand.title.data(), static_cast<int32_t>(state.cand.title.size()), &title,
-                   dpi);
-  widest = title.cx > widest ? title.cx : widest;
-  check_fits(kCandPopup, "candidates", widest, v.row_count + 1, dpi, true);
-}
-
-void FakeApp::paint_tips(uint32_t dpi) {
-  IncomingBuffer in(desktop_, kTipBufferName);
-  RowsView v{};
-  if (!in.open() || !rows_buffer_read(in.block().base, in.block().size, &v)) {
-    ++tip_paint_failures;
-    return;
-  }
-  for (int32_t r = 0; r < v.row_count && r < kTipCount; ++r) {
-    if (v.rows[r].len == 0) continue;
-    TipPopupState& t = state.tips[r];
-    t.visible = true;
-    t.text = text_of(v.rows[r]);
-    t.highlighted = r == v.selected_row;
-    Size text{};
-    desktop_.measure(t.text.data(), static_cast<int32_t>(t.text.size()), &text, dpi);
-    check_fits(kFirstTipPopup + static_cast<uint32_t>(r), "tip", text.cx, 1, dpi, false);
-  }
-}
-
 void FakeApp::menu_toggle_enabled() {
   toggle(&Config::ime_enabled);
-  if (shared_.config.ime_enabled) return;
-  popups_hidden_elsewhere(shared_);
-  state.comp.visible = state.cand.visible = false;
-  for (TipPopupState& t : state.tips) t.visible = false;
+  if (!shared_.config.ime_enabled) protocol_.hide_all();
 }
 
 void FakeApp::toggle(int32_t Config::*field) {

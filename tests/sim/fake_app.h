@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/popup_protocol.h"
 #include "common/hook_data.h"
 #include "sim/sim_desktop.h"
 
@@ -46,7 +47,11 @@ struct AppState {
   TipPopupState tips[kTipCount];
 };
 
-class FakeApp : public MessageTarget {
+// The application's display messages go through the portable protocol
+// (app/core/popup_protocol.h); its surface here records what each popup
+// shows into `state`, places the windows on the simulated desktop, and
+// checks each drawing against the desktop as it is at that moment.
+class FakeApp : public MessageTarget, private PopupSurface, private ExchangeSource {
  public:
   FakeApp(SimDesktop& desktop, HookData& shared);
   ~FakeApp();
@@ -54,7 +59,6 @@ class FakeApp : public MessageTarget {
   FakeApp& operator=(const FakeApp&) = delete;
 
   static InitHookParams handles();
-  void on_window_shown(uint32_t hwnd) override;
 
   AppState state;
   // Message names in arrival order: "COMP_PAINT", "CAND_HIDE", "ID_ENABLED", ...
@@ -69,6 +73,9 @@ class FakeApp : public MessageTarget {
   // does not fit inside the popup's frame as the system draws it at the
   // DPI of the monitor the popup is on; each described in `clips`.
   std::vector<std::string> clips;
+  // Drawings made while the popup's window was not at the placement the
+  // library wrote for that paint, each described.
+  std::vector<std::string> misplaced;
   int commands = 0;
   int import_words = 0;
   int import_paragraphs = 0;
@@ -79,15 +86,27 @@ class FakeApp : public MessageTarget {
   // the setting flipped and handed over, and, when off, its popups hidden
   // and the library told so.
   void menu_toggle_enabled();
+  // The foreground went to another program: the application hides the
+  // popups on its own and tells the library.
+  void hide_all() { protocol_.hide_all(); }
 
   // The names log uses.
   static std::string message_name(uint32_t msg, uintptr_t wparam);
 
  private:
-  // With the font for `dpi` (0: the system's own, at 96 here).
-  void paint_comp(uint32_t dpi);
-  void paint_cand(uint32_t dpi);
-  void paint_tips(uint32_t dpi);
+  // PopupSurface
+  void place(int popup, const PopupPlace& place, bool moved) override;
+  void hide(int popup) override;
+  void draw(int popup, const PopupsShown& shown) override;
+  void paint_taken(BufferRole buffer, uint32_t serial, bool drawn) override;
+  void tell_popups_hidden() override;
+  void tell_display_changed() override;
+  // ExchangeSource
+  bool buffer(BufferRole role, const uint8_t** data, uint32_t* size) override;
+  const HookData* shared() override { return &shared_; }
+
+  // The placement the shared record holds for the popup now.
+  PopupPlace placement_of(int popup) const;
   void toggle(int32_t Config::*field);
   // Checks that a text block (width x lines) fits in the popup's inside.
   void check_fits(uint32_t hwnd, const char* what, int32_t width, int32_t lines, uint32_t dpi,
@@ -95,6 +114,9 @@ class FakeApp : public MessageTarget {
 
   SimDesktop& desktop_;
   HookData& shared_;
+  // The buffers as the application keeps them open after the first paint.
+  SharedBlock buffers_[kBufferCount];
+  PopupProtocol protocol_;
 };
 
 }  // namespace wordlark::sim

@@ -682,11 +682,6 @@ namespace {
 // comparing the whole kept block for every paint would cost more than the run.
 constexpr size_t kPaintCompared = 4096;
 
-// A move's show is done by the application's thread, in order with the
-// notifications: queued behind them when they are, lost like them while
-// the application does not answer.
-constexpr uint32_t kShowByMove = 0xFFFF0001;
-
 const char* paint_buffer(uint32_t msg) {
   if (msg == WM_COMP_PAINT) return kCompBufferName;
   if (msg == WM_CAND_PAINT) return kCandBufferName;
@@ -705,9 +700,21 @@ bool SimDesktop::notify_message(uint32_t hwnd, uint32_t msg, uintptr_t wparam, i
   if (unanswered_) return false;
   const char* buffer = paint_buffer(msg);
   queued_.push_back(Queued{SentMessage{hwnd, msg, wparam, lparam},
-                           buffer ? shared_prefix(buffer, kPaintCompared) : std::string()});
+                           buffer ? shared_prefix(buffer, kPaintCompared) : std::string(),
+                           placement_bytes(msg)});
   trace.push_back("queued " + num(hwnd) + " " + num(msg));
   return false;
+}
+
+std::string SimDesktop::placement_bytes(uint32_t msg) const {
+  if (!placements) return {};
+  auto bytes = [](const auto& record) {
+    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+  };
+  if (msg == WM_COMP_PAINT) return bytes(placements->comp_placement);
+  if (msg == WM_CAND_PAINT) return bytes(placements->cand_placement);
+  if (msg == WM_CANDTIP_PAINT) return bytes(placements->tip_placement);
+  return {};
 }
 
 void SimDesktop::deliver_queued() {
@@ -715,12 +722,10 @@ void SimDesktop::deliver_queued() {
   while (!queued_.empty() && !app_hung) {
     const Queued q = queued_.front();
     queued_.pop_front();
-    if (q.m.msg == kShowByMove) {
-      show_window(q.m.hwnd);
-      continue;
-    }
     if (const char* buffer = paint_buffer(q.m.msg))
-      if (shared_prefix(buffer, kPaintCompared) != q.buffer) ++overwritten_unread;
+      if (shared_prefix(buffer, kPaintCompared) != q.buffer ||
+          placement_bytes(q.m.msg) != q.placement)
+        ++overwritten_unread;
     deliver(q.m.hwnd, q.m.msg, q.m.wparam, q.m.lparam);
   }
 }
@@ -886,31 +891,6 @@ int32_t SimDesktop::system_metric(Metric m, uint32_t at_dpi) {
   return 0;
 }
 
-bool SimDesktop::move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h,
-                             bool show, bool known) {
-  trace.push_back(show ? "move and show " + num(hwnd) : "move " + num(hwnd));
-  if (!thread_physical) ++context_faults;
-  if (fail_move_window) return false;
-  const Rect r{x, y, x + w, y + h};
-  const auto was = rects_.find(hwnd);
-  if (known && was != rects_.end() && was->second.left == r.left && was->second.top == r.top &&
-      was->second.right == r.right && was->second.bottom == r.bottom)
-    ++known_but_there;
-  rects_[hwnd] = r;
-  moves.push_back(MovedWindow{hwnd, r});
-  if (!show || unanswered_ || app_hung) return true;
-  if (queue_notifies)
-    queued_.push_back(Queued{SentMessage{hwnd, kShowByMove, 0, 0}, std::string()});
-  else
-    show_window(hwnd);
-  return true;
-}
-
-void SimDesktop::show_window(uint32_t hwnd) {
-  for (auto& [window, target] : targets_)
-    if (target) target->on_window_shown(hwnd);
-}
-
 bool SimDesktop::window_rect(uint32_t hwnd, Rect* out) {
   if (!thread_physical) ++context_faults;
   const auto it = rects_.find(hwnd);
@@ -1007,7 +987,6 @@ void SimDesktop::clear_logs() {
   key_events.clear();
   sent_keys.clear();
   state_sets.clear();
-  moves.clear();
   messages.clear();
   trace.clear();
   passed_keys = swallowed_keys = hook_calls = keystrokes_begun = 0;

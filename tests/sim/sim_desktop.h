@@ -27,8 +27,6 @@ namespace wordlark::sim {
 class MessageTarget {
  public:
   virtual intptr_t on_message(uint32_t msg, uintptr_t wparam, intptr_t lparam) = 0;
-  // A window of the target's was shown by a move (no message of its own).
-  virtual void on_window_shown(uint32_t) {}
 
  protected:
   ~MessageTarget() = default;
@@ -56,11 +54,6 @@ struct KeyEvent {
   bool injected;     // came from send_key
   bool hooked;       // a hook procedure was called
   intptr_t result;   // the hook's result; 0 when not hooked
-};
-
-struct MovedWindow {
-  uint32_t hwnd;
-  Rect rect;
 };
 
 // A monitor, in physical pixels.
@@ -294,13 +287,9 @@ class SimDesktop : public Desktop {
   bool monitor_for(Point p, SimMonitor* out) const;
   // A popup's frame at `dpi`, both sides together: 2 x (edge + dialog frame).
   static int32_t frame_at(uint32_t dpi);
-  // Where a popup is now, in physical pixels.
+  // Where a window is now, in physical pixels: the application places its
+  // own windows at once, in its own thread.
   std::optional<Rect> rect_of(uint32_t hwnd) const;
-
-  bool fail_move_window = false;
-  // Moves whose caller said the popup was elsewhere while it was there.
-  int known_but_there = 0;
-  std::vector<MovedWindow> moves;
   void set_window_rect(uint32_t hwnd, Rect r) { rects_[hwnd] = r; }
 
   // ---- messages ----
@@ -311,9 +300,13 @@ class SimDesktop : public Desktop {
   int timed_out_messages = 0;
   // Notifications queued as to another thread: notify_message only queues,
   // and the next send_message (or deliver_queued) hands them over first, in
-  // order. A paint whose buffer was written again before it was handed
-  // over counts in overwritten_unread.
+  // order, as Windows hands a thread what was sent or notified to it before
+  // anything posted (the library posts nothing; the application places its
+  // own windows at once). A paint whose buffer, or whose placement in
+  // `placements` (the shared record, when given), was written again before
+  // it was handed over counts in overwritten_unread.
   bool queue_notifies = false;
+  const HookData* placements = nullptr;
   int overwritten_unread = 0;
   void deliver_queued();
   void connect(uint32_t hwnd, MessageTarget* target);
@@ -377,8 +370,6 @@ class SimDesktop : public Desktop {
   bool to_physical(Point* p) override;
   bool monitor_at(Point p, MonitorArea* out) override;
   int32_t system_metric(Metric m, uint32_t dpi) override;
-  bool move_window(uint32_t hwnd, int32_t x, int32_t y, int32_t w, int32_t h, bool show,
-                   bool known) override;
   bool window_rect(uint32_t hwnd, Rect* out) override;
   bool shared_create(const char* name, uint32_t size, SharedBlock* out) override;
   void shared_close(SharedBlock* block) override;
@@ -431,10 +422,11 @@ class SimDesktop : public Desktop {
   std::map<uint32_t, MessageTarget*> targets_;
   struct Queued {
     SentMessage m;
-    std::string buffer;  // the paint's buffer when it was queued
+    std::string buffer;     // the paint's buffer when it was queued
+    std::string placement;  // and its placement record
   };
+  std::string placement_bytes(uint32_t msg) const;
   std::deque<Queued> queued_;
-  void show_window(uint32_t hwnd);
   intptr_t deliver(uint32_t hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam);
   std::string shared_prefix(const std::string& name, size_t n) const;
   std::map<std::string, Shared> shared_;

@@ -30,6 +30,7 @@ std::string recent_file_bytes(const std::vector<std::string>& words) {
 
 SimWorld::SimWorld(WorldOptions o) : options(std::move(o)) {
   desktop.set_window_rect(kMainWindow, kMainWindowRect);
+  desktop.placements = &shared;
 }
 
 SimWorld::~SimWorld() {

@@ -96,15 +96,15 @@ TEST(ParagraphMessages, SayWhyNothingWasStored) {
   EXPECT_EQ("", paragraph_refusal("Dear Sir,\r\n"));
   EXPECT_NE(std::string::npos, paragraph_refusal("na\xCCve").find("nothing was stored"));
   struct Case {
-    int64_t result;
+    InsertOutcome result;
     const char* keyword;
     const char* says;  // empty: nothing to say
   } cases[] = {
-      {17, "letter", ""},
-      {0, "letter", "already stored under the keyword \"letter\""},
-      {-1, "caf\xCC", "byte 0xCC"},
-      {-1, "", "No keyword"},
-      {-1, "letter", "could not be stored in the dictionary d.db"},
+      {InsertOutcome::inserted, "letter", ""},
+      {InsertOutcome::present, "letter", "already stored under the keyword \"letter\""},
+      {InsertOutcome::failed, "caf\xCC", "byte 0xCC"},
+      {InsertOutcome::failed, "", "No keyword"},
+      {InsertOutcome::failed, "letter", "could not be stored in the dictionary d.db"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keyword);
@@ -183,7 +183,7 @@ TEST_F(ImportFixture, HookedReadersGatherSoundlyWhileTheApplicationImports) {
   for (int i = 0; i < kImports; ++i) {
     added += import_words(tmp.c_str(), batch(i), &shared->edits);
     if (i == kImports / 2) {
-      EXPECT_GT(store_paragraph(tmp.c_str(), "ab", paragraph, &shared->edits), 0);
+      EXPECT_TRUE(store_paragraph(tmp.c_str(), "ab", paragraph, &shared->edits).inserted());
     }
   }
   shared->done.store(1);
@@ -207,18 +207,20 @@ TEST(ParagraphPreview, CutsAtSixtyCharacters) {
 
 TEST_F(ImportFixture, ParagraphsAreStoredUnderTheirKeyword) {
   const std::string text = "Dear Sir,\r\nthank you.\r\n";
-  EXPECT_GT(store_paragraph(tmp.c_str(), "letter", text), 0);
+  EXPECT_TRUE(store_paragraph(tmp.c_str(), "letter", text).inserted());
   EXPECT_EQ((Records{{"letter", text}}), records_of(tmp));
 
   const std::string before = read_bytes(tmp);
-  EXPECT_EQ(0, store_paragraph(tmp.c_str(), "letter", "other")) << "an existing keyword stays";
-  EXPECT_EQ(-1, store_paragraph(tmp.c_str(), "", text));
-  EXPECT_EQ(-1, store_paragraph(tmp.c_str(), "caf\xCC", text)) << "0xCC cannot be stored";
-  EXPECT_EQ(-1, store_paragraph(tmp.c_str(), "ok", "a\x01z"));
+  EXPECT_EQ(InsertOutcome::present, store_paragraph(tmp.c_str(), "letter", "other").outcome)
+      << "an existing keyword stays";
+  EXPECT_EQ(InsertOutcome::failed, store_paragraph(tmp.c_str(), "", text).outcome);
+  EXPECT_EQ(InsertOutcome::failed, store_paragraph(tmp.c_str(), "caf\xCC", text).outcome)
+      << "0xCC cannot be stored";
+  EXPECT_EQ(InsertOutcome::failed, store_paragraph(tmp.c_str(), "ok", "a\x01z").outcome);
   EXPECT_EQ(before, read_bytes(tmp));
 
   const std::string long_key(70, 'k');
-  EXPECT_GT(store_paragraph(tmp.c_str(), long_key, "v"), 0);
+  EXPECT_TRUE(store_paragraph(tmp.c_str(), long_key, "v").inserted());
   EXPECT_EQ(long_key.substr(0, 62), records_of(tmp)[0].first);
 }
 

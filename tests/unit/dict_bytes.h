@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dictdb/dict_file.h"
+#include "dictdb/dict_image.h"
 
 namespace wordlark::test {
 
@@ -27,15 +28,15 @@ inline std::string rec(const std::string& key, const std::string& value) {
   return r;
 }
 
-inline const std::string kMarker("\xCCw=", 3);
-inline const std::string kEnd("\xCC", 1);
+// For bytes that no image builder writes: the region marker, the end mark.
+inline const std::string kMarker(reinterpret_cast<const char*>(kRegionMarker), sizeof kRegionMarker);
+inline const std::string kEnd(1, static_cast<char>(kEndMark));
 
-// A dictionary with no header text, the given records and the end mark.
+// A dictionary with no header text (unless given), the given records and
+// the end mark.
 inline std::string dict_of(const std::vector<std::pair<std::string, std::string>>& records,
                            const std::string& header = "") {
-  std::string s = header + kMarker;
-  for (const auto& [k, v] : records) s += rec(k, v);
-  return s + kEnd;
+  return dict_image(records, header);
 }
 
 // A dictionary file's content: its bytes through the last 0xCC, without the

@@ -213,13 +213,15 @@ TEST(DictJournal, ARunningEditsJournalIsNotApplied) {
   const std::string during = read_bytes(path);
   const FileHandle editor = file_open_existing(path.c_str(), true);
   ASSERT_TRUE(file_lock(editor, true, 0));
-  EXPECT_EQ(-1, dict_recover(path.c_str(), nullptr));
-  EXPECT_EQ(-1, dict_insert(&other, "kiwi", "kiwi")) << "a second edit waits for the first";
+  EXPECT_EQ(RecoverOutcome::failed, dict_recover(path.c_str(), nullptr));
+  EXPECT_EQ(InsertOutcome::failed, dict_insert(&other, "kiwi", "kiwi").outcome)
+      << "a second edit waits for the first";
   EXPECT_EQ(during, read_bytes(path));
   file_unlock(editor);
   file_close(editor);
   dict_unmap(&other);  // on Windows a view keeps the file from being cut back
-  EXPECT_EQ(1, dict_recover(path.c_str(), nullptr)) << "its process gone, the journal is put back";
+  EXPECT_EQ(RecoverOutcome::restored, dict_recover(path.c_str(), nullptr))
+      << "its process gone, the journal is put back";
   EXPECT_EQ(words_dict({"apple", "pear"}), read_bytes(path));
 }
 
@@ -265,7 +267,7 @@ TEST(DictJournal, LengthStaysBoundedWhileAnotherViewIsHeld) {
       ASSERT_EQ(1, dict_delete(&writer, find.at));
     } else {
       word = "w" + std::to_string(rng() % 1000000) + "x" + std::to_string(i);
-      ASSERT_GT(dict_insert(&writer, word.c_str(), word.c_str()), 0);
+      ASSERT_TRUE(dict_insert(&writer, word.c_str(), word.c_str()).inserted());
       learnt.push_back(word);
     }
     if (writer.size > most_content) most_content = writer.size;
@@ -338,8 +340,9 @@ TEST(DictJournal, KilledLearningNeverCorruptsOrLosesAWord) {
       dict_init(&d, nullptr);
       if (!dict_open_read(&d, path.c_str())) _exit(3);
       for (size_t i = next; i < new_words.size(); ++i) {
-        // 0: the word a killed run had put in whole is there already.
-        if (dict_insert(&d, new_words[i].c_str(), new_words[i].c_str()) < 0) _exit(4);
+        // Present: the word a killed run had put in whole is there already.
+        const char* w = new_words[i].c_str();
+        if (dict_insert(&d, w, w).outcome == InsertOutcome::failed) _exit(4);
         const uint32_t done = static_cast<uint32_t>(i);
         if (write(fds[1], &done, sizeof done) != sizeof done) _exit(5);
       }
@@ -542,9 +545,9 @@ TEST(DictJournal, ProcessesLearningInTurnsWhileOthersRead) {
         }
         dict_refresh(&d);  // what the others learnt meanwhile
         const std::string w = word(l, i);
-        const int64_t r = dict_insert(&d, w.c_str(), w.c_str());
+        const InsertResult r = dict_insert(&d, w.c_str(), w.c_str());
         shared->turn.fetch_add(1);
-        if (r <= 0) _exit(4);
+        if (!r.inserted()) _exit(4);
         usleep(2000);  // a gap between words, as between typed words
       }
       _exit(0);
@@ -661,10 +664,11 @@ int fill_until_full(const std::string& path, bool tmpfs, bool counting) {
       if (counts.count(w)) stored.push_back(w);
       continue;
     }
-    const int64_t r = dict_insert(&d, w, w);
-    if (r > 0) stored.push_back(w);
-    else if (r < 0) ++failures;
-    else return 12;
+    switch (dict_insert(&d, w, w).outcome) {
+      case InsertOutcome::inserted: stored.push_back(w); break;
+      case InsertOutcome::failed: ++failures; break;
+      case InsertOutcome::present: return 12;
+    }
   }
   if (failures == 0) return 13;   // the disk never filled
   if (stored.size() < 100) return 14;

@@ -148,11 +148,11 @@ TEST(DictEnumerate, CustomPredicateIsCalledWithZeroTerminatedKeys) {
 
 TEST(DictInsert, PutsRecordsAtTheirSortedPlace) {
   DictFixture f(kMarker + kEnd);
-  EXPECT_EQ(13, dict_insert(&f.d, "abc", "abc"));
+  EXPECT_EQ((InsertResult{InsertOutcome::inserted, 13}), dict_insert(&f.d, "abc", "abc"));
   EXPECT_EQ(dict_of({{"abc", "abc"}}), content_of(read_bytes(f.path))) << "the 17-byte dictionary";
-  EXPECT_GT(dict_insert(&f.d, "Zed", "Zed"), 0);    // smaller than every key
-  EXPECT_GT(dict_insert(&f.d, "zulu", "zulu"), 0);  // greater than every key
-  EXPECT_GT(dict_insert(&f.d, "abd", "a longer value"), 0);
+  EXPECT_TRUE(dict_insert(&f.d, "Zed", "Zed").inserted());    // smaller than every key
+  EXPECT_TRUE(dict_insert(&f.d, "zulu", "zulu").inserted());  // greater than every key
+  EXPECT_TRUE(dict_insert(&f.d, "abd", "a longer value").inserted());
   EXPECT_EQ(dict_of({{"Zed", "Zed"}, {"abc", "abc"}, {"abd", "a longer value"}, {"zulu", "zulu"}}),
             content_of(read_bytes(f.path)));
   EXPECT_EQ(1, dict_is_open(&f.d)) << "read-only again after the edit";
@@ -165,18 +165,18 @@ TEST(DictInsert, PresentKeyAndRefusedTextsLeaveTheFileAlone) {
   struct Case {
     const char* key;
     const char* value;
-    int64_t result;
+    InsertOutcome result;
   } cases[] = {
-      {"abc", "other value", 0},
-      {"a\x01" "b", "v", -1},
-      {"k", "v\xCC", -1},
-      {"k", "", -1},  // an empty value would hide every later record
-      {nullptr, "v", -1},
-      {"k", nullptr, -1},
+      {"abc", "other value", InsertOutcome::present},
+      {"a\x01" "b", "v", InsertOutcome::failed},
+      {"k", "v\xCC", InsertOutcome::failed},
+      {"k", "", InsertOutcome::failed},  // an empty value would hide every later record
+      {nullptr, "v", InsertOutcome::failed},
+      {"k", nullptr, InsertOutcome::failed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key ? c.key : "(null)");
-    EXPECT_EQ(c.result, dict_insert(&f.d, c.key, c.value));
+    EXPECT_EQ(c.result, dict_insert(&f.d, c.key, c.value).outcome);
     EXPECT_EQ(before, read_bytes(f.path));
   }
   EXPECT_EQ((Keys{"abc", "abd"}), f.keys());
@@ -186,11 +186,11 @@ TEST(DictInsert, FailsWhereTheWalkCannotGoOn) {
   // A smaller key's record with an empty value: no place can be found.
   DictFixture f(dict_of({{"a", ""}, {"c", "c"}}));
   const std::string before = read_bytes(f.path);
-  EXPECT_EQ(-1, dict_insert(&f.d, "b", "b"));
+  EXPECT_EQ(InsertOutcome::failed, dict_insert(&f.d, "b", "b").outcome);
   EXPECT_EQ(before, read_bytes(f.path));
 
   DictFixture no_marker(std::string("no marker \xCC here"));
-  EXPECT_EQ(-1, dict_insert(&no_marker.d, "b", "b"));
+  EXPECT_EQ(InsertOutcome::failed, dict_insert(&no_marker.d, "b", "b").outcome);
 }
 
 TEST(DictDelete, RemovesARecord) {
@@ -240,7 +240,8 @@ TEST(DictEnumerate, AViewChangedUnderneathStaysInsideItsView) {
   MappedDict writer_file;
   DictFile& writer = *writer_file.get();
   ASSERT_TRUE(writer_file.open_read(reader.path.c_str()));
-  for (const char* w : {"a", "w1205", "w1", "zz"}) ASSERT_GT(dict_insert(&writer, w, w), 0);
+  for (const char* w : {"a", "w1205", "w1", "zz"})
+    ASSERT_TRUE(dict_insert(&writer, w, w).inserted());
   DictRecord first{};
   ASSERT_TRUE(dict_parse_record(writer.base, writer.size, 3, &first));
   ASSERT_EQ(1, dict_delete(&writer, first.at));

@@ -1,3 +1,4 @@
+#include "common/name_list.h"
 #include "dictdb/dict_set.h"
 
 #include <cstring>

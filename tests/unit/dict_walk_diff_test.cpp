@@ -118,18 +118,18 @@ std::string random_dictionary(std::mt19937& rng, bool sorted) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   }
-  std::string s = (roll(rng) < 50 ? "vellum_data_file" : "") + kMarker;
+  DictImage image(roll(rng) < 50 ? kDefaultHeaderText : "");
   for (const std::string& k : keys) {
     const int r = roll(rng);
-    if (!sorted && r < 3) s += "zz";                 // stray bytes between records
-    if (!sorted && r == 3) s += rec(k, "");          // an empty value ends walks
-    if (!sorted && r == 4) s += std::string("\x01" "9", 2);  // a broken record
-    if (!sorted && r == 5) s += "\xCC";              // an end mark ends walks
+    if (!sorted && r < 3) image.add_bytes("zz");             // stray bytes between records
+    if (!sorted && r == 3) image.add(k, "");                 // an empty value ends walks
+    if (!sorted && r == 4) image.add_bytes({"\x01" "9", 2});  // a broken record
+    if (!sorted && r == 5) image.add_bytes(kEnd);            // an end mark ends walks
     std::string value = roll(rng) < 70 ? k : random_text(rng, 20);
     if (!sorted && r >= 6 && r < 9) value = with_stop_byte(rng, value);
-    s += rec(!sorted && r == 9 ? with_stop_byte(rng, k) : k, value);
+    image.add(!sorted && r == 9 ? with_stop_byte(rng, k) : k, value);
   }
-  s += kEnd;
+  std::string s = std::move(image).finish();
   if (roll(rng) < 30) s += std::string(static_cast<size_t>(roll(rng)), '\0');
   return s;
 }
@@ -231,11 +231,11 @@ TEST(DictWalkDifferential, SortedInsertionMatchesTheWalksInsertion) {
       std::string key = r == 0 ? std::string() : random_text(rng, r < 3 ? 40 : 6);
       if (r == 1) key = with_stop_byte(rng, key);
       const std::string value = rng() % 3 ? key : random_text(rng, 12);
-      const int64_t want = dict_insert(&walk, key.c_str(), value.c_str());
-      const int64_t got = dict_insert_sorted(&fast, &shape, key.c_str(), value.c_str());
-      ASSERT_EQ(want, got) << "key " << key;
+      const InsertResult want = dict_insert(&walk, key.c_str(), value.c_str());
+      const InsertResult got = dict_insert_sorted(&fast, &shape, key.c_str(), value.c_str());
+      ASSERT_TRUE(want == got) << "key " << key;
       ASSERT_EQ(test::read_bytes(walk_path), test::read_bytes(fast_path)) << "key " << key;
-      if (sorted && got > 0) {
+      if (sorted && got.inserted()) {
         // The shape followed the edit: the next search needs no examination.
         EXPECT_TRUE(shape.searchable && shape.base == fast.base && shape.size == fast.size);
       }

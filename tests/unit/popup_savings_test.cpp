@@ -1,5 +1,5 @@
 // The popups' savings change nothing the user sees: the same seeded runs of
-// keys and desktop events go to a world whose library moves, maps and
+// keys and desktop events go to a world whose library maps, writes and
 // sends everything on every refresh, and to one that skips what did not
 // change; after every step the popups' rectangles, texts, highlights and
 // visibility, the placement records and the text that arrived are equal.
@@ -50,7 +50,7 @@ struct Step {
   enum Kind {
     letter, back, separator, enter, tab, step_down, step_up, page_down, page_up, choose,
     arrow_left, caret_moves, screen_changes, app_hides, other_process_shows, settings_change,
-    moves_fail, moves_work, app_hangs, app_answers
+    app_hangs, app_answers
   } kind;
   int value = 0;
 };
@@ -64,8 +64,7 @@ std::vector<Step> random_steps(unsigned seed, int count) {
       {Step::step_up, 3},       {Step::page_down, 3},     {Step::page_up, 2},
       {Step::choose, 3},        {Step::arrow_left, 1},    {Step::caret_moves, 4},
       {Step::screen_changes, 1}, {Step::app_hides, 2},    {Step::other_process_shows, 2},
-      {Step::settings_change, 1}, {Step::moves_fail, 1},  {Step::moves_work, 2},
-      {Step::app_hangs, 1},     {Step::app_answers, 2}};
+      {Step::settings_change, 1}, {Step::app_hangs, 1},   {Step::app_answers, 2}};
   int total = 0;
   for (const auto& [k, w] : weights) total += w;
   std::uniform_int_distribution<int> pick(0, total - 1), value(0, 1 << 20);
@@ -110,9 +109,7 @@ void apply(SimWorld& w, const Step& s) {
     case Step::app_hides:
       // The foreground went to another program: the application hides the
       // popups on its own and tells the library.
-      w.app.state.comp.visible = w.app.state.cand.visible = false;
-      for (auto& t : w.app.state.tips) t.visible = false;
-      popups_hidden_elsewhere(w.shared);
+      w.app.hide_all();
       break;
     case Step::other_process_shows: {
       // Another program's library shows a word of its own in the popups.
@@ -131,8 +128,6 @@ void apply(SimWorld& w, const Step& s) {
       config_init_all(w.shared, &c);
       break;
     }
-    case Step::moves_fail: d.fail_move_window = true; break;
-    case Step::moves_work: d.fail_move_window = false; break;
     case Step::app_hangs: d.app_hung = true; break;
     case Step::app_answers: d.app_hung = false; break;
   }
@@ -176,14 +171,12 @@ TEST(PopupSavings, ShowTheSameAsThePathWithoutThemAfterEveryStep) {
     ASSERT_TRUE(saving.start());
     plain.process().popups.savings = false;
     const std::vector<Step> steps = random_steps(seed, 600);
-    size_t plain_messages = 0, saving_messages = 0, plain_moves = 0, saving_moves = 0;
+    size_t plain_messages = 0, saving_messages = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
       apply(plain, steps[i]);
       apply(saving, steps[i]);
       plain_messages += plain.app.log.size();
       saving_messages += saving.app.log.size();
-      plain_moves += plain.desktop.moves.size();
-      saving_moves += saving.desktop.moves.size();
       plain.app.clear_log();
       saving.app.clear_log();
       plain.desktop.clear_logs();
@@ -193,8 +186,7 @@ TEST(PopupSavings, ShowTheSameAsThePathWithoutThemAfterEveryStep) {
     // The runs gave the savings something to skip, between the events
     // that make them start afresh.
     EXPECT_LT(saving_messages, plain_messages);
-    EXPECT_LT(saving_moves, plain_moves);
-    EXPECT_EQ(0, saving.desktop.known_but_there) << "a move was not asked about wrongly";
+    EXPECT_EQ(std::vector<std::string>{}, saving.app.misplaced);
     saving.finish();
     EXPECT_EQ(0, saving.desktop.shared_names()) << "the kept buffers go with the library";
   }
@@ -239,7 +231,8 @@ TEST(PopupSavings, MessagesTakenLaterShowTheSameAndNoBufferIsRewrittenUnread) {
     }
     EXPECT_GT(compared, 100);
     EXPECT_EQ(0, queued.desktop.overwritten_unread);
-    EXPECT_EQ(0, queued.desktop.known_but_there);
+    EXPECT_EQ(std::vector<std::string>{}, queued.app.misplaced)
+        << "a placement was written again before its paint was read";
     queued.desktop.deliver_queued();
     queued.finish();
   }
@@ -262,38 +255,6 @@ TEST(PopupSavings, ContentBeyondTheKeptSizeIsNotShownNorRemembered) {
   EXPECT_EQ(1, w.app.state.cand.selected);
   EXPECT_TRUE(w.app.state.comp.visible);
   EXPECT_EQ("c", w.app.state.comp.rest);
-}
-
-// Under Wine every change of a window's place costs about a millisecond: a
-// popup the savings know to be hidden is shown by its move, one shown
-// already is only moved, and the path without the savings leaves showing
-// to the paint.
-TEST(PopupSavings, AHiddenPopupIsShownByItsMove) {
-  for (const bool savings : {true, false}) {
-    SCOPED_TRACE(savings ? "savings on" : "savings off");
-    SimWorld w(many_words());
-    ASSERT_TRUE(w.start());
-    w.process().popups.savings = savings;
-    const InitHookParams h = sim::FakeApp::handles();
-    auto shown_by_move = [&](uint32_t hwnd) {
-      const std::string want = "move and show " + std::to_string(hwnd);
-      return std::count(w.desktop.trace.begin(), w.desktop.trace.end(), want);
-    };
-    w.desktop.clear_logs();
-    w.desktop.type("a");
-    ASSERT_TRUE(w.app.state.comp.visible);
-    ASSERT_TRUE(w.app.state.cand.visible);
-    EXPECT_EQ(savings ? 1 : 0, shown_by_move(h.comp_popup));
-    EXPECT_EQ(savings ? 1 : 0, shown_by_move(h.cand_popup));
-    // The caret moved on: the popups follow it, shown already.
-    w.desktop.caret = Point{w.desktop.caret->x + 40, w.desktop.caret->y};
-    w.desktop.clear_logs();
-    w.desktop.type("b");
-    EXPECT_FALSE(w.desktop.moves.empty());
-    EXPECT_EQ(0, shown_by_move(h.comp_popup));
-    EXPECT_EQ(0, shown_by_move(h.cand_popup));
-    EXPECT_TRUE(w.app.state.comp.visible);
-  }
 }
 
 // The application says which paint it has read: a buffer it has caught up

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "common/dpi_scale.h"
 #include "common/exchange_layout.h"
 #include "sim/sim_world.h"
@@ -131,6 +134,11 @@ TEST(RefreshPopups, FixedWindowsSitBesideTheToolbar) {
   EXPECT_EQ(kSideBelow, c.side) << "always below, wherever the caret is";
   EXPECT_EQ(sim::kMainWindow, c.anchor);
   EXPECT_EQ(c.top + c.height, w.shared.cand_placement.top);
+  // The application put the windows there with the paints.
+  ASSERT_TRUE(w.desktop.rect_of(sim::kCompPopup));
+  EXPECT_EQ(sim::kMainWindowRect.right, w.desktop.rect_of(sim::kCompPopup)->left);
+  ASSERT_TRUE(w.desktop.rect_of(sim::kCandPopup));
+  EXPECT_EQ(c.top + c.height, w.desktop.rect_of(sim::kCandPopup)->top);
 }
 
 TEST(RefreshPopups, TipsStandBesideTheirRows) {
@@ -159,7 +167,7 @@ TEST(RefreshPopups, FailuresPassTheKeyOnAndSendNothing) {
     w.desktop.type("ab ");
     EXPECT_EQ("ab ", w.desktop.editor_text) << "each letter reaches the editor once";
     EXPECT_TRUE(w.app.log.empty());
-    EXPECT_TRUE(w.desktop.moves.empty()) << "no popup moves";
+    EXPECT_FALSE(w.desktop.rect_of(sim::kCompPopup)) << "no popup placed";
     EXPECT_EQ(0, w.desktop.dcs_held());
     EXPECT_TRUE(w.process().composition.empty());
   }
@@ -187,6 +195,54 @@ WorldOptions rows_with_a_tip() {
   }
   o.db_list = {r};
   return o;
+}
+
+// Windows hands a thread what other threads sent or notified it before
+// anything posted to it, so a popup moved by a posted change would take
+// its new text at its old place and size. Each paint carries its
+// placement instead: after every keystroke, taken at once or later, each
+// shown popup's text was drawn with its window where the library placed
+// that very text, and it fits there.
+TEST(RefreshPopups, EveryTextIsDrawnAtThePlacementComputedForIt) {
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "messages taken later" : "messages taken at once");
+    SimWorld w(rows_with_a_tip());
+    ASSERT_TRUE(w.start());
+    w.desktop.queue_notifies = later;
+    const InitHookParams h = sim::FakeApp::handles();
+    auto step = [&](const std::function<void()>& keys) {
+      keys();
+      w.desktop.deliver_queued();
+      const sim::AppState& a = w.app.state;
+      auto at = [&](uint32_t hwnd, int32_t left, int32_t top, int32_t width, int32_t height) {
+        const std::optional<Rect> r = w.desktop.rect_of(hwnd);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(left, r->left);
+        EXPECT_EQ(top, r->top);
+        EXPECT_EQ(left + width, r->right);
+        EXPECT_EQ(top + height, r->bottom);
+      };
+      const CompPlacement& comp = w.shared.comp_placement;
+      if (a.comp.visible) at(h.comp_popup, comp.left, comp.top, comp.width, comp.height);
+      const CandPlacement& cand = w.shared.cand_placement;
+      if (a.cand.visible) at(h.cand_popup, cand.left, cand.top, cand.width, cand.height);
+      for (int i = 0; i < kTipCount; ++i) {
+        const TipPlacement& t = w.shared.tip_placement[i];
+        if (a.tips[i].visible) at(h.tip_popup[i], t.left, t.top, t.width, t.height);
+      }
+    };
+    step([&] { w.desktop.type("a"); });
+    step([&] { w.desktop.tap(vk::kDown); });  // the row with the long tip
+    step([&] { w.desktop.type("b"); });
+    step([&] { w.desktop.caret = Point{600, 100}; w.desktop.tap(vk::kDown); });
+    step([&] { w.desktop.caret = Point{1000, 700}; w.desktop.type("c"); });  // the corner
+    step([&] { w.desktop.tap(vk::kBack); });
+    step([&] { w.desktop.tap(vk::kUp); });
+    EXPECT_TRUE(w.app.state.comp.visible);
+    EXPECT_EQ(std::vector<std::string>{}, w.app.misplaced);
+    EXPECT_EQ(std::vector<std::string>{}, w.app.clips);
+    EXPECT_EQ(0, w.desktop.overwritten_unread);
+  }
 }
 
 bool inside(const Rect& work, int32_t left, int32_t top, int32_t width, int32_t height) {

@@ -260,6 +260,10 @@ void write_rows(SimDesktop& d, const char* name, int32_t selected,
 TEST(SimApp, PopupsShowWhatTheBuffersHold) {
   SimDesktop d;
   HookData shared{};
+  // Where the library placed what it paints.
+  shared.comp_placement = CompPlacement{0, kSideBelow, 200, 313, 50, 23};
+  shared.cand_placement = CandPlacement{200, 336, 60, 36, kSideRight};
+  shared.tip_placement[1] = TipPlacement{260, 349, 28, 13};
   FakeApp app(d, shared);
 
   d.send_message(kMainWindow, WM_COMP_PAINT, 0, 0);  // no buffer: nothing drawn
@@ -291,6 +295,8 @@ TEST(SimApp, PopupsShowWhatTheBuffersHold) {
   EXPECT_TRUE(app.state.tips[1].highlighted);
   EXPECT_EQ(app.state.tips[1].text, "HELP");
   EXPECT_EQ(d.shared_names(), 0);  // the application let go of every block
+  ASSERT_TRUE(d.rect_of(kFirstTipPopup + 1));
+  EXPECT_EQ(260 + 28, d.rect_of(kFirstTipPopup + 1)->right) << "each popup where its paint says";
 
   d.send_message(kCompPopup, WM_COMP_HIDE, 0, 0);  // not the main window: not handled
   EXPECT_TRUE(app.state.comp.visible);

@@ -762,6 +762,10 @@ TEST(TypingScenarios, DeletingCandidates) {
   run_keys(w.desktop, "{Down}{Ctrl+D}");
   EXPECT_EQ(1, w.desktop.beeps) << "a listed dictionary's word cannot be deleted";
   EXPECT_EQ((Words{"apply"}), SimWorld::dict_keys(w.tmp_db_path()));
+  EXPECT_EQ((Words{"1:apply", "2:apricot"}), w.app.state.cand.rows);
+  EXPECT_EQ(1, w.app.state.cand.selected) << "the row it was on stays highlighted";
+  run_keys(w.desktop, "{Ctrl+1}");
+  EXPECT_EQ("apply", w.desktop.editor_text);
 }
 
 // Keys Wordlark acts on stop there: Ctrl+I is no Tab in the editor, and
@@ -929,12 +933,12 @@ TEST(TypingScenarios, WordsAddedByAnotherProcessAreOfferedAndLearningGoesOn) {
   EXPECT_EQ((Words{"aardvark", "apple", "banana", "quintar", "yakked", "zorblax"}),
             SimWorld::dict_keys(w.tmp_db_path()));
   ASSERT_NO_FATAL_FAILURE(edit_as_another_process(w.tmp_db_path(), [](DictFile* other) {
-    ASSERT_GT(dict_insert(other, "aaa", "aaa"), 0);
+    ASSERT_TRUE(dict_insert(other, "aaa", "aaa").inserted());
   }));
   run_keys(w.desktop, "qui");
   // Moved under this process's view since it gathered: still the right word goes.
   ASSERT_NO_FATAL_FAILURE(edit_as_another_process(w.tmp_db_path(), [](DictFile* other) {
-    ASSERT_GT(dict_insert(other, "aab", "aab"), 0);
+    ASSERT_TRUE(dict_insert(other, "aab", "aab").inserted());
   }));
   ASSERT_EQ((Words{"1:quintar"}), w.app.state.cand.rows);
   run_keys(w.desktop, "{Ctrl+D}");
@@ -958,7 +962,7 @@ TEST(TypingScenarios, AChoiceIsMadeOnlyFromTheListShown) {
   run_keys(w.desktop, "app");
   ASSERT_EQ((Words{"1:apple", "2:apply"}), w.app.state.cand.rows);
   ASSERT_NO_FATAL_FAILURE(edit_as_another_process(w.tmp_db_path(), [](DictFile* other) {
-    ASSERT_GT(dict_insert(other, "appeal", "appeal"), 0);
+    ASSERT_TRUE(dict_insert(other, "appeal", "appeal").inserted());
   }));
   run_keys(w.desktop, "{Ctrl+2}");
   EXPECT_EQ("", w.desktop.editor_text) << "nothing chosen from a list not seen";

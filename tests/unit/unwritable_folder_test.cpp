@@ -130,7 +130,8 @@ TEST(UnwritableFolder, EveryEditSucceedsAndLeavesNothingBeside) {
          DictFile d;
          dict_init(&d, nullptr);
          if (!dict_open_read(&d, path.c_str())) return 2;
-         return dict_insert(&d, "hello", "hello") == 17 ? 0 : 3;
+         const InsertResult want{InsertOutcome::inserted, 17};
+         return dict_insert(&d, "hello", "hello") == want ? 0 : 3;
        },
        words_dict({"apple", "hello", "pear"})},
       {"delete",
@@ -205,7 +206,7 @@ TEST(UnwritableFolder, ARefusedEditLeavesTheFileExactlyAsItWas) {
               dict_init(&d, nullptr);
               if (!dict_open_read(&d, path.c_str())) return 2;
               for (int i = 0; i < 3; ++i)
-                if (dict_insert(&d, "hello", "hello") != -1) return 3;
+                if (dict_insert(&d, "hello", "hello").outcome != InsertOutcome::failed) return 3;
               char text[] = "zebra kiwi";
               if (dict_insert_words(&d, text, sizeof text, int_is_word) != 0) return 4;
               return dict_is_open(&d) ? 0 : 5;
@@ -292,7 +293,8 @@ TEST(UnwritableFolder, AKilledEditIsUndoneForEveryNextOpener) {
                 DictFile d;
                 dict_init(&d, nullptr);
                 if (!dict_open_read(&d, path.c_str())) return 2;
-                return dict_insert(&d, "melon", "melon") == 17 ? 0 : 3;
+                const InsertResult want{InsertOutcome::inserted, 17};
+                return dict_insert(&d, "melon", "melon") == want ? 0 : 3;
               }));
     EXPECT_EQ(words_dict({"apple", "kiwi", "melon", "pear"}), content_of(read_bytes(path)));
   }

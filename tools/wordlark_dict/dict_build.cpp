@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dictdb/dict_file.h"
+#include "dictdb/dict_image.h"
 
 namespace wordlark {
 namespace {
@@ -13,19 +13,9 @@ bool is_word(const std::string& w) {
   });
 }
 
-std::string image_start() {
-  std::string s(kDefaultHeaderText);
-  s.append(reinterpret_cast<const char*>(kRegionMarker), sizeof(kRegionMarker));
-  return s;
-}
-
 }  // namespace
 
-std::string dict_empty_image() {
-  std::string s = image_start();
-  s.push_back(static_cast<char>(kEndMark));
-  return s;
-}
+std::string dict_empty_image() { return DictImage().finish(); }
 
 std::string dict_build_image(std::vector<std::string> words) {
   words.erase(std::remove_if(words.begin(), words.end(),
@@ -35,21 +25,15 @@ std::string dict_build_image(std::vector<std::string> words) {
   std::sort(words.begin(), words.end());
   words.erase(std::unique(words.begin(), words.end()), words.end());
 
-  std::string image = image_start();
-  size_t at = image.size();
-  size_t total = at + 1;
+  DictImage image;
+  size_t records = 1;  // and the end mark
   for (const std::string& w : words) {
     const auto n = static_cast<uint32_t>(w.size());
-    total += dict_record_size(n, n);
+    records += dict_record_size(n, n);
   }
-  image.resize(total);
-  auto* out = reinterpret_cast<uint8_t*>(image.data());
-  for (const std::string& w : words) {
-    const auto n = static_cast<uint32_t>(w.size());
-    at = static_cast<size_t>(dict_encode_record(out + at, w.data(), n, w.data(), n) - out);
-  }
-  image[at] = static_cast<char>(kEndMark);
-  return image;
+  image.reserve(records);
+  for (const std::string& w : words) image.add(w, w);
+  return std::move(image).finish();
 }
 
 }  // namespace wordlark

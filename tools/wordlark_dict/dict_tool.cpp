@@ -341,9 +341,11 @@ int cmd_add(const std::string& path, const std::string& key, const std::string& 
   }
   MappedDict m;
   if (!open_dict(&m, path, err, true)) return kFailed;
-  const int64_t r = dict_insert(m.get(), key.c_str(), value.c_str());
-  if (r > 0) return kDone;
-  if (r == 0) return kNothing;
+  switch (dict_insert(m.get(), key.c_str(), value.c_str()).outcome) {
+    case InsertOutcome::inserted: return kDone;
+    case InsertOutcome::present: return kNothing;
+    case InsertOutcome::failed: break;
+  }
   complain(err, path, write_failure(path, "cannot add the record (see check)"));
   return kFailed;
 }

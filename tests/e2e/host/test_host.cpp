@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/core/popup_protocol.h"
 #include "app/win32/clipboard_lender.h"
 #include "app/win32/companion.h"
 #include "common/exchange_layout.h"
@@ -21,9 +24,7 @@ using namespace wordlark;
 
 namespace {
 
-constexpr int kPopupCount = 2 + kTipCount;  // composition, candidates, tips
 constexpr UINT_PTR kQuitTimer = 1;
-constexpr char kTitleLead[] = " *Ctrl+1...9* ";
 
 struct Options {
   std::string log_path;
@@ -45,10 +46,10 @@ Options g_opt;
 FILE* g_log = nullptr;
 HMODULE g_dll = nullptr;
 HWND g_main = nullptr;
-HWND g_popup[kPopupCount] = {};
-std::string g_text[kPopupCount];  // what each popup shows, for repaints
+HWND g_popup[kPopupWindowCount] = {};
+std::string g_text[kPopupWindowCount];  // what each popup shows, for repaints
 int g_selected_row = -1;          // highlighted row of the candidate popup
-int g_cand_index = 0, g_cand_count = 0;
+const HookData* g_shared = nullptr;
 
 ConfigInitAllFn p_config_init_all = nullptr;
 ConfigReadAllFn p_config_read_all = nullptr;
@@ -122,21 +123,101 @@ class IncomingBuffer {
   uint32_t size_ = 0;
 };
 
-void show_popup(int i) {
-  HWND w = g_popup[i];
-  SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  ShowWindow(w, SW_SHOWNOACTIVATE);
-  InvalidateRect(w, nullptr, TRUE);
-  UpdateWindow(w);
+const char* const kBufferNames[kBufferCount] = {kCompBufferName, kCandBufferName, kTipBufferName};
+
+// Candidate or tip rows as "1:text|2:text"; rows without a text are left out.
+std::string join_rows(const std::vector<std::string>& rows) {
+  std::string line;
+  for (const std::string& r : rows) {
+    if (r.empty()) continue;
+    if (!line.empty()) line += "|";
+    line += printable(r.data(), static_cast<uint32_t>(r.size()));
+  }
+  return line;
 }
 
-void hide_popup(int i) { ShowWindow(g_popup[i], SW_HIDE); }
+// The popups as the application has them (app/core/popup_protocol.h),
+// every paint written to the log as one line once it is drawn.
+class HostPopups final : public PopupSurface, public ExchangeSource {
+ public:
+  void place(int popup, const PopupPlace& p, bool moved) override {
+    UINT flags = SWP_NOACTIVATE | SWP_SHOWWINDOW;
+    if (!moved) flags |= SWP_NOMOVE | SWP_NOSIZE;
+    SetWindowPos(g_popup[popup], HWND_TOPMOST, p.left, p.top, p.width, p.height, flags);
+  }
+  void hide(int popup) override { ShowWindow(g_popup[popup], SW_HIDE); }
+  void draw(int popup, const PopupsShown& shown) override {
+    if (popup == kCompPopupIndex) {
+      const std::string rest = printable(shown.rest.data(), static_cast<uint32_t>(shown.rest.size()));
+      g_text[popup] = printable(shown.typed.data(), static_cast<uint32_t>(shown.typed.size())) +
+                      (rest.empty() ? "" : "[" + rest + "]");
+    } else if (popup == kCandPopupIndex) {
+      std::string text = shown.title;
+      for (const std::string& r : shown.rows)
+        if (!r.empty()) text += "\n" + printable(r.data(), static_cast<uint32_t>(r.size()));
+      g_text[popup] = text;
+      g_selected_row = shown.selected_row;
+    } else {
+      const std::string& t = shown.tips[popup - kFirstTipPopupIndex];
+      g_text[popup] = printable(t.data(), static_cast<uint32_t>(t.size()));
+    }
+    InvalidateRect(g_popup[popup], nullptr, TRUE);
+    UpdateWindow(g_popup[popup]);
+  }
+  void paint_taken(BufferRole role, uint32_t serial, bool drawn) override {
+    log_paint(role, drawn);
+    if (p_paint_taken) p_paint_taken(role, serial);
+  }
+  void tell_popups_hidden() override {}
+  void tell_display_changed() override {}
 
-std::string title_text() {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s%d/%d", kTitleLead, g_cand_index + 1, g_cand_count);
-  return buf;
-}
+  bool buffer(BufferRole role, const uint8_t** data, uint32_t* size) override {
+    open_[role] = std::make_unique<IncomingBuffer>(kBufferNames[role]);
+    if (!open_[role]->data()) return false;
+    *data = open_[role]->data();
+    *size = open_[role]->size();
+    return true;
+  }
+  const HookData* shared() override { return g_shared; }
+  // Each buffer is open for the length of the message that reads it.
+  void close_buffers() {
+    for (auto& b : open_) b.reset();
+  }
+
+  PaintTakenFn p_paint_taken = nullptr;
+  const PopupsShown* shown = nullptr;
+
+ private:
+  void log_paint(BufferRole role, bool drawn) {
+    const char* name = role == kCompBuffer ? "COMP_PAINT" : role == kCandBuffer ? "CAND_PAINT"
+                                                                                : "CANDTIP_PAINT";
+    if (!drawn) {
+      log_line(std::string(name) + " unreadable");
+      return;
+    }
+    const PopupsShown& s = *shown;
+    if (role == kCompBuffer) {
+      log_line("COMP_PAINT typed=" + printable(s.typed.data(), static_cast<uint32_t>(s.typed.size())) +
+               " rest=" + printable(s.rest.data(), static_cast<uint32_t>(s.rest.size())));
+    } else if (role == kCandBuffer) {
+      log_line("CAND_PAINT sel=" + std::to_string(s.selected_row) + " rows=" + join_rows(s.rows));
+    } else {
+      std::string line;
+      for (int r = 0; r < kTipCount; ++r) {
+        if (s.tips[r].empty()) continue;
+        if (!line.empty()) line += "|";
+        line += std::to_string(r + 1) + ":" +
+                printable(s.tips[r].data(), static_cast<uint32_t>(s.tips[r].size()));
+      }
+      log_line(line.empty() ? "CANDTIP_PAINT" : "CANDTIP_PAINT " + line);
+    }
+  }
+  std::unique_ptr<IncomingBuffer> open_[kBufferCount];
+};
+
+HostPopups g_popups;
+// The stand-in hides at once: it lends no clipboard to wait for.
+PopupProtocol g_protocol(g_popups, g_popups, HidesWait::never);
 
 void paint_popup(int i, HDC dc) {
   HWND w = g_popup[i];
@@ -172,76 +253,12 @@ LRESULT CALLBACK popup_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
-    if (i >= 0 && i < kPopupCount) paint_popup(i, dc);
+    if (i >= 0 && i < kPopupWindowCount) paint_popup(i, dc);
     EndPaint(w, &ps);
     return 0;
   }
   if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
   return DefWindowProcA(w, msg, wp, lp);
-}
-
-void on_comp_paint() {
-  IncomingBuffer buf(kCompBufferName);
-  CompView v;
-  if (!buf.data() || !comp_buffer_read(buf.data(), buf.size(), &v)) {
-    log_line("COMP_PAINT unreadable");
-    return;
-  }
-  const std::string typed = printable(v.typed.text, v.typed.len);
-  const std::string rest = v.rest.len ? printable(v.rest.text, v.rest.len) : "";
-  log_line("COMP_PAINT typed=" + typed + " rest=" + rest);
-  g_text[0] = typed + (rest.empty() ? "" : "[" + rest + "]");
-  show_popup(0);
-}
-
-// Candidate or tip rows as "1:text|2:text"; rows without a text are left out.
-std::string join_rows(const RowsView& v, std::string* shown) {
-  std::string line;
-  for (int r = 0; r < v.row_count; ++r) {
-    if (v.rows[r].len == 0) continue;
-    const std::string t = printable(v.rows[r].text, v.rows[r].len);
-    if (!line.empty()) line += "|";
-    if (shown) *shown += "\n" + t;
-    line += t;
-  }
-  return line;
-}
-
-void on_cand_paint() {
-  IncomingBuffer buf(kCandBufferName);
-  RowsView v;
-  if (!buf.data() || !rows_buffer_read(buf.data(), buf.size(), &v)) {
-    log_line("CAND_PAINT unreadable");
-    return;
-  }
-  std::string shown = title_text();
-  const std::string rows = join_rows(v, &shown);
-  log_line("CAND_PAINT sel=" + std::to_string(v.selected_row) + " rows=" + rows);
-  g_selected_row = v.selected_row;
-  g_text[1] = shown;
-  show_popup(1);
-}
-
-void on_tip_paint() {
-  IncomingBuffer buf(kTipBufferName);
-  RowsView v;
-  if (!buf.data() || !rows_buffer_read(buf.data(), buf.size(), &v)) {
-    log_line("CANDTIP_PAINT unreadable");
-    return;
-  }
-  std::string line;
-  for (int r = 0; r < kTipCount; ++r) {
-    if (r < v.row_count && v.rows[r].len != 0) {
-      const std::string t = printable(v.rows[r].text, v.rows[r].len);
-      if (!line.empty()) line += "|";
-      line += std::to_string(r + 1) + ":" + t;
-      g_text[2 + r] = t;
-      show_popup(2 + r);
-    } else {
-      hide_popup(2 + r);
-    }
-  }
-  log_line(line.empty() ? "CANDTIP_PAINT" : "CANDTIP_PAINT " + line);
 }
 
 void toggle(int32_t Config::*field, const char* name, UINT command) {
@@ -273,19 +290,21 @@ LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT lent = 0;
   if (clipboard_lender_message(w, msg, wp, lp, &lent)) return lent;
   switch (msg) {
-    case WM_COMP_PAINT: on_comp_paint(); return 0;
-    case WM_COMP_HIDE: log_line("COMP_HIDE"); hide_popup(0); return 0;
-    case WM_CAND_PAINT: on_cand_paint(); return 0;
-    case WM_CAND_HIDE: log_line("CAND_HIDE"); hide_popup(1); return 0;
+    case WM_COMP_PAINT:
+    case WM_CAND_PAINT:
+    case WM_CANDTIP_PAINT:
+    case WM_COMP_HIDE:
+    case WM_CAND_HIDE:
     case WM_CAND_INDEX:
-      g_cand_index = static_cast<int>(wp);
-      g_cand_count = static_cast<int>(lp);
-      log_line("CAND_INDEX " + std::to_string(g_cand_index) + " " + std::to_string(g_cand_count));
-      return 0;
-    case WM_CANDTIP_PAINT: on_tip_paint(); return 0;
     case WM_CANDTIP_HIDE:
-      log_line("CANDTIP_HIDE");
-      for (int i = 2; i < kPopupCount; ++i) hide_popup(i);
+      if (msg == WM_COMP_HIDE) log_line("COMP_HIDE");
+      if (msg == WM_CAND_HIDE) log_line("CAND_HIDE");
+      if (msg == WM_CANDTIP_HIDE) log_line("CANDTIP_HIDE");
+      if (msg == WM_CAND_INDEX)
+        log_line("CAND_INDEX " + std::to_string(static_cast<int>(wp)) + " " +
+                 std::to_string(static_cast<int>(lp)));
+      g_protocol.take(msg, wp, lp);
+      g_popups.close_buffers();
       return 0;
     case WM_IMPORT_WORDS: log_line("IMPORT_WORDS"); return 0;
     case WM_IMPORT_PARAGRAPH: log_line("IMPORT_PARAGRAPH"); return 0;
@@ -409,7 +428,7 @@ bool create_windows(HINSTANCE inst) {
                            inst, nullptr);
   if (!g_main) return false;
 
-  for (int i = 0; i < kPopupCount; ++i) {
+  for (int i = 0; i < kPopupWindowCount; ++i) {
     char cls[32];
     if (i < 2)
       std::snprintf(cls, sizeof cls, "error_class_name%d", i + 1);
@@ -438,7 +457,10 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
   if (!g_opt.log_path.empty()) g_log = std::fopen(g_opt.log_path.c_str(), "ab");
 
   HANDLE mapping = nullptr;
-  if (!create_shared_mapping(&mapping)) {
+  const SharedMapping* view = create_shared_mapping(&mapping);
+  g_shared = view ? &view->data : nullptr;
+  g_popups.shown = &g_protocol.shown();
+  if (!view) {
     log_line("SHARED_FAILED " + std::to_string(GetLastError()));
     log_line("HOOK_FAILED");
     return 1;
@@ -470,6 +492,8 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     if (before.tmp_db[0]) log_line(std::string("STALE tmp_db=") + before.tmp_db);
   }
   p_config_init_all(&c);
+  g_popups.p_paint_taken = reinterpret_cast<PaintTakenFn>(
+      reinterpret_cast<void*>(GetProcAddress(g_dll, "wlkh_paint_taken")));
   if (auto excluded = reinterpret_cast<ExcludedProgramsFn>(
           reinterpret_cast<void*>(GetProcAddress(g_dll, "wlkh_excluded_programs"))))
     lstrcpynA(excluded(), g_opt.exclude.c_str(), kExcludedProgramsChars);

@@ -1,0 +1,18 @@
+// Where a popup window goes: its top left corner and its size, in the
+// physical pixels of the virtual screen.
+#pragma once
+
+#include <cstdint>
+
+namespace wordlark {
+
+struct PopupPlace {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+};
+
+inline bool operator==(const PopupPlace& a, const PopupPlace& b) {
+  return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+inline bool operator!=(const PopupPlace& a, const PopupPlace& b) { return !(a == b); }
+
+}  // namespace wordlark
