@@ -235,7 +235,7 @@ void bench_gather(benchmark::State& state) {
   Stopwatch w;
   for (auto _ : state) {
     w.start();
-    gather_candidates(list, p.dicts, comp, nullptr, false);
+    gather_candidates(list, p.learning.dicts, comp, nullptr, false);
     w.stop(state);
   }
   state.counters["rows"] = list.count();
@@ -247,7 +247,7 @@ CandidateList gathered_for_s() {
   Composition comp;
   comp.text = "s";
   CandidateList gathered;
-  gather_candidates(gathered, fx->process().dicts, comp, nullptr, false);
+  gather_candidates(gathered, fx->process().learning.dicts, comp, nullptr, false);
   return gathered;
 }
 
@@ -262,7 +262,7 @@ void bench_order(benchmark::State& state) {
     list.items = gathered.items;
     std::vector<CandidateStretch> stretches = one;
     w.start();
-    order_by_recency(list, p.recent, stretches);
+    order_by_recency(list, p.learning.recent, stretches);
     w.stop(state);
   }
 }
@@ -527,7 +527,7 @@ bool check_world() {
   snap_s = take_snapshot();
   const Candidate& first = snap_s.items.at(0);
   const std::string first_key(first.key(), first.key_len);
-  const RecentList* recent = fx->process().recent;
+  const RecentList* recent = fx->process().learning.recent;
   const int32_t pos = recent_index_of(recent, first.key(), first.key_len);
   int recent_s = 0;
   for (const std::string& w : recent->words) recent_s += !w.empty() && (w[0] == 's' || w[0] == 'S');

@@ -131,9 +131,9 @@ class KeystrokeFixture {
     if (!write_whole_file(world_->recent_file_path(), sim::recent_file_bytes(recent_)))
       throw std::runtime_error("cannot write " + world_->recent_file_path());
     if (!world_->load_process()) throw std::runtime_error("the library did not load again");
-    if (process().dicts.list.size() != 1)
+    if (process().learning.dicts.list.size() != 1)
       throw std::runtime_error("the dictionary did not open");
-    if (!process().recent || process().recent->words.size() != recent_.size())
+    if (!process().learning.recent || process().learning.recent->words.size() != recent_.size())
       throw std::runtime_error("the recent list did not load in full");
   }
 

@@ -1,27 +1,16 @@
 #include "keyhook/command_plan.h"
 
-#include <algorithm>
-
 namespace wordlark {
 
 namespace {
 
-CommandPlan plan(KeyCommand command, Then then, std::initializer_list<Effect> effects = {}) {
-  CommandPlan p;
-  p.command = command;
-  p.then = then;
-  for (Effect e : effects) p.effects[p.count++] = e;
-  return p;
+KeyPlan plan(KeyCommand command, Then then, std::initializer_list<Effect> effects = {}) {
+  return KeyPlan::of(then, effects, kNoCharacter, command);
 }
 
 }  // namespace
 
-bool CommandPlan::operator==(const CommandPlan& o) const {
-  return count == o.count && then == o.then && command == o.command &&
-         std::equal(effects, effects + count, o.effects);
-}
-
-CommandPlan decide_command(const TypingView& view, KeyCommand c) {
+KeyPlan decide_command(const TypingView& view, KeyCommand c) {
   if (c.what == Command::none) return plan(c, Then::type);
   // The user sees the new rows first: the key chooses nothing.
   if (view.list_unseen && c.acts_on_list()) return plan(c, Then::consume);

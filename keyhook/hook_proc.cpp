@@ -8,6 +8,7 @@
 #include "keyhook/caret_source.h"
 #include "keyhook/case_fit.h"
 #include "keyhook/char_class.h"
+#include "keyhook/character_plan.h"
 #include "keyhook/command_plan.h"
 #include "keyhook/excluded_programs.h"
 #include "keyhook/key_classify.h"
@@ -75,8 +76,8 @@ int key_types(HookProcess& p, const Stroke& s, const uint8_t* state, int* ch) {
   return s.typed;
 }
 
-KeyAnswer swallow(HookProcess& p, const Stroke& s) {
-  if (!s.key.up && s.key.vk <= 0xFF) set_bit(p.swallowed_down, s.key.vk, true);
+KeyAnswer swallow(UserKeyboard& keyboard, const KeyEvent& k) {
+  if (!k.up && k.vk <= 0xFF) set_bit(keyboard.swallowed_down, k.vk, true);
   return kConsume;
 }
 
@@ -87,11 +88,11 @@ KeyAnswer swallow(HookProcess& p, const Stroke& s) {
 KeyAnswer pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
   const KeyEvent& k = s.key;
   if (k.vk <= 0xFF) {
-    if (k.up && bit(p.swallowed_down, k.vk) && !is_modifier_key(k.vk)) {
-      set_bit(p.swallowed_down, k.vk, false);
+    if (k.up && bit(p.keyboard.swallowed_down, k.vk) && !is_modifier_key(k.vk)) {
+      set_bit(p.keyboard.swallowed_down, k.vk, false);
       return kConsume;
     }
-    if (!k.up) set_bit(p.swallowed_down, k.vk, false);
+    if (!k.up) set_bit(p.keyboard.swallowed_down, k.vk, false);
   }
   if (!delivery_busy(p.delivery)) {
     // The last word lent may still be on the clipboard for a moment.
@@ -103,7 +104,7 @@ KeyAnswer pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
   if (!k.up && printable(ch)) {
     const char c = static_cast<char>(ch);
     if (went_out(send_text(p, &c, 1)))
-      return swallow(p, s);
+      return swallow(p.keyboard, s.key);
   }
   if (!k.packet() && resend_key(*p.desktop, p.delivery, k)) return kConsume;
   return kPass;
@@ -116,7 +117,7 @@ KeyAnswer pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
 void follow_caret_neighbour(HookProcess& p, int ch) {
   context_character(p, ch);
   if (ch == vk::kEscape) return;
-  p.after_neither = printable(ch) && !chartype_is_noword(*p.shared, ch);
+  p.learning.after_neither = printable(ch) && !chartype_is_noword(*p.shared, ch);
 }
 
 // FNV-1a over the bytes, each text followed by its length so that texts
@@ -128,20 +129,19 @@ uint64_t digest(uint64_t h, const void* data, uint32_t n) {
   return h;
 }
 
-void remember_shown(HookProcess& p) {
-  const CandidateList& list = p.candidates;
+void remember_shown(ListShown& shown, const CandidateList& list) {
   uint64_t h = digest(0xCBF29CE484222325ull, &list.current_index, sizeof list.current_index);
   for (uint32_t i = list.page_start(); i < list.page_end(); ++i) {
     const Candidate& c = list.items[i];
     h = digest(h, c.key(), c.key_len);
     h = c.value() ? digest(h, c.value(), c.value_len) : digest(h, "", 0);
   }
-  p.shown_digest = h;
+  shown.digest = h;
 }
 
 int show(HookProcess& p) {
   const int shown = refresh_popups(p);
-  remember_shown(p);
+  remember_shown(p.shown, p.candidates);
   return shown;
 }
 
@@ -175,90 +175,163 @@ bool case_sensitive(const HookProcess& p) { return p.shared->config.case_sensiti
 // offers nothing.
 void gather(HookProcess& p) {
   for (int attempt = 0; attempt < 4; ++attempt) {
-    const uint32_t before = dict_edits(&p.dicts.temp);
+    const uint32_t before = dict_edits(&p.learning.dicts.temp);
     if ((before & 1) == 0) {
-      gather_candidates(p.candidates, p.dicts, p.composition, p.recent, case_sensitive(p));
+      gather_candidates(p.candidates, p.learning.dicts, p.composition, p.learning.recent, case_sensitive(p));
       rank_by_previous(p);
-      if (dict_edits_quiet(before, dict_edits(&p.dicts.temp))) {
-        p.gathered_at_edit = before;
+      if (dict_edits_quiet(before, dict_edits(&p.learning.dicts.temp))) {
+        p.learning.gathered_at_edit = before;
         return;
       }
     }
   }
   p.candidates.clear();
-  p.gathered_at_edit = dict_edits(&p.dicts.temp);
+  p.learning.gathered_at_edit = dict_edits(&p.learning.dicts.temp);
 }
 
 void narrow(HookProcess& p) { narrow_candidates(p.candidates, p.composition, case_sensitive(p)); }
 
-KeyAnswer character_step(HookProcess& p, const Stroke& s) {
-  const uint8_t* state = p.keyboard;
-  const KeyEvent& k = s.key;
-  const bool press = !k.up;
-  // A character without a key: it cannot be sent again as a key, but one
-  // of the code page's upper half (Latin-1 there) can follow as text.
-  if (k.packet()) {
-    if (press) {
-      give_up_composition(p);
-      p.after_neither = true;
-    }
-    return pass_key(p, s, k.scan >= 0xA0 ? k.scan : kNoChar);
-  }
-  // A shortcut of the application's, or a key that types nothing (arrows,
-  // Delete, function keys): the held letters go out first, at their place.
-  if (down(state, vk::kControl) || down(state, vk::kMenu)) {
-    if (press && !is_modifier_key(k.vk)) give_up_composition(p);
-    return pass_key(p, s);
-  }
-  if (k.up) return pass_key(p, s);
-
-  int ch = kNoChar;
-  if (key_types(p, s, state, &ch) != 1) {
-    if (!is_modifier_key(k.vk)) {
-      give_up_composition(p);
-      follow_caret_neighbour(p, kNoChar);
-    }
-    return pass_key(p, s);
-  }
+// What the character step reads: whether letters are held, and what the key
+// types, asked of the layout only where the decision needs it.
+CharacterView character_view(HookProcess& p, const Stroke& s) {
+  CharacterView v;
+  v.held = !p.composition.empty();
+  v.ctrl_or_alt = down(p.keyboard.state, vk::kControl) || down(p.keyboard.state, vk::kMenu);
+  if (!character_asks_layout(s.key, v.ctrl_or_alt)) return v;
+  v.typed = key_types(p, s, p.keyboard.state, &v.ch);
+  if (v.typed != 1) return v;
   const HookData& shared = *p.shared;
-
-  if (chartype_is_word(shared, ch) && printable(ch)) {
-    const bool was_empty = p.composition.empty();
-    p.composition.append(static_cast<char>(ch));
-    if (was_empty)
-      gather(p);
-    else
-      narrow(p);
-    if (show(p)) return swallow(p, s);
-    // Nothing can be shown, so nothing is held: the held letters go out
-    // and the character after them.
-    p.composition.remove_last();
-    give_up_composition(p);
-    return pass_key(p, s, ch);
-  }
-
-  if (chartype_is_noword(shared, ch)) {
-    if (p.composition.empty()) {
-      follow_caret_neighbour(p, ch);
-      return pass_key(p, s, ch);
-    }
-    learn_word(p);
-    context_character(p, ch);
-    if (!printable(ch)) {
-      // A control character ends the word but is no text: its key follows.
-      commit_composition(p);
-      return pass_key(p, s);
-    }
-    p.composition.append(static_cast<char>(ch));
-    commit_composition(p);
-    return swallow(p, s);
-  }
-  // Neither (Tab, Escape, a letter outside the word characters): the word
-  // waits no longer, the character follows it.
-  give_up_composition(p);
-  follow_caret_neighbour(p, ch);
-  return pass_key(p, s, ch);
+  if (chartype_is_word(shared, v.ch) && printable(v.ch))
+    v.kind = CharKind::word;
+  else if (chartype_is_noword(shared, v.ch))
+    v.kind = CharKind::separator;
+  return v;
 }
+
+int move_in(CandidateList& list, Command c) {
+  switch (c) {
+    case Command::page_prev: return page_back(list);
+    case Command::page_next: return page_forward(list);
+    case Command::cand_prev: return step_back(list);
+    case Command::cand_next: return step_forward(list);
+    default: return 0;
+  }
+}
+
+// Carries out one effect of the plan; false when a letter to hold could
+// not be shown (it is then not held).
+bool carry_out(HookProcess& p, Effect e, const KeyPlan& plan) {
+  const KeyCommand command = plan.command;
+  CandidateList& list = p.candidates;
+  switch (e) {
+    case Effect::choose:
+      choose_candidate(p, command.row);
+      return true;
+    case Effect::move:
+      if (move_in(list, command.what))
+        show(p);
+      else
+        p.desktop->beep();
+      return true;
+    case Effect::erase_last:
+      p.composition.remove_last();
+      if (p.composition.empty()) {
+        end_composition(p);
+        hide_popups(p);
+        return true;
+      }
+      gather(p);
+      // Nothing can be shown: the letters left go out, and the Backspace,
+      // whose letter never reached the application, goes no further (it
+      // would take away the character before the word).
+      if (!show(p)) give_up_composition(p);
+      return true;
+    case Effect::learn_word:
+      learn_word(p);
+      return true;
+    case Effect::commit_word:
+      commit_composition(p);
+      return true;
+    case Effect::give_up_word:
+      give_up_composition(p);
+      return true;
+    case Effect::complete: {
+      const Candidate* c = list.current();
+      p.composition.text =
+          fit_case(p.composition.text, c->key(), c->key_len, c->key(), c->key_len, p.cases);
+      narrow(p);
+      show(p);
+      return true;
+    }
+    case Effect::delete_candidate: {
+      // A deletion that failed may still have mapped the view again, and
+      // the list's records point into the old one: it is read afresh either
+      // way, and one that failed keeps its highlighted row.
+      const uint32_t at = list.current_index;
+      const bool deleted = delete_current_candidate(list, p.learning.dicts) != 0;
+      gather(p);
+      if (!deleted && at < list.count()) list.current_index = at;
+      show(p);
+      if (!deleted) p.desktop->beep();
+      return true;
+    }
+    case Effect::import_words:
+      send(p, WM_IMPORT_WORDS);
+      return true;
+    case Effect::import_paragraph:
+      send(p, WM_IMPORT_PARAGRAPH);
+      return true;
+    case Effect::hold_letter: {
+      const bool was_empty = p.composition.empty();
+      p.composition.append(static_cast<char>(plan.character));
+      if (was_empty)
+        gather(p);
+      else
+        narrow(p);
+      if (show(p)) return true;
+      // Nothing can be shown, so nothing is held: the held letters go out
+      // and the character after them.
+      p.composition.remove_last();
+      give_up_composition(p);
+      return false;
+    }
+    case Effect::mark_fragment:
+      p.learning.after_neither = true;
+      return true;
+    case Effect::follow_neighbour:
+      follow_caret_neighbour(p, plan.character);
+      return true;
+    case Effect::note_separator:
+      context_character(p, plan.character);
+      return true;
+    case Effect::add_separator:
+      p.composition.append(static_cast<char>(plan.character));
+      return true;
+  }
+  return true;
+}
+
+// The plan's effects in their order, then what becomes of the key.
+KeyAnswer carry_out_plan(HookProcess& p, const Stroke& s, const KeyPlan& plan);
+
+KeyAnswer character_step(HookProcess& p, const Stroke& s) {
+  return carry_out_plan(p, s, decide_character(character_view(p, s), s.key));
+}
+
+KeyAnswer carry_out_plan(HookProcess& p, const Stroke& s, const KeyPlan& plan) {
+  bool shown = true;
+  for (uint8_t i = 0; i < plan.count; ++i) shown = carry_out(p, plan.effects[i], plan) && shown;
+  switch (plan.then) {
+    case Then::consume: return swallow(p.keyboard, s.key);
+    case Then::pass: return pass_key(p, s, plan.character);
+    case Then::type: return character_step(p, s);
+    case Then::consume_when_shown:
+      return shown ? swallow(p.keyboard, s.key) : pass_key(p, s, plan.character);
+  }
+  return pass_key(p, s);
+}
+
+
 
 // Nothing is held and nothing of ours is on its way, and the key neither
 // begins a word nor is one of ours: it goes on as it is, whatever window it
@@ -268,22 +341,17 @@ KeyAnswer character_step(HookProcess& p, const Stroke& s) {
 bool passes_as_it_is(HookProcess& p, const Stroke& s) {
   const KeyEvent& k = s.key;
   const Config& config = p.shared->config;
-  if (!p.quick_pass || p.remote() || p.popups_left || !p.composition.empty() ||
+  if (!p.keyboard.quick_pass || p.remote() || p.popups_left || !p.composition.empty() ||
       delivery_busy(p.delivery) || is_modifier_key(k.vk))
     return false;
-  const ClassifyInput in{p.keyboard, config.choose_by_function_keys, true, p.candidates.empty()};
+  const ClassifyInput in{p.keyboard.state, config.choose_by_function_keys, true, p.candidates.empty()};
   if (classify_key(k, in).what != Command::none) return false;
-  if (k.packet() && !k.up) p.after_neither = true;
-  if (k.up || k.packet() || down(p.keyboard, vk::kControl) || down(p.keyboard, vk::kMenu))
-    return true;
-  int ch = kNoChar;
-  if (key_types(p, s, p.keyboard, &ch) != 1) {
-    follow_caret_neighbour(p, kNoChar);
-    return true;
-  }
-  if (chartype_is_word(*p.shared, ch) && printable(ch)) return false;
-  // It goes on as it is, and is what now stands before the caret.
-  follow_caret_neighbour(p, ch);
+  // The character step as the whole path takes it: a letter begins a word;
+  // anything else goes on as it is, and is what now stands before the caret
+  // (nothing is held, so nothing goes out ahead of it).
+  const KeyPlan plan = decide_character(character_view(p, s), k);
+  if (plan.then == Then::consume_when_shown) return false;
+  for (uint8_t i = 0; i < plan.count; ++i) carry_out(p, plan.effects[i], plan);
   return true;
 }
 
@@ -293,7 +361,7 @@ bool passes_as_it_is(HookProcess& p, const Stroke& s) {
 // the next press, which asks them before anything is shown or sent.
 bool releases_a_held_press(HookProcess& p, const Stroke& s) {
   const KeyEvent& k = s.key;
-  return p.quick_pass && k.up && k.vk <= 0xFF && bit(p.swallowed_down, k.vk) &&
+  return p.keyboard.quick_pass && k.up && k.vk <= 0xFF && bit(p.keyboard.swallowed_down, k.vk) &&
          !is_modifier_key(k.vk) && !p.remote() && !p.popups_left && p.desktop->application_answers();
 }
 
@@ -323,79 +391,6 @@ TypingView view_of(const HookProcess& p, KeyCommand command) {
   return v;
 }
 
-int move_in(CandidateList& list, Command c) {
-  switch (c) {
-    case Command::page_prev: return page_back(list);
-    case Command::page_next: return page_forward(list);
-    case Command::cand_prev: return step_back(list);
-    case Command::cand_next: return step_forward(list);
-    default: return 0;
-  }
-}
-
-void carry_out(HookProcess& p, Effect e, KeyCommand command) {
-  CandidateList& list = p.candidates;
-  switch (e) {
-    case Effect::choose:
-      choose_candidate(p, command.row);
-      return;
-    case Effect::move:
-      if (move_in(list, command.what))
-        show(p);
-      else
-        p.desktop->beep();
-      return;
-    case Effect::erase_last:
-      p.composition.remove_last();
-      if (p.composition.empty()) {
-        end_composition(p);
-        hide_popups(p);
-        return;
-      }
-      gather(p);
-      // Nothing can be shown: the letters left go out, and the Backspace,
-      // whose letter never reached the application, goes no further (it
-      // would take away the character before the word).
-      if (!show(p)) give_up_composition(p);
-      return;
-    case Effect::learn_word:
-      learn_word(p);
-      return;
-    case Effect::commit_word:
-      commit_composition(p);
-      return;
-    case Effect::give_up_word:
-      give_up_composition(p);
-      return;
-    case Effect::complete: {
-      const Candidate* c = list.current();
-      p.composition.text =
-          fit_case(p.composition.text, c->key(), c->key_len, c->key(), c->key_len, p.cases);
-      narrow(p);
-      show(p);
-      return;
-    }
-    case Effect::delete_candidate: {
-      // A deletion that failed may still have mapped the view again, and
-      // the list's records point into the old one: it is read afresh either
-      // way, and one that failed keeps its highlighted row.
-      const uint32_t at = list.current_index;
-      const bool deleted = delete_current_candidate(list, p.dicts) != 0;
-      gather(p);
-      if (!deleted && at < list.count()) list.current_index = at;
-      show(p);
-      if (!deleted) p.desktop->beep();
-      return;
-    }
-    case Effect::import_words:
-      send(p, WM_IMPORT_WORDS);
-      return;
-    case Effect::import_paragraph:
-      send(p, WM_IMPORT_PARAGRAPH);
-      return;
-  }
-}
-
 KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
   HookData& shared = *p.shared;
   Desktop& d = *p.desktop;
@@ -404,14 +399,14 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
   if (s.held_release || passes_as_it_is(p, s)) {
     // The taps see every key: one between a modifier's press and release
     // makes that release no tap.
-    ctrl_tap(p.taps, p.keyboard, k);
+    ctrl_tap(p.keyboard.taps, p.keyboard.state, k);
     if (completion_on(shared)) {
-      alt_tap(p.taps, p.keyboard, k);
-      shift_tap(p.taps, p.keyboard, k);
-      if (!k.up) p.list_unseen = false;
+      alt_tap(p.keyboard.taps, p.keyboard.state, k);
+      shift_tap(p.keyboard.taps, p.keyboard.state, k);
+      if (!k.up) p.shown.unseen = false;
     }
     // Such a key begins no word: the word a caret came too late for ends.
-    if (!k.up && !is_modifier_key(k.vk)) p.letter_passed = false;
+    if (!k.up && !is_modifier_key(k.vk)) p.window.letter_passed = false;
     return pass_key(p, s);
   }
 
@@ -436,19 +431,19 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
   if (!d.application_answers()) {
     give_up_composition(p);
     int ch = kNoChar;
-    const bool chr = !k.up && !down(p.keyboard, vk::kControl) && !down(p.keyboard, vk::kMenu) &&
-                     key_types(p, s, p.keyboard, &ch) == 1;
+    const bool chr = !k.up && !down(p.keyboard.state, vk::kControl) && !down(p.keyboard.state, vk::kMenu) &&
+                     key_types(p, s, p.keyboard.state, &ch) == 1;
     return pass_key(p, s, chr ? ch : kNoChar);
   }
   // The user went to another window and came back: the held word goes
   // out where it was typed before anything else happens here.
-  if (fg != p.last_foreground) {
+  if (fg != p.window.last_foreground) {
     seal_queue(p.delivery);
     give_up_composition(p);
-    p.last_foreground = fg;
+    p.window.last_foreground = fg;
   }
 
-  if (ctrl_tap(p.taps, p.keyboard, k)) {
+  if (ctrl_tap(p.keyboard.taps, p.keyboard.state, k)) {
     if (completion_on(shared) && !p.composition.empty()) commit_composition(p);
     send(p, kWmCommand, ID_ENABLED);
   }
@@ -458,7 +453,7 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
     give_up_composition(p);
     return pass_key(p, s);
   }
-  if (alt_tap(p.taps, p.keyboard, k)) {
+  if (alt_tap(p.keyboard.taps, p.keyboard.state, k)) {
     send(p, kWmCommand, ID_CASE_SENSITIVE);
     // The open list follows the new rule at once.
     if (!p.composition.empty()) {
@@ -467,15 +462,15 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
     }
     return kConsume;
   }
-  if (shift_tap(p.taps, p.keyboard, k) && !p.composition.empty()) {
+  if (shift_tap(p.keyboard.taps, p.keyboard.state, k) && !p.composition.empty()) {
     commit_composition(p);
     return kConsume;
   }
   // Letters are held only where text is typed: not on a button, a list or
   // in a menu. The word held so far goes out by its own control's paste
   // key, before the caret found now replaces it.
-  CaretChoice caret = choose_caret(d, p.accessible, focus, p.composition.empty() ? nullptr : &p.caret);
-  if (caret.from == CaretFrom::accessible && p.composition.empty() && p.letter_passed) {
+  CaretChoice caret = choose_caret(d, p.window.accessible, focus, p.composition.empty() ? nullptr : &p.caret);
+  if (caret.from == CaretFrom::accessible && p.composition.empty() && p.window.letter_passed) {
     caret.from = CaretFrom::none;
   }
   if (caret.from == CaretFrom::none) {
@@ -484,15 +479,15 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
     if (!k.up && !is_modifier_key(k.vk)) {
       // Read of the layout only where a caret of the control's own can come.
       int ch = kNoChar;
-      p.letter_passed = !focus.system_caret && focus.accessible_askable && !focus.in_menu &&
-                        !down(p.keyboard, vk::kControl) && !down(p.keyboard, vk::kMenu) &&
-                        key_types(p, s, p.keyboard, &ch) == 1 && chartype_is_word(shared, ch) &&
+      p.window.letter_passed = !focus.system_caret && focus.accessible_askable && !focus.in_menu &&
+                        !down(p.keyboard.state, vk::kControl) && !down(p.keyboard.state, vk::kMenu) &&
+                        key_types(p, s, p.keyboard.state, &ch) == 1 && chartype_is_word(shared, ch) &&
                         printable(ch);
     }
     return pass_key(p, s);
   }
   p.caret = caret;
-  if (!k.up && !is_modifier_key(k.vk)) p.letter_passed = false;
+  if (!k.up && !is_modifier_key(k.vk)) p.window.letter_passed = false;
 
   // The candidates point into the temporary dictionary's view: when another
   // process has edited the file meanwhile, their bytes have moved, so they
@@ -501,32 +496,25 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
   // the list (the 2 of a Ctrl+2 whose Ctrl found the change) chooses
   // nothing: the user sees the new rows first.
   if (!p.composition.empty() &&
-      (dict_is_stale(&p.dicts.temp) || dict_edits(&p.dicts.temp) != p.gathered_at_edit)) {
-    const uint64_t before = p.shown_digest;
+      (dict_is_stale(&p.learning.dicts.temp) || dict_edits(&p.learning.dicts.temp) != p.learning.gathered_at_edit)) {
+    const uint64_t before = p.shown.digest;
     gather(p);
-    remember_shown(p);
-    if (p.shown_digest != before) {
+    remember_shown(p.shown, p.candidates);
+    if (p.shown.digest != before) {
       show(p);
-      p.list_unseen = true;
+      p.shown.unseen = true;
     }
   }
 
-  const ClassifyInput in{p.keyboard, shared.config.choose_by_function_keys,
+  const ClassifyInput in{p.keyboard.state, shared.config.choose_by_function_keys,
                          p.composition.empty(), p.candidates.empty()};
   const KeyCommand command = classify_key(k, in);
   TypingView view = view_of(p, command);
   if (!k.up && !is_modifier_key(k.vk)) {
-    view.list_unseen = p.list_unseen;
-    p.list_unseen = false;
+    view.list_unseen = p.shown.unseen;
+    p.shown.unseen = false;
   }
-  const CommandPlan plan = decide_command(view, command);
-  for (uint8_t i = 0; i < plan.count; ++i) carry_out(p, plan.effects[i], plan.command);
-  switch (plan.then) {
-    case Then::consume: return swallow(p, s);
-    case Then::pass: return pass_key(p, s);
-    case Then::type: break;
-  }
-  return character_step(p, s);
+  return carry_out_plan(p, s, decide_command(view, command));
 }
 
 KeyAnswer hook_proc(HookProcess& p, const KeyEvent& key) {
@@ -535,7 +523,7 @@ KeyAnswer hook_proc(HookProcess& p, const KeyEvent& key) {
   // The word the last one ended, usually at that key's own release. Its
   // pair waits for a keystroke that learns no word, and is counted after
   // that key's own work: one edit a key, none ahead of what it shows.
-  const bool learns_word = !p.word_to_learn.empty();
+  const bool learns_word = !p.learning.word_to_learn.empty();
   learn_word_left(p);
   // A dictionary added or removed in the options is in use from here on.
   dictionaries_follow(p);
@@ -545,16 +533,16 @@ KeyAnswer hook_proc(HookProcess& p, const KeyEvent& key) {
   // still queued, else as followed here.
   bool sync = !delivery_busy(p.delivery);
   if (p.remote()) {
-    sync = !p.keyboard_known || p.desktop->foreground_window() != p.last_foreground;
-    p.keyboard_known = true;
+    sync = !p.keyboard.known || p.desktop->foreground_window() != p.window.last_foreground;
+    p.keyboard.known = true;
   }
   // The release of a press held back goes no further: it needs no fresh
   // state (the next key asks again), only its own part in the one kept.
   if (s.held_release) sync = false;
-  if (sync && !p.desktop->get_keyboard_state(p.keyboard)) return pass_key(p, s);
-  mend_modifiers(*p.desktop, p.delivery, p.keyboard);
-  apply_keystroke(p.keyboard, s.key);
-  take_modifiers(p.keyboard, p.delivery.user_modifiers);
+  if (sync && !p.desktop->get_keyboard_state(p.keyboard.state)) return pass_key(p, s);
+  mend_modifiers(*p.desktop, p.delivery, p.keyboard.state);
+  apply_keystroke(p.keyboard.state, s.key);
+  take_modifiers(p.keyboard.state, p.delivery.user_modifiers);
   // A key of ours went out just before with modifiers of its own.
   show_user_modifiers(*p.desktop, p.delivery);
   context_key_begins(p, s.key);
@@ -606,10 +594,10 @@ void button_pressed(HookProcess& p) noexcept {
   // The click moves the caret as soon as this returns, ahead of any key
   // sent now: what was typed before it goes in directly, at its place.
   deliver_held_now(p);
-  p.after_neither = false;
+  p.learning.after_neither = false;
   // It may also move the focus into a field that publishes its caret.
-  forget_accessible_answers(p.accessible);
-  p.letter_passed = false;
+  forget_accessible_answers(p.window.accessible);
+  p.window.letter_passed = false;
   context_reset(p);
 }
 
@@ -620,14 +608,14 @@ void end_composition(HookProcess& p) {
 
 void learn_word(HookProcess& p) {
   // The word ends here: whatever it began after, the next one starts afresh.
-  const bool fragment = p.after_neither;
+  const bool fragment = p.learning.after_neither;
   context_word_ends(p, !fragment);
-  p.after_neither = false;
+  p.learning.after_neither = false;
   if (fragment) return;
   const uint32_t min_len = static_cast<uint32_t>(p.shared->config.min_word_len);
   if (p.composition.length() < min_len) return;
   learn_word_left(p);  // words are learnt one at a time, in their order
-  p.word_to_learn.assign(p.composition.text);
+  p.learning.word_to_learn.assign(p.composition.text);
 }
 
 void learn_pending_word(HookProcess& p) {
@@ -636,23 +624,23 @@ void learn_pending_word(HookProcess& p) {
 }
 
 void learn_word_left(HookProcess& p) {
-  if (p.word_to_learn.empty()) return;
+  if (p.learning.word_to_learn.empty()) return;
   std::string word;
-  word.swap(p.word_to_learn);
+  word.swap(p.learning.word_to_learn);
   // Another process may have added words meanwhile; insert into what is there.
-  dict_refresh(&p.dicts.temp);
+  dict_refresh(&p.learning.dicts.temp);
   const InsertOutcome learnt =
-      dict_insert_sorted(&p.dicts.temp, &p.dicts.temp_shape, word.c_str(), word.c_str()).outcome;
+      dict_insert_sorted(&p.learning.dicts.temp, &p.learning.dicts.temp_shape, word.c_str(), word.c_str()).outcome;
   // A word not learnt is said, by the application, once for each time
   // learning stops working; the word itself still goes in.
   const bool failed = learnt == InsertOutcome::failed;
-  if (failed && !p.learning_failure_told && p.shared->config.tmp_db[0]) {
-    p.learning_failure_told = true;
+  if (failed && !p.learning.failure_told && p.shared->config.tmp_db[0]) {
+    p.learning.failure_told = true;
     send(p, WM_LEARN_FAILED);
   } else if (!failed) {
-    p.learning_failure_told = false;
+    p.learning.failure_told = false;
   }
-  recent_add(p.recent, word.c_str(), static_cast<uint32_t>(word.size()));
+  recent_add(p.learning.recent, word.c_str(), static_cast<uint32_t>(word.size()));
 }
 
 void commit(HookProcess& p, const char* text, uint32_t length) {
@@ -676,7 +664,7 @@ void choose_candidate(HookProcess& p, uint32_t row) {
     return;
   }
   // The key, not the value, is what the recent list remembers.
-  recent_add(p.recent, c.key(), c.key_len);
+  recent_add(p.learning.recent, c.key(), c.key_len);
   const std::string text = fit_case(p.composition.text, c.key(), c.key_len, c.value(), c.value_len, p.cases);
   context_word_chosen(p, c, text);
   if (!went_out(send_text(p, text.data(), static_cast<uint32_t>(text.size()))))

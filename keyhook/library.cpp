@@ -26,15 +26,15 @@ int library_attach(HookProcess& p) {
   HookData& shared = *p.shared;
   chartype_init_default(shared);
   p.desktop->code_page_case(&p.cases);
-  p.dicts_at = __atomic_load_n(&shared.dict_serial, __ATOMIC_ACQUIRE);
-  if (!dictset_open(&p.dicts, shared.config, &p.candidates)) return 0;
-  p.dicts.temp.edits = &shared.temp_edits;
+  p.learning.dicts_at = __atomic_load_n(&shared.dict_serial, __ATOMIC_ACQUIRE);
+  if (!dictset_open(&p.learning.dicts, shared.config, &p.candidates)) return 0;
+  p.learning.dicts.temp.edits = &shared.temp_edits;
   // Without it nothing is ranked or offered by what came before.
   pairs_open(&p.next.pairs, shared.config, &shared.pairs_edits);
   char recent_path[kPathChars];
   copy_text(recent_path, shared.config.freq_tree_file);
-  p.recent = recent_load(recent_path);
-  if (!p.recent) p.recent = recent_create();
+  p.learning.recent = recent_load(recent_path);
+  if (!p.learning.recent) p.learning.recent = recent_create();
   return 1;
 }
 
@@ -42,20 +42,20 @@ void dictionaries_follow(HookProcess& p) {
   const uint32_t now = __atomic_load_n(&p.shared->dict_serial, __ATOMIC_ACQUIRE);
   // A process that never opened any (no learning dictionary was named at
   // its first key) has no recent list either: it stays as it is.
-  if (now == p.dicts_at || !p.recent) return;
+  if (now == p.learning.dicts_at || !p.learning.recent) return;
   if (!p.composition.empty() || delivery_busy(p.delivery)) return;
-  p.dicts_at = now;
+  p.learning.dicts_at = now;
   // The word that ended last goes into the learning dictionary it was
   // typed with; the candidates point into views about to go.
   learn_pending_word(p);
   p.candidates.clear();
   p.next.offering = false;
-  dictset_close(&p.dicts);
+  dictset_close(&p.learning.dicts);
   pairs_close(&p.next.pairs);
   // A learning dictionary that cannot be opened leaves the set empty: the
   // keys go on, nothing is offered or learnt until the settings change again.
-  if (dictset_open(&p.dicts, p.shared->config, &p.candidates)) {
-    p.dicts.temp.edits = &p.shared->temp_edits;
+  if (dictset_open(&p.learning.dicts, p.shared->config, &p.candidates)) {
+    p.learning.dicts.temp.edits = &p.shared->temp_edits;
     pairs_open(&p.next.pairs, p.shared->config, &p.shared->pairs_edits);
   }
 }
@@ -65,10 +65,10 @@ void library_detach(HookProcess& p) {
   popups_release(p);
   char recent_path[kPathChars];
   copy_text(recent_path, p.shared->config.freq_tree_file);
-  recent_save(p.recent, recent_path);
-  recent_destroy(p.recent);
-  p.recent = nullptr;
-  dictset_close(&p.dicts);
+  recent_save(p.learning.recent, recent_path);
+  recent_destroy(p.learning.recent);
+  p.learning.recent = nullptr;
+  dictset_close(&p.learning.dicts);
   pairs_close(&p.next.pairs);
 }
 

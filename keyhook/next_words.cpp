@@ -23,14 +23,14 @@ constexpr size_t kShortestNextWord = 2;
 
 // The keys that choose a row, as they do from a list.
 bool chooses(const HookProcess& p, const KeyEvent& k) {
-  const ClassifyInput in{p.keyboard, p.shared->config.choose_by_function_keys, false, false};
+  const ClassifyInput in{p.keyboard.state, p.shared->config.choose_by_function_keys, false, false};
   return classify_key(k, in).what == Command::choose;
 }
 
 // The previous word holds only in the window it was typed in.
 const std::string* previous_here(const HookProcess& p) {
   const NextWords& n = p.next;
-  if (n.previous.empty() || n.previous_window != p.last_foreground) return nullptr;
+  if (n.previous.empty() || n.previous_window != p.window.last_foreground) return nullptr;
   return &n.previous;
 }
 
@@ -76,7 +76,7 @@ void offer_next_words(HookProcess& p) {
     return;
   std::vector<Follower> words = pairs_followers(&n.pairs, *previous, "", kMostRanked);
   if (words.empty()) return;
-  break_ties_by_recency(words, p.recent);
+  break_ties_by_recency(words, p.learning.recent);
   if (words.size() > kPageSize) words.resize(kPageSize);
   // Each row a marker and the word, key and value alike.
   n.rows.clear();
@@ -117,7 +117,7 @@ void context_word_chosen(HookProcess& p, const Candidate& c, const std::string& 
   n.offering = false;
   // A keyword's text is no word of the user's sentence.
   const bool word = c.key_len == c.value_len && std::memcmp(c.key(), c.value(), c.key_len) == 0;
-  const bool whole = word && !p.after_neither;
+  const bool whole = word && !p.learning.after_neither;
   if (whole) queue_pair(p, text);
   n.previous.clear();
   n.last = whole ? text : std::string();
@@ -131,7 +131,7 @@ void context_character(HookProcess& p, int ch) {
   n.last_waits = 0;
   if (ch == ' ' && !n.last.empty()) {
     n.previous.swap(n.last);
-    n.previous_window = p.last_foreground;
+    n.previous_window = p.window.last_foreground;
     n.kept = true;
     n.offer_due = p.shared->config.predict_next != 0 && n.pairs.open;
   }
@@ -199,7 +199,7 @@ void rank_by_previous(HookProcess& p) {
   if (!previous || !n.pairs.open || p.composition.empty() || list.empty()) return;
   std::vector<Follower> words = pairs_followers(&n.pairs, *previous, p.composition.text, kMostRanked);
   if (words.empty()) return;
-  break_ties_by_recency(words, p.recent);
+  break_ties_by_recency(words, p.learning.recent);
   std::unordered_map<std::string, uint32_t> rank;
   std::bitset<256> lengths;
   for (size_t i = 0; i < words.size(); ++i) {

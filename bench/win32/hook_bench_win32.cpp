@@ -234,6 +234,8 @@ class TimedDesktop final : public Desktop {
   FocusFacts focus_facts() override { TIMED("focus_facts", d_.focus_facts()) }
   AccessibleAnswer accessible_caret(uint32_t f, Rect* r) override { TIMED("accessible_caret", d_.accessible_caret(f, r)) }
   uint32_t tick_ms() override { return d_.tick_ms(); }
+  void keystroke_begins() override { d_.keystroke_begins(); }
+  void keystroke_ends() override { d_.keystroke_ends(); }
   bool foreground_program(uint32_t w, char* b, int n) override { TIMED("foreground_program", d_.foreground_program(w, b, n)) }
   bool get_keyboard_state(uint8_t s[256]) override { TIMED("get_keyboard_state", d_.get_keyboard_state(s)) }
   bool set_keyboard_state(const uint8_t s[256]) override { TIMED("set_keyboard_state", d_.set_keyboard_state(s)) }

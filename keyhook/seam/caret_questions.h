@@ -31,6 +31,11 @@ class CaretQuestions {
   }
   // Milliseconds on a clock that wraps, for how long an answer holds.
   virtual uint32_t tick_ms() { return 0; }
+  // One keystroke's questions, from the hook's edge: an answer the thread
+  // gave about its focus and caret may serve again until the keystroke
+  // ends, and never past it (the chain is called after).
+  virtual void keystroke_begins() {}
+  virtual void keystroke_ends() {}
 
  protected:
   ~CaretQuestions() = default;

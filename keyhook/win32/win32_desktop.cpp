@@ -41,7 +41,6 @@ bool Win32Desktop::ours(uint32_t hwnd) {
 }
 
 intptr_t Win32Desktop::call_next_hook(int code, uintptr_t wparam, intptr_t lparam) {
-  forget_thread_info();
   // Each library calls on from its own hook.
   const uint32_t own = shared_->hooks[sizeof(void*) == 8 ? kLibrary64 : kLibrary32].keyboard;
   return CallNextHookEx(to_hhook(own), code, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
@@ -95,10 +94,10 @@ FocusFacts Win32Desktop::focus_facts() {
   if (!GetGUIThreadInfo(keyboard_thread(), &info)) return facts;
   // The caret's place is asked for later in this keystroke (a round trip
   // to the server under Wine): the same answer serves.
-  kept_info_ = info;
-  kept_info_for_ = keyboard_thread();
-  kept_info_by_ = GetCurrentThreadId();
-  kept_info_tick_ = GetTickCount();
+  if (keystroke_by_ == GetCurrentThreadId()) {
+    kept_info_ = info;
+    kept_info_for_ = keyboard_thread();
+  }
   const DWORD menus = GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
   facts.system_caret = info.hwndCaret != nullptr;
   facts.in_menu = (info.flags & menus) != 0;
@@ -363,10 +362,19 @@ bool Win32Desktop::text_extent(DeviceContext dc, const char* text, int32_t len, 
   return true;
 }
 
+void Win32Desktop::keystroke_begins() {
+  forget_thread_info();
+  keystroke_by_ = GetCurrentThreadId();
+}
+
+void Win32Desktop::keystroke_ends() {
+  forget_thread_info();
+  keystroke_by_ = 0;
+}
+
 bool Win32Desktop::take_kept_thread_info(GUITHREADINFO* out) {
   const bool fresh = kept_info_for_ != 0 && kept_info_for_ == keyboard_thread() &&
-                     kept_info_by_ == GetCurrentThreadId() &&
-                     GetTickCount() - kept_info_tick_ < 50;
+                     keystroke_by_ == GetCurrentThreadId();
   forget_thread_info();
   if (!fresh) return false;
   *out = kept_info_;

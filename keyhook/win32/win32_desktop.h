@@ -58,6 +58,8 @@ class Win32Desktop final : public Desktop {
   // In accessible_caret.cpp.
   AccessibleAnswer accessible_caret(uint32_t focus, Rect* out) override;
   uint32_t tick_ms() override;
+  void keystroke_begins() override;
+  void keystroke_ends() override;
   bool to_physical(Point* p) override;               // win32_desktop_dpi.cpp
   bool monitor_at(Point p, MonitorArea* out) override;  // win32_desktop_dpi.cpp
   int32_t system_metric(Metric m, uint32_t dpi) override;
@@ -76,8 +78,11 @@ class Win32Desktop final : public Desktop {
   // window of that role now; a stale handle may name another program's.
   bool ours(uint32_t hwnd);
   // The keyboard thread's focus and caret as the focus question found them,
-  // taken once by the caret's question in the same keystroke; nothing is
-  // kept across anything that types, sends or lets other hooks run.
+  // taken once by the caret's question in the same keystroke (kept only
+  // while one is open, by the thread that opened it); nothing is kept
+  // across anything that types, sends or lets the window's code run, which
+  // each such call forgets here, nor past the keystroke, after which the
+  // other hooks run.
   bool take_kept_thread_info(GUITHREADINFO* out);
   void forget_thread_info() { kept_info_for_ = 0; }
 
@@ -93,8 +98,7 @@ class Win32Desktop final : public Desktop {
   AnswerWatch answers_;
   GUITHREADINFO kept_info_{};
   DWORD kept_info_for_ = 0;  // the keyboard thread it is of; 0: none kept
-  DWORD kept_info_by_ = 0;   // the thread that asked
-  DWORD kept_info_tick_ = 0;
+  DWORD keystroke_by_ = 0;   // the thread whose keystroke is open; 0: none
   HDC measure_dc_ = nullptr;  // see get_dc
   DWORD measure_thread_ = 0;
   // The popups' font selected into measure_dc_, for measure_dpi_ (null: the

@@ -483,7 +483,16 @@ int SimDesktop::to_ascii(uint32_t v, uint32_t scan, const uint8_t state[256], ui
 
 // ---- the hook chain ----
 
+void SimDesktop::keystroke_begins() {
+  if (keystrokes_open) ++outside_scope_faults;  // scopes do not nest
+  ++keystrokes_open;
+  ++keystrokes_begun;
+}
+
+void SimDesktop::keystroke_ends() { --keystrokes_open; }
+
 intptr_t SimDesktop::call_next_hook(int code, uintptr_t wparam, intptr_t lparam) {
+  if (keystrokes_open) ++outside_scope_faults;
   ++next_hook_calls;
   return next_hook_result;
 }
@@ -533,6 +542,7 @@ bool SimDesktop::foreground_class(char* buf, int size, uint32_t* window) {
 
 FocusFacts SimDesktop::focus_facts() {
   ++window_questions;
+  if (!keystrokes_open && hooked()) ++outside_scope_faults;
   FocusFacts f;
   f.password = password_focus;
   f.system_caret = caret_window;
@@ -816,6 +826,7 @@ void SimDesktop::physical_pixels_end(intptr_t previous) {
 
 bool SimDesktop::caret_screen_pos(Point* out) {
   if (thread_physical) ++context_faults;
+  if (!keystrokes_open && hooked()) ++outside_scope_faults;
   if (!caret) return false;
   *out = *caret;
   SimMonitor m;
@@ -978,7 +989,7 @@ void SimDesktop::clear_logs() {
   state_sets.clear();
   messages.clear();
   trace.clear();
-  passed_keys = swallowed_keys = hook_calls = 0;
+  passed_keys = swallowed_keys = hook_calls = keystrokes_begun = 0;
   next_hook_calls = installs = removes = 0;
   clipboard_sets = beeps = 0;
   dc_gets = dc_releases = 0;

@@ -173,6 +173,12 @@ class SimDesktop : public Desktop {
   // ---- the other seam operations' settings and records ----
   intptr_t next_hook_result = 0;
   int next_hook_calls = 0;
+  // The keystroke scopes the edge opens, and the calls made where a
+  // keystroke's kept answers must not reach: the chain, or a question about
+  // the focus or the caret asked outside any keystroke.
+  int keystrokes_open = 0;
+  int keystrokes_begun = 0;
+  int outside_scope_faults = 0;
 
   bool fail_install = false;
   int installs = 0;
@@ -357,6 +363,8 @@ class SimDesktop : public Desktop {
   intptr_t physical_pixels_begin() override;
   void physical_pixels_end(intptr_t previous) override;
   bool caret_screen_pos(Point* out) override;
+  void keystroke_begins() override;
+  void keystroke_ends() override;
   AccessibleAnswer accessible_caret(uint32_t focus, Rect* out) override;
   uint32_t tick_ms() override { return clock_ms; }
   bool to_physical(Point* p) override;

@@ -37,7 +37,7 @@ SimWorld::~SimWorld() {
   if (process_) {
     if (loaded_ && !finished_) library_detach(*process_);
     desktop.detach();
-    dictset_close(&process_->dicts);
+    dictset_close(&process_->learning.dicts);
   }
 }
 
@@ -83,7 +83,7 @@ bool SimWorld::start() {
 bool SimWorld::load_process() {
   if (process_) {
     finish();
-    dictset_close(&process_->dicts);
+    dictset_close(&process_->learning.dicts);
   }
   process_ = std::make_unique<HookProcess>(
       &desktop, &shared, options.remote ? KeysOf::another_thread : KeysOf::this_thread);

@@ -2,25 +2,20 @@
 // and the command, in; the effects and whether the key goes on, out.
 #include "keyhook/command_plan.h"
 
-#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace wordlark {
+#include "unit/key_plan_print.h"
 
-std::ostream& operator<<(std::ostream& os, const CommandPlan& p) {
-  os << "{command " << int(p.command.what) << " row " << int(p.command.row) << ", effects";
-  for (uint8_t i = 0; i < p.count; ++i) os << ' ' << int(p.effects[i]);
-  return os << ", then " << int(p.then) << '}';
-}
+namespace wordlark {
 
 namespace {
 
 using E = Effect;
 
-CommandPlan expect(KeyCommand command, Then then, std::vector<Effect> effects = {}) {
-  CommandPlan p;
+KeyPlan expect(KeyCommand command, Then then, std::vector<Effect> effects = {}) {
+  KeyPlan p;
   p.command = command;
   p.then = then;
   for (Effect e : effects) p.effects[p.count++] = e;
@@ -48,7 +43,7 @@ TEST(DecideCommand, EachCommandKeyAsTheTypingStands) {
     const char* name;
     TypingView view;
     KeyCommand command;
-    CommandPlan plan;
+    KeyPlan plan;
   } cases[] = {
       {"no command: the character decides", listed(), {}, expect({}, Then::type)},
       {"Ctrl+3 chooses its row", listed(), choose2, expect(choose2, Then::consume, {E::choose})},
@@ -96,8 +91,8 @@ TEST(DecideCommand, OnlyKeysActingOnTheListWaitForItToBeSeen) {
                     Command::cand_next, Command::backspace, Command::commit, Command::complete,
                     Command::delete_cand, Command::import_words, Command::import_paragraph}) {
     SCOPED_TRACE(int(c));
-    const CommandPlan seen_plan = decide_command(listed(), c);
-    const CommandPlan unseen_plan = decide_command(unseen, c);
+    const KeyPlan seen_plan = decide_command(listed(), c);
+    const KeyPlan unseen_plan = decide_command(unseen, c);
     EXPECT_EQ(KeyCommand(c).acts_on_list(), unseen_plan.count == 0);
     if (!KeyCommand(c).acts_on_list()) EXPECT_EQ(seen_plan, unseen_plan);
   }

@@ -125,7 +125,7 @@ TEST(QuickPass, KeysPassedWithoutQuestionsGiveWhatTheyGiveWithThem) {
     SimWorld asking(words()), quick(words());
     ASSERT_TRUE(asking.start());
     ASSERT_TRUE(quick.start());
-    asking.process().quick_pass = false;
+    asking.process().keyboard.quick_pass = false;
     for (SimWorld* w : {&asking, &quick}) w->desktop.user_copies("the user's clipboard");
     const std::vector<Step> steps = random_steps(seed, 400);
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -140,6 +140,26 @@ TEST(QuickPass, KeysPassedWithoutQuestionsGiveWhatTheyGiveWithThem) {
     quick.finish();
     asking.finish();
   }
+}
+
+// Each keystroke's questions about the focus and the caret are asked inside
+// the one scope the edge opens for it, and the chain is called after it
+// ends: what the system answered is never kept past the keystroke.
+TEST(QuickPass, EachKeystrokeAsksInsideItsOwnScope) {
+  SimWorld w(words());
+  ASSERT_TRUE(w.start());
+  SimDesktop& d = w.desktop;
+  d.type("ab cab, ");
+  d.tap(vk::kReturn);
+  d.press('C');
+  d.pump();
+  d.release('C');
+  EXPECT_GT(d.window_questions, 0);
+  EXPECT_GT(d.next_hook_calls, 0);
+  EXPECT_EQ(d.hook_calls, d.keystrokes_begun);
+  EXPECT_EQ(0, d.keystrokes_open);
+  EXPECT_EQ(0, d.outside_scope_faults);
+  w.finish();
 }
 
 // The keys between words ask nothing; a letter still asks where it goes.
@@ -175,7 +195,7 @@ TEST(QuickPass, AShortcutInAPasswordFieldSpoilsNoLaterTap) {
   for (bool quick : {false, true}) {
     SimWorld w(words());
     ASSERT_TRUE(w.start());
-    w.process().quick_pass = quick;
+    w.process().keyboard.quick_pass = quick;
     SimDesktop& d = w.desktop;
     d.password_focus = true;
     d.chord({vk::kControl, 'S'});

@@ -53,7 +53,7 @@ void run(const Scenario& s) {
     run_keys(w.desktop, s.keys);
     EXPECT_EQ(s.arrived, w.desktop.editor_text);
     EXPECT_EQ(s.tmp_after, SimWorld::dict_keys(w.tmp_db_path()));
-    EXPECT_EQ(s.recent_after, w.process().recent->words);
+    EXPECT_EQ(s.recent_after, w.process().learning.recent->words);
     EXPECT_EQ(s.beeps, w.desktop.beeps);
     EXPECT_FALSE(w.desktop.runaway);
   }
@@ -163,7 +163,7 @@ TEST(TypingScenarios, OnlyWholeWordsEndedBySeparatorsAreLearnt) {
       Words learnt = c.learnt;
       std::sort(learnt.begin(), learnt.end());
       EXPECT_EQ(learnt, SimWorld::dict_keys(w.tmp_db_path()));
-      EXPECT_EQ(c.learnt, w.process().recent->words);
+      EXPECT_EQ(c.learnt, w.process().learning.recent->words);
       w.finish();  // a word still to learn is learnt as the library lets go
       EXPECT_EQ(learnt, SimWorld::dict_keys(w.tmp_db_path()));
     }
@@ -183,7 +183,7 @@ TEST(TypingScenarios, AWordIsLearntAfterItsTextHasGoneOut) {
   EXPECT_EQ(Words{}, SimWorld::dict_keys(w.tmp_db_path()));
   w.desktop.release(vk::kSpace);
   EXPECT_EQ(Words{"word"}, SimWorld::dict_keys(w.tmp_db_path()));
-  EXPECT_EQ(Words{"word"}, w.process().recent->words);
+  EXPECT_EQ(Words{"word"}, w.process().learning.recent->words);
 
   // Two words ended, the first one's release lost: learnt in their order.
   w.desktop.type("wort");
@@ -191,7 +191,7 @@ TEST(TypingScenarios, AWordIsLearntAfterItsTextHasGoneOut) {
   w.desktop.type("work");
   w.desktop.press(vk::kReturn);
   EXPECT_EQ((Words{"word", "wort"}), SimWorld::dict_keys(w.tmp_db_path()));
-  EXPECT_EQ((Words{"word", "wort"}), w.process().recent->words);
+  EXPECT_EQ((Words{"word", "wort"}), w.process().learning.recent->words);
   w.finish();
   EXPECT_EQ("word wort work\n", w.desktop.editor_text);
   EXPECT_EQ((Words{"word", "work", "wort"}), SimWorld::dict_keys(w.tmp_db_path()));
@@ -544,7 +544,7 @@ TEST(TypingScenarios, ChosenValueReplacesTheTypedWord) {
   EXPECT_FALSE(w.app.state.tips[1].visible) << "a value equal to its key has no tip";
   run_keys(w.desktop, "{Ctrl+1}");
   EXPECT_EQ("221B Baker Street", w.desktop.editor_text);
-  EXPECT_EQ((Words{"addr"}), w.process().recent->words) << "the key is remembered, not the value";
+  EXPECT_EQ((Words{"addr"}), w.process().learning.recent->words) << "the key is remembered, not the value";
   EXPECT_FALSE(w.app.state.comp.visible);
   EXPECT_FALSE(w.app.state.cand.visible);
 }
@@ -846,7 +846,7 @@ TEST(TypingScenarios, WithoutATemporaryDictionary) {
   run_keys(w.desktop, "abc ");
   EXPECT_EQ("abc ", w.desktop.editor_text) << "still held back and committed";
   EXPECT_EQ(3, std::count(w.app.log.begin(), w.app.log.end(), std::string("COMP_PAINT")));
-  EXPECT_EQ(nullptr, w.process().recent);
+  EXPECT_EQ(nullptr, w.process().learning.recent);
   EXPECT_EQ(0, std::count(w.app.log.begin(), w.app.log.end(), std::string("LEARN_FAILED")))
       << "no dictionary was asked for";
 
