@@ -17,6 +17,7 @@
 #include "keyhook/library.h"
 #include "keyhook/next_words.h"
 #include "keyhook/popups.h"
+#include "keyhook/tap_plan.h"
 
 namespace wordlark {
 namespace {
@@ -307,6 +308,16 @@ bool carry_out(HookProcess& p, Effect e, const KeyPlan& plan) {
     case Effect::add_separator:
       p.composition.append(static_cast<char>(plan.character));
       return true;
+    case Effect::switch_completion:
+      send(p, kWmCommand, ID_ENABLED);
+      return true;
+    case Effect::switch_case:
+      send(p, kWmCommand, ID_CASE_SENSITIVE);
+      return true;
+    case Effect::regather:
+      gather(p);
+      show(p);
+      return true;
   }
   return true;
 }
@@ -318,20 +329,39 @@ KeyAnswer character_step(HookProcess& p, const Stroke& s) {
   return carry_out_plan(p, s, decide_character(character_view(p, s), s.key));
 }
 
-KeyAnswer carry_out_plan(HookProcess& p, const Stroke& s, const KeyPlan& plan) {
+// The plan's effects in their order; false when a letter to hold could not
+// be shown.
+bool carry_out_effects(HookProcess& p, const KeyPlan& plan) {
   bool shown = true;
   for (uint8_t i = 0; i < plan.count; ++i) shown = carry_out(p, plan.effects[i], plan) && shown;
+  return shown;
+}
+
+KeyAnswer carry_out_plan(HookProcess& p, const Stroke& s, const KeyPlan& plan) {
+  const bool shown = carry_out_effects(p, plan);
   switch (plan.then) {
     case Then::consume: return swallow(p.keyboard, s.key);
     case Then::pass: return pass_key(p, s, plan.character);
     case Then::type: return character_step(p, s);
     case Then::consume_when_shown:
       return shown ? swallow(p.keyboard, s.key) : pass_key(p, s, plan.character);
+    // The steps after the taps' are dispatch's: a plan left to go on ends
+    // here only as a key that goes on.
+    case Then::go_on:
+    case Then::go_on_while_on:
+      break;
   }
   return pass_key(p, s);
 }
 
-
+// The watchers see every key, whichever path it takes and whatever window
+// it goes to: one between a modifier's press and release makes that
+// release no tap.
+TapView watch_taps(HookProcess& p, const KeyEvent& k) {
+  TapView v = watch_taps(p.keyboard.taps, p.keyboard.state, k, completion_on(*p.shared));
+  v.held = !p.composition.empty();
+  return v;
+}
 
 // Nothing is held and nothing of ours is on its way, and the key neither
 // begins a word nor is one of ours: it goes on as it is, whatever window it
@@ -397,14 +427,10 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
   const KeyEvent& k = s.key;
 
   if (s.held_release || passes_as_it_is(p, s)) {
-    // The taps see every key: one between a modifier's press and release
-    // makes that release no tap.
-    ctrl_tap(p.keyboard.taps, p.keyboard.state, k);
-    if (completion_on(shared)) {
-      alt_tap(p.keyboard.taps, p.keyboard.state, k);
-      shift_tap(p.keyboard.taps, p.keyboard.state, k);
-      if (!k.up) p.shown.unseen = false;
-    }
+    // No modifier takes this path, so no tap ends on it: the watchers only
+    // see the key go by.
+    const TapView taps = watch_taps(p, k);
+    if (taps.completion_on && !k.up) p.shown.unseen = false;
     // Such a key begins no word: the word a caret came too late for ends.
     if (!k.up && !is_modifier_key(k.vk)) p.window.letter_passed = false;
     return pass_key(p, s);
@@ -421,7 +447,11 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
   uint32_t fg = 0;
   if (!d.foreground_class(cls, sizeof cls, &fg)) return pass_key(p, s);
   cls[sizeof cls - 1] = '\0';
-  if (std::strcmp(cls, kConsoleClass) == 0) return pass_key(p, s);
+  if (std::strcmp(cls, kConsoleClass) == 0) {
+    TapView taps = watch_taps(p, k);
+    taps.console = true;
+    return carry_out_plan(p, s, decide_taps(taps));
+  }
   // Passwords are never held back, shown or learnt, nor is anything in
   // the programs the user excluded.
   const FocusFacts focus = d.focus_facts();
@@ -443,28 +473,17 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
     p.window.last_foreground = fg;
   }
 
-  if (ctrl_tap(p.keyboard.taps, p.keyboard.state, k)) {
-    if (completion_on(shared) && !p.composition.empty()) commit_composition(p);
-    send(p, kWmCommand, ID_ENABLED);
-  }
-  if (!completion_on(shared)) {
-    // Switched off elsewhere (the menu) while a word was held: it goes out
-    // at its place now.
-    give_up_composition(p);
-    return pass_key(p, s);
-  }
-  if (alt_tap(p.keyboard.taps, p.keyboard.state, k)) {
-    send(p, kWmCommand, ID_CASE_SENSITIVE);
-    // The open list follows the new rule at once.
-    if (!p.composition.empty()) {
-      gather(p);
-      show(p);
+  const KeyPlan taps = decide_taps(watch_taps(p, k));
+  if (taps.then == Then::go_on_while_on) {
+    carry_out_effects(p, taps);
+    // Whether completion is on now is the application's answer to the
+    // switch; off, what is still held goes out at its place.
+    if (!completion_on(shared)) {
+      give_up_composition(p);
+      return pass_key(p, s);
     }
-    return kConsume;
-  }
-  if (shift_tap(p.keyboard.taps, p.keyboard.state, k) && !p.composition.empty()) {
-    commit_composition(p);
-    return kConsume;
+  } else if (taps.then != Then::go_on) {
+    return carry_out_plan(p, s, taps);
   }
   // Letters are held only where text is typed: not on a button, a list or
   // in a menu. The word held so far goes out by its own control's paste
