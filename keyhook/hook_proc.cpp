@@ -447,6 +447,9 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& stroke) {
   uint32_t fg = 0;
   if (!d.foreground_class(cls, sizeof cls, &fg)) return pass_key(p, stroke);
   cls[sizeof cls - 1] = '\0';
+  // A console's keys go on untouched and no tap acts there; the watchers
+  // see them all the same, as on the quick path, which cannot tell a
+  // console from any other window.
   if (std::strcmp(cls, kConsoleClass) == 0) {
     TapView taps = watch_taps(p, k);
     taps.console = true;
