@@ -26,12 +26,12 @@ bool pastes(uint8_t vk, const uint8_t modifiers[9]) {
 namespace {
 
 // The thread's state shows these modifier entries.
-void show_modifiers(Desktop& desktop, DeliveryState& s, const uint8_t mods[9]) {
+void show_modifiers(Desktop& desktop, DeliveryState& delivery, const uint8_t mods[9]) {
   uint8_t state[256];
   if (!desktop.get_keyboard_state(state)) return;
   for (int i = 0; i < 9; ++i)
     state[kModifierEntries[i]] = static_cast<uint8_t>((state[kModifierEntries[i]] & 0x7F) | (mods[i] & 0x80));
-  if (desktop.set_keyboard_state(state)) s.modifiers_shown = true;
+  if (desktop.set_keyboard_state(state)) delivery.modifiers_shown = true;
 }
 
 bool is_rich_edit(Desktop& desktop) {
@@ -54,19 +54,19 @@ int modifier_entry(uint32_t vk) {
 
 // A mark no key on its way carries, after the last one given; false when
 // every mark is on its way.
-bool take_mark(DeliveryState& s, uint8_t* mark) {
+bool take_mark(DeliveryState& delivery, uint8_t* mark) {
   for (uint32_t i = 0; i < kMarks; ++i) {
-    const uint32_t m = (s.next_mark + i) % kMarks;
-    if (s.in_flight.per_mark[m] != 0) continue;
-    s.next_mark = static_cast<uint8_t>((m + 1) % kMarks);
+    const uint32_t m = (delivery.next_mark + i) % kMarks;
+    if (delivery.in_flight.per_mark[m] != 0) continue;
+    delivery.next_mark = static_cast<uint8_t>((m + 1) % kMarks);
     *mark = static_cast<uint8_t>(kMarkBit | m);
     return true;
   }
   return false;
 }
 
-void send_marked(Desktop& desktop, DeliveryState& s, uint8_t vk, uint8_t mark, uint32_t flags) {
-  KeysInFlight& f = s.in_flight;
+void send_marked(Desktop& desktop, DeliveryState& delivery, uint8_t vk, uint8_t mark, uint32_t flags) {
+  KeysInFlight& f = delivery.in_flight;
   const uint32_t m = mark & 0x7Fu;
   // Never more than two keys a mark: the ring has room.
   if (m < kMarks && f.count < sizeof f.ring && f.per_mark[m] < 2) {
@@ -79,8 +79,8 @@ void send_marked(Desktop& desktop, DeliveryState& s, uint8_t vk, uint8_t mark, u
 
 // A key of ours came back: it, and every key sent before it that has not
 // (those went elsewhere), are on their way no more.
-void key_came_back(DeliveryState& s, uint8_t mark) {
-  KeysInFlight& f = s.in_flight;
+void key_came_back(DeliveryState& delivery, uint8_t mark) {
+  KeysInFlight& f = delivery.in_flight;
   const uint32_t m = mark & 0x7Fu;
   if (m >= kMarks || f.per_mark[m] == 0) return;
   while (f.count > 0) {
@@ -92,8 +92,8 @@ void key_came_back(DeliveryState& s, uint8_t mark) {
   }
 }
 
-bool mark_free(const DeliveryState& s) {
-  for (uint8_t n : s.in_flight.per_mark)
+bool mark_free(const DeliveryState& delivery) {
+  for (uint8_t n : delivery.in_flight.per_mark)
     if (n == 0) return true;
   return false;
 }
@@ -101,21 +101,21 @@ bool mark_free(const DeliveryState& s) {
 // For the paste key alone, the thread's keyboard state shows exactly the
 // paste's modifier: whatever the user holds at that moment (Ctrl from
 // Ctrl+2, Shift for a capital) would make it another command.
-void show_paste_modifiers(Desktop& desktop, DeliveryState& s, bool ctrl_v) {
+void show_paste_modifiers(Desktop& desktop, DeliveryState& delivery, bool ctrl_v) {
   uint8_t mods[9] = {};
   mods[ctrl_v ? kControlEntry : kShiftEntry] = mods[ctrl_v ? kLControlEntry : kLShiftEntry] = 0x80;
-  show_modifiers(desktop, s, mods);
+  show_modifiers(desktop, delivery, mods);
 }
 
 
 // A paste's key has come: its text goes on the clipboard now. When the
 // clipboard cannot be had, the text is handed over as typed characters
 // and the key goes no further. True when the key must be swallowed.
-bool paste_key_pressed(Desktop& desktop, DeliveryState& s, Outgoing& paste) {
+bool paste_key_pressed(Desktop& desktop, DeliveryState& delivery, DeliveryEntry& paste) {
   paste.arrived = true;
   const uint32_t n = static_cast<uint32_t>(paste.text.size());
   if (desktop.clipboard_offer(paste.text.data(), n)) {
-    show_paste_modifiers(desktop, s, paste.ctrl_v);
+    show_paste_modifiers(desktop, delivery, paste.ctrl_v);
     return false;
   }
   paste.typed = true;
@@ -129,21 +129,21 @@ TextSent type_text_now(Desktop& desktop, const char* text, uint32_t length) {
   return desktop.send_chars(text, length) ? TextSent::typed : TextSent::nowhere;
 }
 
-TextSent deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint32_t length,
+TextSent deliver_text(Desktop& desktop, DeliveryState& delivery, const char* text, uint32_t length,
                       int32_t use_ctrl_v) {
   if (length == 0) return TextSent::empty;
   const bool ctrl_v = use_ctrl_v != 0 || is_rich_edit(desktop);
-  if (!s.queue.empty()) {
-    Outgoing& last = s.queue.back();
+  if (!delivery.queue.empty()) {
+    DeliveryEntry& last = delivery.queue.back();
     const bool joinable = last.paste && !last.arrived && !last.sealed && last.ctrl_v == ctrl_v;
-    if (joinable && (last.text.size() + length <= kMaxPasteBytes || !mark_free(s))) {
+    if (joinable && (last.text.size() + length <= kMaxPasteBytes || !mark_free(delivery))) {
       last.text.append(text, length);
       return TextSent::joined;
     }
   }
-  Outgoing paste{};
-  if (!take_mark(s, &paste.mark)) {
-    deliver_queue_now(desktop, s);
+  DeliveryEntry paste{};
+  if (!take_mark(delivery, &paste.mark)) {
+    deliver_queue_now(desktop, delivery);
     return type_text_now(desktop, text, length);
   }
   paste.paste = true;
@@ -151,64 +151,64 @@ TextSent deliver_text(Desktop& desktop, DeliveryState& s, const char* text, uint
   paste.ctrl_v = ctrl_v;
   paste.vk = ctrl_v ? 'V' : vk::kInsert;
   paste.flags = ctrl_v ? 0 : kKeyExtended;
-  s.queue.push_back(paste);
-  send_marked(desktop, s, paste.vk, paste.mark, paste.flags);
-  send_marked(desktop, s, paste.vk, paste.mark, paste.flags | kKeyUp);
+  delivery.queue.push_back(paste);
+  send_marked(desktop, delivery, paste.vk, paste.mark, paste.flags);
+  send_marked(desktop, delivery, paste.vk, paste.mark, paste.flags | kKeyUp);
   return TextSent::queued;
 }
 
-void seal_queue(DeliveryState& s) {
-  for (Outgoing& o : s.queue) o.sealed = true;
+void seal_queue(DeliveryState& delivery) {
+  for (DeliveryEntry& o : delivery.queue) o.sealed = true;
 }
 
-void mend_modifiers(Desktop& desktop, DeliveryState& s, uint8_t keyboard[256]) {
-  if (!s.stale_modifier_came) return;
-  s.stale_modifier_came = false;
+void mend_modifiers(Desktop& desktop, DeliveryState& delivery, uint8_t keyboard[256]) {
+  if (!delivery.stale_modifier_came) return;
+  delivery.stale_modifier_came = false;
   for (int i = 0; i < 9; ++i) {
     uint8_t& entry = keyboard[kModifierEntries[i]];
-    entry = static_cast<uint8_t>((entry & 0x7F) | (s.user_modifiers[i] & 0x80));
+    entry = static_cast<uint8_t>((entry & 0x7F) | (delivery.user_modifiers[i] & 0x80));
   }
-  const bool shown = s.modifiers_shown;
-  show_modifiers(desktop, s, s.user_modifiers);
-  s.modifiers_shown = shown;
+  const bool shown = delivery.modifiers_shown;
+  show_modifiers(desktop, delivery, delivery.user_modifiers);
+  delivery.modifiers_shown = shown;
 }
 
-void show_user_modifiers(Desktop& desktop, DeliveryState& s) {
-  if (!s.modifiers_shown) return;
-  show_modifiers(desktop, s, s.user_modifiers);
-  s.modifiers_shown = false;
+void show_user_modifiers(Desktop& desktop, DeliveryState& delivery) {
+  if (!delivery.modifiers_shown) return;
+  show_modifiers(desktop, delivery, delivery.user_modifiers);
+  delivery.modifiers_shown = false;
 }
 
-bool resend_key(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
+bool resend_key(Desktop& desktop, DeliveryState& delivery, const KeyEvent& key) {
   if (key.vk > 0xFF) return false;
-  Outgoing k{};
-  if (!take_mark(s, &k.mark)) {
-    deliver_queue_now(desktop, s);
+  DeliveryEntry k{};
+  if (!take_mark(delivery, &k.mark)) {
+    deliver_queue_now(desktop, delivery);
     return false;
   }
   k.vk = static_cast<uint8_t>(key.vk);
   k.flags = (key.up ? kKeyUp : 0) | (key.extended ? kKeyExtended : 0);
-  std::memcpy(k.modifiers, s.user_modifiers, sizeof k.modifiers);
-  s.queue.push_back(k);
-  send_marked(desktop, s, k.vk, k.mark, k.flags);
+  std::memcpy(k.modifiers, delivery.user_modifiers, sizeof k.modifiers);
+  delivery.queue.push_back(k);
+  send_marked(desktop, delivery, k.vk, k.mark, k.flags);
   return true;
 }
 
-bool own_key_arrives(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
-  key_came_back(s, key.mark());
+bool own_key_arrives(Desktop& desktop, DeliveryState& delivery, const KeyEvent& key) {
+  key_came_back(delivery, key.mark());
   size_t at = 0;
-  while (at < s.queue.size() && s.queue[at].mark != key.mark()) ++at;
+  while (at < delivery.queue.size() && delivery.queue[at].mark != key.mark()) ++at;
   // Not this program's (its own queue went elsewhere, or it is done with):
   // a bare Insert or V must not reach the application.
-  if (at == s.queue.size()) {
+  if (at == delivery.queue.size()) {
     // Its entry went in already (deliver_queue_now), but taking the key
     // moves the thread's state, after the hook: a modifier that now seems
     // pressed or released against the user's keyboard is put right by a
     // key of the other way, and meanwhile at the user's next key.
     if (is_modifier_key(key.vk)) {
-      s.stale_modifier_came = true;
+      delivery.stale_modifier_came = true;
       const int at_entry = modifier_entry(key.vk);
-      const bool held = at_entry >= 0 && (s.user_modifiers[at_entry] & 0x80) != 0;
+      const bool held = at_entry >= 0 && (delivery.user_modifiers[at_entry] & 0x80) != 0;
       if (at_entry >= 0 && held == key.up)
         desktop.send_key(static_cast<uint8_t>(key.vk), kMendMark,
                          (held ? 0 : kKeyUp) | (key.extended ? kKeyExtended : 0));
@@ -220,26 +220,26 @@ bool own_key_arrives(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
   // moved) and is lost there: its text comes here, ahead of this key.
   std::string lost;
   for (size_t i = 0; i < at; ++i)
-    if (s.queue[i].paste && !s.queue[i].arrived) lost += s.queue[i].text;
-  if (at > 0) show_user_modifiers(desktop, s);
-  s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(at));
-  Outgoing& entry = s.queue.front();
+    if (delivery.queue[i].paste && !delivery.queue[i].arrived) lost += delivery.queue[i].text;
+  if (at > 0) show_user_modifiers(desktop, delivery);
+  delivery.queue.erase(delivery.queue.begin(), delivery.queue.begin() + static_cast<std::ptrdiff_t>(at));
+  DeliveryEntry& entry = delivery.queue.front();
 
   if (!entry.paste) {
     if (!lost.empty() && !desktop.send_chars(lost.data(), static_cast<uint32_t>(lost.size())))
       desktop.beep();
     // It takes effect with the modifiers the user held when typing it.
-    show_modifiers(desktop, s, entry.modifiers);
+    show_modifiers(desktop, delivery, entry.modifiers);
     // The texts lent before it have been read by now: a paste of the
     // user's must find the user's clipboard.
     if (!key.up && pastes(key.vk, entry.modifiers)) desktop.clipboard_users_paste();
-    s.queue.pop_front();
+    delivery.queue.pop_front();
     return false;
   }
   if (!key.up) {
     if (entry.arrived) return true;  // a repeat of the paste key
     entry.text.insert(0, lost);
-    return paste_key_pressed(desktop, s, entry);
+    return paste_key_pressed(desktop, delivery, entry);
   }
   // The release: the application has taken the text by now.
   bool swallow = entry.typed;
@@ -249,20 +249,20 @@ bool own_key_arrives(Desktop& desktop, DeliveryState& s, const KeyEvent& key) {
     if (!desktop.send_chars(lost.data(), static_cast<uint32_t>(lost.size()))) desktop.beep();
     swallow = true;
   }
-  show_user_modifiers(desktop, s);
-  s.queue.pop_front();
+  show_user_modifiers(desktop, delivery);
+  delivery.queue.pop_front();
   return swallow;
 }
 
-void deliver_queue_now(Desktop& desktop, DeliveryState& s) {
-  if (s.queue.empty()) return;
+void deliver_queue_now(Desktop& desktop, DeliveryState& delivery) {
+  if (delivery.queue.empty()) return;
   std::string text;
   const auto flush_text = [&] {
     if (!text.empty() && !desktop.send_chars(text.data(), static_cast<uint32_t>(text.size())))
       desktop.beep();
     text.clear();
   };
-  for (const Outgoing& o : s.queue) {
+  for (const DeliveryEntry& o : delivery.queue) {
     if (o.paste) {
       // A paste whose key came has been taken already.
       if (!o.arrived) text += o.text;
@@ -272,8 +272,8 @@ void deliver_queue_now(Desktop& desktop, DeliveryState& s) {
     desktop.send_key_now(o.vk, o.flags, o.modifiers);
   }
   flush_text();
-  s.queue.clear();
-  show_user_modifiers(desktop, s);
+  delivery.queue.clear();
+  show_user_modifiers(desktop, delivery);
 }
 
 }  // namespace wordlark

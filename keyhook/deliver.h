@@ -21,7 +21,9 @@
 
 namespace wordlark {
 
-struct Outgoing {
+// One entry of the delivery queue: a paste, or a key of the user's sent
+// again behind one.
+struct DeliveryEntry {
   bool paste;        // else a key of the user's, sent again
   std::string text;  // a paste's text
   uint8_t vk;
@@ -53,7 +55,7 @@ struct KeysInFlight {
 };
 
 struct DeliveryState {
-  std::deque<Outgoing> queue;
+  std::deque<DeliveryEntry> queue;
   uint8_t next_mark;
   KeysInFlight in_flight;
   // The modifier entries of the user's keyboard as of the last key typed
@@ -84,7 +86,7 @@ void mend_modifiers(Desktop& desktop, DeliveryState& state, uint8_t keyboard[256
 // A paste takes no more text past this, unless no mark is free for another.
 constexpr size_t kMaxPasteBytes = 64 * 1024;
 
-inline bool delivery_busy(const DeliveryState& s) { return !s.queue.empty(); }
+inline bool delivery_busy(const DeliveryState& delivery) { return !delivery.queue.empty(); }
 
 // A key press that pastes in most programs (Ctrl+V, Ctrl+Shift+V,
 // Shift+Insert), with the user's modifier entries as take_modifiers gives.

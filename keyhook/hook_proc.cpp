@@ -17,6 +17,7 @@
 #include "keyhook/library.h"
 #include "keyhook/next_words.h"
 #include "keyhook/popups.h"
+#include "keyhook/tap_plan.h"
 
 namespace wordlark {
 namespace {
@@ -67,13 +68,13 @@ struct Stroke {
 
 // The number of characters the key types under the state given, and the
 // first of them.
-int key_types(HookProcess& p, const Stroke& s, const uint8_t* state, int* ch) {
-  if (s.typed == Stroke::kNotAsked) {
-    const uint32_t scan = s.key.lparam >> 16;
-    s.typed = p.desktop->to_ascii(s.key.vk, scan, state, s.chars);
+int key_types(HookProcess& p, const Stroke& stroke, const uint8_t* state, int* ch) {
+  if (stroke.typed == Stroke::kNotAsked) {
+    const uint32_t scan = stroke.key.lparam >> 16;
+    stroke.typed = p.desktop->to_ascii(stroke.key.vk, scan, state, stroke.chars);
   }
-  *ch = s.chars[0];
-  return s.typed;
+  *ch = stroke.chars[0];
+  return stroke.typed;
 }
 
 KeyAnswer swallow(UserKeyboard& keyboard, const KeyEvent& k) {
@@ -85,8 +86,8 @@ KeyAnswer swallow(UserKeyboard& keyboard, const KeyEvent& k) {
 // on its way, else behind it (a printable character joins the text on
 // its way; anything else is sent again as the key it is). A release
 // whose press never reached the application goes no further.
-KeyAnswer pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
-  const KeyEvent& k = s.key;
+KeyAnswer pass_key(HookProcess& p, const Stroke& stroke, int ch = kNoChar) {
+  const KeyEvent& k = stroke.key;
   if (k.vk <= 0xFF) {
     if (k.up && bit(p.keyboard.swallowed_down, k.vk) && !is_modifier_key(k.vk)) {
       set_bit(p.keyboard.swallowed_down, k.vk, false);
@@ -104,7 +105,7 @@ KeyAnswer pass_key(HookProcess& p, const Stroke& s, int ch = kNoChar) {
   if (!k.up && printable(ch)) {
     const char c = static_cast<char>(ch);
     if (went_out(send_text(p, &c, 1)))
-      return swallow(p.keyboard, s.key);
+      return swallow(p.keyboard, stroke.key);
   }
   if (!k.packet() && resend_key(*p.desktop, p.delivery, k)) return kConsume;
   return kPass;
@@ -193,12 +194,12 @@ void narrow(HookProcess& p) { narrow_candidates(p.candidates, p.composition, cas
 
 // What the character step reads: whether letters are held, and what the key
 // types, asked of the layout only where the decision needs it.
-CharacterView character_view(HookProcess& p, const Stroke& s) {
+CharacterView character_view(HookProcess& p, const Stroke& stroke) {
   CharacterView v;
   v.held = !p.composition.empty();
   v.ctrl_or_alt = down(p.keyboard.state, vk::kControl) || down(p.keyboard.state, vk::kMenu);
-  if (!character_asks_layout(s.key, v.ctrl_or_alt)) return v;
-  v.typed = key_types(p, s, p.keyboard.state, &v.ch);
+  if (!character_asks_layout(stroke.key, v.ctrl_or_alt)) return v;
+  v.typed = key_types(p, stroke, p.keyboard.state, &v.ch);
   if (v.typed != 1) return v;
   const HookData& shared = *p.shared;
   if (chartype_is_word(shared, v.ch) && printable(v.ch))
@@ -307,39 +308,68 @@ bool carry_out(HookProcess& p, Effect e, const KeyPlan& plan) {
     case Effect::add_separator:
       p.composition.append(static_cast<char>(plan.character));
       return true;
+    case Effect::switch_completion:
+      send(p, kWmCommand, ID_ENABLED);
+      return true;
+    case Effect::switch_case:
+      send(p, kWmCommand, ID_CASE_SENSITIVE);
+      return true;
+    case Effect::regather:
+      gather(p);
+      show(p);
+      return true;
   }
   return true;
 }
 
 // The plan's effects in their order, then what becomes of the key.
-KeyAnswer carry_out_plan(HookProcess& p, const Stroke& s, const KeyPlan& plan);
+KeyAnswer carry_out_plan(HookProcess& p, const Stroke& stroke, const KeyPlan& plan);
 
-KeyAnswer character_step(HookProcess& p, const Stroke& s) {
-  return carry_out_plan(p, s, decide_character(character_view(p, s), s.key));
+KeyAnswer character_step(HookProcess& p, const Stroke& stroke) {
+  return carry_out_plan(p, stroke, decide_character(character_view(p, stroke), stroke.key));
 }
 
-KeyAnswer carry_out_plan(HookProcess& p, const Stroke& s, const KeyPlan& plan) {
+// The plan's effects in their order; false when a letter to hold could not
+// be shown.
+bool carry_out_effects(HookProcess& p, const KeyPlan& plan) {
   bool shown = true;
   for (uint8_t i = 0; i < plan.count; ++i) shown = carry_out(p, plan.effects[i], plan) && shown;
-  switch (plan.then) {
-    case Then::consume: return swallow(p.keyboard, s.key);
-    case Then::pass: return pass_key(p, s, plan.character);
-    case Then::type: return character_step(p, s);
-    case Then::consume_when_shown:
-      return shown ? swallow(p.keyboard, s.key) : pass_key(p, s, plan.character);
-  }
-  return pass_key(p, s);
+  return shown;
 }
 
+KeyAnswer carry_out_plan(HookProcess& p, const Stroke& stroke, const KeyPlan& plan) {
+  const bool shown = carry_out_effects(p, plan);
+  switch (plan.then) {
+    case Then::consume: return swallow(p.keyboard, stroke.key);
+    case Then::pass: return pass_key(p, stroke, plan.character);
+    case Then::type: return character_step(p, stroke);
+    case Then::consume_when_shown:
+      return shown ? swallow(p.keyboard, stroke.key) : pass_key(p, stroke, plan.character);
+    // The steps after the taps' are dispatch's: a plan left to go on ends
+    // here only as a key that goes on.
+    case Then::go_on:
+    case Then::go_on_while_on:
+      break;
+  }
+  return pass_key(p, stroke);
+}
 
+// The watchers see every key, whichever path it takes and whatever window
+// it goes to: one between a modifier's press and release makes that
+// release no tap.
+TapView watch_taps(HookProcess& p, const KeyEvent& k) {
+  TapView v = watch_taps(p.keyboard.taps, p.keyboard.state, k, completion_on(*p.shared));
+  v.held = !p.composition.empty();
+  return v;
+}
 
 // Nothing is held and nothing of ours is on its way, and the key neither
 // begins a word nor is one of ours: it goes on as it is, whatever window it
 // goes to, so the system is not asked about that window (each question is
 // a round trip to the window server under Wine, on every press and every
 // release). The modifiers take the whole path: their taps are ours.
-bool passes_as_it_is(HookProcess& p, const Stroke& s) {
-  const KeyEvent& k = s.key;
+bool passes_as_it_is(HookProcess& p, const Stroke& stroke) {
+  const KeyEvent& k = stroke.key;
   const Config& config = p.shared->config;
   if (!p.keyboard.quick_pass || p.remote() || p.popups_left || !p.composition.empty() ||
       delivery_busy(p.delivery) || is_modifier_key(k.vk))
@@ -349,7 +379,7 @@ bool passes_as_it_is(HookProcess& p, const Stroke& s) {
   // The character step as the whole path takes it: a letter begins a word;
   // anything else goes on as it is, and is what now stands before the caret
   // (nothing is held, so nothing goes out ahead of it).
-  const KeyPlan plan = decide_character(character_view(p, s), k);
+  const KeyPlan plan = decide_character(character_view(p, stroke), k);
   if (plan.then == Then::consume_when_shown) return false;
   for (uint8_t i = 0; i < plan.count; ++i) carry_out(p, plan.effects[i], plan);
   return true;
@@ -359,8 +389,8 @@ bool passes_as_it_is(HookProcess& p, const Stroke& s) {
 // whole path would decide in the end; the questions about the windows on
 // the way (four round trips to the window server under Wine) can wait for
 // the next press, which asks them before anything is shown or sent.
-bool releases_a_held_press(HookProcess& p, const Stroke& s) {
-  const KeyEvent& k = s.key;
+bool releases_a_held_press(HookProcess& p, const Stroke& stroke) {
+  const KeyEvent& k = stroke.key;
   return p.keyboard.quick_pass && k.up && k.vk <= 0xFF && bit(p.keyboard.swallowed_down, k.vk) &&
          !is_modifier_key(k.vk) && !p.remote() && !p.popups_left && p.desktop->application_answers();
 }
@@ -391,23 +421,19 @@ TypingView view_of(const HookProcess& p, KeyCommand command) {
   return v;
 }
 
-KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
+KeyAnswer dispatch(HookProcess& p, const Stroke& stroke) {
   HookData& shared = *p.shared;
   Desktop& d = *p.desktop;
-  const KeyEvent& k = s.key;
+  const KeyEvent& k = stroke.key;
 
-  if (s.held_release || passes_as_it_is(p, s)) {
-    // The taps see every key: one between a modifier's press and release
-    // makes that release no tap.
-    ctrl_tap(p.keyboard.taps, p.keyboard.state, k);
-    if (completion_on(shared)) {
-      alt_tap(p.keyboard.taps, p.keyboard.state, k);
-      shift_tap(p.keyboard.taps, p.keyboard.state, k);
-      if (!k.up) p.shown.unseen = false;
-    }
+  if (stroke.held_release || passes_as_it_is(p, stroke)) {
+    // No modifier takes this path, so no tap ends on it: the watchers only
+    // see the key go by.
+    const TapView taps = watch_taps(p, k);
+    if (taps.completion_on && !k.up) p.shown.unseen = false;
     // Such a key begins no word: the word a caret came too late for ends.
     if (!k.up && !is_modifier_key(k.vk)) p.window.letter_passed = false;
-    return pass_key(p, s);
+    return pass_key(p, stroke);
   }
 
   // Popups a word given up while the application was silent left on the
@@ -419,21 +445,28 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
 
   char cls[128];
   uint32_t fg = 0;
-  if (!d.foreground_class(cls, sizeof cls, &fg)) return pass_key(p, s);
+  if (!d.foreground_class(cls, sizeof cls, &fg)) return pass_key(p, stroke);
   cls[sizeof cls - 1] = '\0';
-  if (std::strcmp(cls, kConsoleClass) == 0) return pass_key(p, s);
+  // A console's keys go on untouched and no tap acts there; the watchers
+  // see them all the same, as on the quick path, which cannot tell a
+  // console from any other window.
+  if (std::strcmp(cls, kConsoleClass) == 0) {
+    TapView taps = watch_taps(p, k);
+    taps.console = true;
+    return carry_out_plan(p, stroke, decide_taps(taps));
+  }
   // Passwords are never held back, shown or learnt, nor is anything in
   // the programs the user excluded.
   const FocusFacts focus = d.focus_facts();
-  if (focus.password || foreground_excluded(d, shared, fg)) return pass_key(p, s);
+  if (focus.password || foreground_excluded(d, shared, fg)) return pass_key(p, stroke);
   // While the application does not answer, nothing can be shown, so
   // nothing is held back; letters held already go out ahead of this key.
   if (!d.application_answers()) {
     give_up_composition(p);
     int ch = kNoChar;
     const bool chr = !k.up && !down(p.keyboard.state, vk::kControl) && !down(p.keyboard.state, vk::kMenu) &&
-                     key_types(p, s, p.keyboard.state, &ch) == 1;
-    return pass_key(p, s, chr ? ch : kNoChar);
+                     key_types(p, stroke, p.keyboard.state, &ch) == 1;
+    return pass_key(p, stroke, chr ? ch : kNoChar);
   }
   // The user went to another window and came back: the held word goes
   // out where it was typed before anything else happens here.
@@ -443,28 +476,17 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
     p.window.last_foreground = fg;
   }
 
-  if (ctrl_tap(p.keyboard.taps, p.keyboard.state, k)) {
-    if (completion_on(shared) && !p.composition.empty()) commit_composition(p);
-    send(p, kWmCommand, ID_ENABLED);
-  }
-  if (!completion_on(shared)) {
-    // Switched off elsewhere (the menu) while a word was held: it goes out
-    // at its place now.
-    give_up_composition(p);
-    return pass_key(p, s);
-  }
-  if (alt_tap(p.keyboard.taps, p.keyboard.state, k)) {
-    send(p, kWmCommand, ID_CASE_SENSITIVE);
-    // The open list follows the new rule at once.
-    if (!p.composition.empty()) {
-      gather(p);
-      show(p);
+  const KeyPlan taps = decide_taps(watch_taps(p, k));
+  if (taps.then == Then::go_on_while_on) {
+    carry_out_effects(p, taps);
+    // Whether completion is on now is the application's answer to the
+    // switch; off, what is still held goes out at its place.
+    if (!completion_on(shared)) {
+      give_up_composition(p);
+      return pass_key(p, stroke);
     }
-    return kConsume;
-  }
-  if (shift_tap(p.keyboard.taps, p.keyboard.state, k) && !p.composition.empty()) {
-    commit_composition(p);
-    return kConsume;
+  } else if (taps.then != Then::go_on) {
+    return carry_out_plan(p, stroke, taps);
   }
   // Letters are held only where text is typed: not on a button, a list or
   // in a menu. The word held so far goes out by its own control's paste
@@ -481,10 +503,10 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
       int ch = kNoChar;
       p.window.letter_passed = !focus.system_caret && focus.accessible_askable && !focus.in_menu &&
                         !down(p.keyboard.state, vk::kControl) && !down(p.keyboard.state, vk::kMenu) &&
-                        key_types(p, s, p.keyboard.state, &ch) == 1 && chartype_is_word(shared, ch) &&
+                        key_types(p, stroke, p.keyboard.state, &ch) == 1 && chartype_is_word(shared, ch) &&
                         printable(ch);
     }
-    return pass_key(p, s);
+    return pass_key(p, stroke);
   }
   p.caret = caret;
   if (!k.up && !is_modifier_key(k.vk)) p.window.letter_passed = false;
@@ -514,12 +536,12 @@ KeyAnswer dispatch(HookProcess& p, const Stroke& s) {
     view.list_unseen = p.shown.unseen;
     p.shown.unseen = false;
   }
-  return carry_out_plan(p, s, decide_command(view, command));
+  return carry_out_plan(p, stroke, decide_command(view, command));
 }
 
 KeyAnswer hook_proc(HookProcess& p, const KeyEvent& key) {
-  Stroke s{key};
-  if (s.key.own()) return own_key_arrives(*p.desktop, p.delivery, s.key) ? kConsume : kPass;
+  Stroke stroke{key};
+  if (stroke.key.own()) return own_key_arrives(*p.desktop, p.delivery, stroke.key) ? kConsume : kPass;
   // The word the last one ended, usually at that key's own release. Its
   // pair waits for a keystroke that learns no word, and is counted after
   // that key's own work: one edit a key, none ahead of what it shows.
@@ -527,7 +549,7 @@ KeyAnswer hook_proc(HookProcess& p, const KeyEvent& key) {
   learn_word_left(p);
   // A dictionary added or removed in the options is in use from here on.
   dictionaries_follow(p);
-  s.held_release = releases_a_held_press(p, s);
+  stroke.held_release = releases_a_held_press(p, stroke);
 
   // The user's keyboard: the thread's state when nothing of the user's is
   // still queued, else as followed here.
@@ -538,16 +560,16 @@ KeyAnswer hook_proc(HookProcess& p, const KeyEvent& key) {
   }
   // The release of a press held back goes no further: it needs no fresh
   // state (the next key asks again), only its own part in the one kept.
-  if (s.held_release) sync = false;
-  if (sync && !p.desktop->get_keyboard_state(p.keyboard.state)) return pass_key(p, s);
+  if (stroke.held_release) sync = false;
+  if (sync && !p.desktop->get_keyboard_state(p.keyboard.state)) return pass_key(p, stroke);
   mend_modifiers(*p.desktop, p.delivery, p.keyboard.state);
-  apply_keystroke(p.keyboard.state, s.key);
+  apply_keystroke(p.keyboard.state, stroke.key);
   take_modifiers(p.keyboard.state, p.delivery.user_modifiers);
   // A key of ours went out just before with modifiers of its own.
   show_user_modifiers(*p.desktop, p.delivery);
-  context_key_begins(p, s.key);
-  const KeyAnswer result = dispatch(p, s);
-  context_key_ends(p, s.key);
+  context_key_begins(p, stroke.key);
+  const KeyAnswer result = dispatch(p, stroke);
+  context_key_ends(p, stroke.key);
   if (!learns_word) learn_pending_pair(p);
   return result;
 }

@@ -1,7 +1,7 @@
 // What a keystroke does to the typing, as a plan of effects decided by a
 // pure step (command_plan.h for the command keys, character_plan.h for the
 // character a key types) and carried out, effect by effect, by the hook
-// procedure.
+// procedure. The modifier taps (tap_plan.h) plan so too, ahead of both.
 #pragma once
 
 #include <algorithm>
@@ -28,14 +28,19 @@ enum class Effect : uint8_t {
   follow_neighbour,  // the character is what now stands before the caret
   note_separator,    // the character ends the word, for the next one's context
   add_separator,     // the character joins the held letters, which end with it
+  switch_completion, // asks the application to switch completion on or off
+  switch_case,       // asks the application to switch the case rule
+  regather,          // the list is gathered and shown again
 };
 
 // After the effects: the key is consumed, goes on to the application (with
 // the plan's character behind anything of ours on its way), is no command
 // here (the character it types decides), or is consumed when the letter
 // held could be shown (when not, the held letters go out and the key
-// follows them).
-enum class Then : uint8_t { consume, pass, type, consume_when_shown };
+// follows them). A tap plan may leave the key to the steps after it:
+// always, or while completion is on after its effects (the application
+// switches it); when it is not, the held letters go out and the key passes.
+enum class Then : uint8_t { consume, pass, type, consume_when_shown, go_on, go_on_while_on };
 
 constexpr int kNoCharacter = -1;
 

@@ -38,6 +38,23 @@ int library_attach(HookProcess& p) {
   return 1;
 }
 
+bool attach_guarded(HookProcess& p) noexcept {
+  const Config& config = p.shared->config;
+  if (!field_is_text(config.tmp_db) || config.tmp_db[0] == '\0') return true;
+  try {
+    return library_attach(p) != 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+void detach_guarded(HookProcess& p) noexcept {
+  try {
+    library_detach(p);
+  } catch (...) {
+  }
+}
+
 void dictionaries_follow(HookProcess& p) {
   const uint32_t now = __atomic_load_n(&p.shared->dict_serial, __ATOMIC_ACQUIRE);
   // A process that never opened any (no learning dictionary was named at

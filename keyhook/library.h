@@ -19,6 +19,12 @@ int library_attach(HookProcess& p);
 void dictionaries_follow(HookProcess& p);
 // At process detach: saves and drops the recent list, closes the dictionaries.
 void library_detach(HookProcess& p);
+// The two as the hook runs them, for its own process and for another's
+// thread alike: attached only when a temporary dictionary is named, and
+// running out of memory on the way fails the attach and ends the detach
+// early, never the program the hook is in.
+bool attach_guarded(HookProcess& p) noexcept;
+void detach_guarded(HookProcess& p) noexcept;
 
 void config_init_all(HookData& shared, const Config* config);
 void config_read_all(const HookData& shared, Config* config);

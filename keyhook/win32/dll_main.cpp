@@ -62,8 +62,8 @@ bool process_alive(uint32_t pid) {
 // look again only now and then; the application's calls (`now`) at once,
 // since it makes the data just before it calls.
 HookData* shared(bool now_please = false) {
-  HookData* s = __atomic_load_n(&g_shared, __ATOMIC_ACQUIRE);
-  if (s) return s;
+  HookData* hook_data = __atomic_load_n(&g_shared, __ATOMIC_ACQUIRE);
+  if (hook_data) return hook_data;
   const DWORD now = GetTickCount();
   if (!now_please && g_tried && now - g_last_try < kReopenMs) return nullptr;
   if (InterlockedCompareExchange(&g_connecting, 1, 0) != 0) return nullptr;
@@ -80,28 +80,21 @@ HookData* shared(bool now_please = false) {
       g_process = process;
       g_slot = registry_claim(*data, GetCurrentProcessId(), kBits, process_alive);
       __atomic_store_n(&g_shared, data, __ATOMIC_RELEASE);
-      s = data;
+      hook_data = data;
     } else {
       delete desktop;
       close_shared_view(view);
     }
   }
   InterlockedExchange(&g_connecting, 0);
-  return s;
+  return hook_data;
 }
 
 bool opened() {
   const LONG now = InterlockedCompareExchange(&g_opened, kOpening, kNotOpened);
   if (now == kOpened) return true;
   if (now != kNotOpened) return false;  // another thread is at it, or it failed
-  bool ok = true;
-  if (field_is_text(g_shared->config.tmp_db) && g_shared->config.tmp_db[0] != '\0') {
-    try {
-      ok = library_attach(*g_process) != 0;
-    } catch (...) {
-      ok = false;
-    }
-  }
+  const bool ok = attach_guarded(*g_process);
   InterlockedExchange(&g_opened, ok ? kOpened : kUnusable);
   return ok;
 }
@@ -124,16 +117,16 @@ DWORD foreign_thread(HWND window, DWORD* pid_out) {
 // `window`: the one the key or click is for; null for a key, whose window
 // is then asked for only where it matters (a question to the window
 // server, on every key of every program otherwise).
-KeyRoute route(HookData* s, HWND window, DWORD* thread) {
+KeyRoute route(HookData* hook_data, HWND window, DWORD* thread) {
   RouteFacts f{};
-  f.shared_open = s != nullptr;
-  f.hooks_on = s && s->hooks_on != 0;
+  f.shared_open = hook_data != nullptr;
+  f.hooks_on = hook_data && hook_data->hooks_on != 0;
   DWORD pid = 0;
   // A key for one of this thread's own windows finds one of them focused.
   const bool maybe_foreign = f.hooks_on && g_installer && !GetFocus();
   *thread = maybe_foreign ? foreign_thread(window ? window : GetForegroundWindow(), &pid) : 0;
   f.foreign = *thread != 0;
-  f.library_there = f.foreign && registry_has(*s, pid, kOtherBits);
+  f.library_there = f.foreign && registry_has(*hook_data, pid, kOtherBits);
   // Only the 32-bit library types into programs of the other bitness: the
   // 64-bit one's hook is called first for a 32-bit program, before the
   // library there has even been loaded.
@@ -146,11 +139,11 @@ void note_holding() {
 }
 
 LRESULT CALLBACK hook_entry(int code, WPARAM wparam, LPARAM lparam) {
-  HookData* s = shared();
-  const uint32_t own = s ? s->hooks[kBits].keyboard : 0;
+  HookData* hook_data = shared();
+  const uint32_t own = hook_data ? hook_data->hooks[kBits].keyboard : 0;
   DWORD thread = 0;
   HookProcess* p = nullptr;
-  switch (route(s, nullptr, &thread)) {
+  switch (route(hook_data, nullptr, &thread)) {
     case KeyRoute::kHandle:
       p = opened() ? g_process : nullptr;
       break;
@@ -184,13 +177,13 @@ bool is_button_press(WPARAM msg) {
 }
 
 LRESULT CALLBACK mouse_entry(int code, WPARAM wparam, LPARAM lparam) {
-  HookData* s = shared();
-  const uint32_t own = s ? s->hooks[kBits].mouse : 0;
+  HookData* hook_data = shared();
+  const uint32_t own = hook_data ? hook_data->hooks[kBits].mouse : 0;
   // Moves cost nothing here; a press matters only where a key came first.
-  if (s && code == HC_ACTION && is_button_press(wparam)) {
+  if (hook_data && code == HC_ACTION && is_button_press(wparam)) {
     const auto* m = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lparam);
     DWORD thread = 0;
-    const KeyRoute r = m ? route(s, m->hwnd, &thread) : KeyRoute::kPass;
+    const KeyRoute r = m ? route(hook_data, m->hwnd, &thread) : KeyRoute::kPass;
     HookProcess* p = nullptr;
     if (r == KeyRoute::kRemote)
       p = g_remotes ? g_remotes->find(thread) : nullptr;
@@ -212,10 +205,10 @@ UINT deliver_message() {
 }
 
 LRESULT CALLBACK message_entry(int code, WPARAM wparam, LPARAM lparam) {
-  HookData* s = shared();
-  const uint32_t own = s ? s->hooks[kBits].messages : 0;
+  HookData* hook_data = shared();
+  const uint32_t own = hook_data ? hook_data->hooks[kBits].messages : 0;
   const auto* m = reinterpret_cast<const MSG*>(lparam);
-  if (s && code == HC_ACTION && wparam == PM_REMOVE && m && !m->hwnd && m->message != 0 &&
+  if (hook_data && code == HC_ACTION && wparam == PM_REMOVE && m && !m->hwnd && m->message != 0 &&
       m->message == deliver_message() &&
       static_cast<DWORD>(m->lParam) == GetCurrentProcessId() && g_opened == kOpened) {
     deliver_held_now(*g_process);
@@ -244,12 +237,7 @@ BOOL process_attach(HINSTANCE instance) {
 void process_detach() {
   delete g_remotes;
   g_remotes = nullptr;
-  if (g_process && g_opened == kOpened) {
-    try {
-      library_detach(*g_process);
-    } catch (...) {
-    }
-  }
+  if (g_process && g_opened == kOpened) detach_guarded(*g_process);
   registry_release(g_slot);
   g_slot = nullptr;
   g_shared = nullptr;
@@ -272,11 +260,11 @@ Win32Desktop* hooking_desktop() {
 
 // This process installs the hooks: the system hands it the keys of the
 // other bitness's programs, which the 32-bit library may have to type into.
-Win32Desktop* become_installer(HookData* s) {
-  Win32Desktop* d = s ? hooking_desktop() : nullptr;
+Win32Desktop* become_installer(HookData* hook_data) {
+  Win32Desktop* d = hook_data ? hooking_desktop() : nullptr;
   if (!d) return nullptr;
   if (!g_remotes && kBits == kLibrary32)
-    g_remotes = new (std::nothrow) RemoteThreads(s, g_instance, hook_entry, mouse_entry);
+    g_remotes = new (std::nothrow) RemoteThreads(hook_data, g_instance, hook_entry, mouse_entry);
   g_installer = true;
   return d;
 }
@@ -303,88 +291,88 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 WLKH_API void WLKH_CALL wlkh_config_init_all(const Config* config) {
-  if (HookData* s = shared(true)) config_init_all(*s, config);
+  if (HookData* hook_data = shared(true)) config_init_all(*hook_data, config);
 }
 
 WLKH_API void WLKH_CALL wlkh_config_read_all(Config* config) {
-  if (HookData* s = shared(true)) config_read_all(*s, config);
+  if (HookData* hook_data = shared(true)) config_read_all(*hook_data, config);
 }
 
 WLKH_API void WLKH_CALL wlkh_config_destroy_all() {}
 
 WLKH_API int32_t WLKH_CALL wlkh_config_toggle_enabled() {
-  HookData* s = shared(true);
-  return s ? config_toggle_enabled(*s) : 0;
+  HookData* hook_data = shared(true);
+  return hook_data ? config_toggle_enabled(*hook_data) : 0;
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_config_is_enabled() {
-  HookData* s = shared(true);
-  return s ? config_is_enabled(*s) : 0;
+  HookData* hook_data = shared(true);
+  return hook_data ? config_is_enabled(*hook_data) : 0;
 }
 
 WLKH_API void WLKH_CALL wlkh_suspend(int32_t on) {
-  if (HookData* s = shared(true)) set_suspended(*s, on);
+  if (HookData* hook_data = shared(true)) set_suspended(*hook_data, on);
 }
 
 WLKH_API void WLKH_CALL wlkh_set_title_rect(int32_t left, int32_t top, int32_t right,
                                             int32_t bottom) {
-  if (HookData* s = shared(true)) set_title_rect(*s, left, top, right, bottom);
+  if (HookData* hook_data = shared(true)) set_title_rect(*hook_data, left, top, right, bottom);
 }
 
 WLKH_API void WLKH_CALL wlkh_popups_hidden() {
-  if (HookData* s = shared(true)) popups_hidden_elsewhere(*s);
+  if (HookData* hook_data = shared(true)) popups_hidden_elsewhere(*hook_data);
 }
 
 WLKH_API void WLKH_CALL wlkh_display_changed() {
-  if (HookData* s = shared(true)) display_changed(*s);
+  if (HookData* hook_data = shared(true)) display_changed(*hook_data);
 }
 
 WLKH_API void WLKH_CALL wlkh_paint_taken(int32_t buffer, uint32_t serial) {
-  if (HookData* s = shared(true)) paint_taken(*s, buffer, serial);
+  if (HookData* hook_data = shared(true)) paint_taken(*hook_data, buffer, serial);
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_start_hooks() {
-  HookData* s = shared(true);
-  Win32Desktop* d = become_installer(s);
-  return d ? start_hooks(s->hooks[kBits], *d) : 0;
+  HookData* hook_data = shared(true);
+  Win32Desktop* d = become_installer(hook_data);
+  return d ? start_hooks(hook_data->hooks[kBits], *d) : 0;
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_stop_hooks() {
-  HookData* s = shared(true);
-  Win32Desktop* d = s ? hooking_desktop() : nullptr;
+  HookData* hook_data = shared(true);
+  Win32Desktop* d = hook_data ? hooking_desktop() : nullptr;
   if (!d) return 0;
-  const int32_t removed = stop_hooks(s->hooks[kBits], *d);
+  const int32_t removed = stop_hooks(hook_data->hooks[kBits], *d);
   stop_being_installer();
   return removed;
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_init_hook(InitHookParams params) {
-  HookData* s = shared(true);
-  Win32Desktop* d = become_installer(s);
-  return d ? init_hook(*s, s->hooks[kBits], *d, params) : 0;
+  HookData* hook_data = shared(true);
+  Win32Desktop* d = become_installer(hook_data);
+  return d ? init_hook(*hook_data, hook_data->hooks[kBits], *d, params) : 0;
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_destroy_hook() {
-  HookData* s = shared(true);
-  Win32Desktop* d = s ? hooking_desktop() : nullptr;
+  HookData* hook_data = shared(true);
+  Win32Desktop* d = hook_data ? hooking_desktop() : nullptr;
   if (!d) return 0;
-  const int32_t removed = destroy_hook(*s, s->hooks[kBits], *d);
+  const int32_t removed = destroy_hook(*hook_data, hook_data->hooks[kBits], *d);
   stop_being_installer();
   return removed;
 }
 
 WLKH_API int32_t WLKH_CALL wlkh_deliver_held(uint32_t timeout_ms) {
-  HookData* s = shared(true);
-  if (!s) return 0;
+  HookData* hook_data = shared(true);
+  if (!hook_data) return 0;
   // The keys this thread took for programs of the other bitness.
   if (g_remotes) g_remotes->deliver_all();
   constexpr int kMax = 64;
   Holder holders[kMax];
-  int held = registry_holders(*s, kBits, holders, kMax);
+  int held = registry_holders(*hook_data, kBits, holders, kMax);
   if (held == 0) return 0;
   HHOOK messages = SetWindowsHookExA(WH_GETMESSAGE, message_entry, g_instance, 0);
   if (!messages) return held;
-  s->hooks[kBits].messages = from_hhook(messages);
+  hook_data->hooks[kBits].messages = from_hhook(messages);
   const DWORD start = GetTickCount();
   DWORD last_post = 0;
   bool posted = false;
@@ -398,34 +386,34 @@ WLKH_API int32_t WLKH_CALL wlkh_deliver_held(uint32_t timeout_ms) {
       last_post = GetTickCount();
     }
     take_sent_messages(20);
-    held = registry_holders(*s, kBits, holders, kMax);
+    held = registry_holders(*hook_data, kBits, holders, kMax);
   }
-  s->hooks[kBits].messages = 0;
+  hook_data->hooks[kBits].messages = 0;
   UnhookWindowsHookEx(messages);
   return held;
 }
 
 WLKH_API uint32_t* WLKH_CALL wlkh_temp_edits() {
-  HookData* s = shared(true);
-  return s ? &s->temp_edits : nullptr;
+  HookData* hook_data = shared(true);
+  return hook_data ? &hook_data->temp_edits : nullptr;
 }
 
 WLKH_API char* WLKH_CALL wlkh_excluded_programs() {
-  HookData* s = shared(true);
-  return s ? s->excluded_programs : nullptr;
+  HookData* hook_data = shared(true);
+  return hook_data ? hook_data->excluded_programs : nullptr;
 }
 
 WLKH_API int32_t WLKH_CALL CHARTYPE_init_default() {
-  HookData* s = shared(true);
-  return s ? chartype_init_default(*s) : 0;
+  HookData* hook_data = shared(true);
+  return hook_data ? chartype_init_default(*hook_data) : 0;
 }
 
 WLKH_API int32_t WLKH_CALL CHARTYPE_is_word(int32_t c) {
-  HookData* s = shared(true);
-  return s ? chartype_is_word(*s, c) : 0;
+  HookData* hook_data = shared(true);
+  return hook_data ? chartype_is_word(*hook_data, c) : 0;
 }
 
 WLKH_API int32_t WLKH_CALL CHARTYPE_is_noword(int32_t c) {
-  HookData* s = shared(true);
-  return s ? chartype_is_noword(*s, c) : 0;
+  HookData* hook_data = shared(true);
+  return hook_data ? chartype_is_noword(*hook_data, c) : 0;
 }

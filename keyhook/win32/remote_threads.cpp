@@ -12,12 +12,7 @@ RemoteThreads::~RemoteThreads() {
 }
 
 void RemoteThreads::release(Entry& e) {
-  if (e.process) {
-    try {
-      library_detach(*e.process);
-    } catch (...) {
-    }
-  }
+  if (e.process) detach_guarded(*e.process);
   delete e.process;
   delete e.desktop;
   e = Entry{};
@@ -51,15 +46,7 @@ HookProcess* RemoteThreads::for_thread(DWORD thread) {
     release(e);
     return nullptr;
   }
-  bool ok = true;
-  if (field_is_text(shared_->config.tmp_db) && shared_->config.tmp_db[0] != '\0') {
-    try {
-      ok = library_attach(*e.process) != 0;
-    } catch (...) {
-      ok = false;
-    }
-  }
-  if (!ok) {
+  if (!attach_guarded(*e.process)) {
     delete e.process;  // nothing was opened to be saved
     delete e.desktop;
     return nullptr;

@@ -94,7 +94,9 @@ TEST(DecideCommand, OnlyKeysActingOnTheListWaitForItToBeSeen) {
     const KeyPlan seen_plan = decide_command(listed(), c);
     const KeyPlan unseen_plan = decide_command(unseen, c);
     EXPECT_EQ(KeyCommand(c).acts_on_list(), unseen_plan.count == 0);
-    if (!KeyCommand(c).acts_on_list()) EXPECT_EQ(seen_plan, unseen_plan);
+    if (!KeyCommand(c).acts_on_list()) {
+      EXPECT_EQ(seen_plan, unseen_plan);
+    }
   }
 }
 
