@@ -292,7 +292,14 @@ bool show_composition(Refresh& r) {
   {
     Size under;
     const int32_t margin = d.text_extent(r.dc, "__", 2, &under) ? under.cx : 0;
-    const int32_t w = content_width + margin + border_x(d, r.dpi);
+    // The width goes up in steps of four underscores: each change of a
+    // window's size costs the application's thread about 2 ms under Wine,
+    // ahead of the letter's paint, and the current candidate, whose width
+    // this is, changes with nearly every letter.
+    const int32_t step = 2 * margin;
+    int32_t inside = content_width + margin;
+    if (step > 0) inside = (inside + step - 1) / step * step;
+    const int32_t w = inside + border_x(d, r.dpi);
     const int32_t h = typed.cy + border_y(d, r.dpi);
     const CompSpot spot = place_composition(r.caret, typed.cy, w, h, h + line_rows, r.monitor.work);
     int32_t x = spot.x, y = spot.y;

@@ -22,6 +22,13 @@ using Words = std::vector<std::string>;
 constexpr int32_t kBorder = 10;
 constexpr int32_t kLine = sim::kCharHeight;
 int32_t width_of(const std::string& s) { return static_cast<int32_t>(s.size()) * sim::kCharWidth; }
+// The composition's width: its text and two underscores, rounded up to
+// steps of four underscores' width (a window resized costs a paint's
+// worth of time), and the frame.
+int32_t comp_width(const std::string& shown) {
+  const int32_t step = width_of("____");
+  return (width_of(shown + "__") + step - 1) / step * step + kBorder;
+}
 
 WorldOptions words(Words w) {
   WorldOptions o;
@@ -42,7 +49,7 @@ TEST(RefreshPopups, WithoutCandidatesOnlyTheCompositionShowsBelowTheCaret) {
   const CompPlacement& c = w.shared.comp_placement;
   EXPECT_EQ(200, c.left);
   EXPECT_EQ(300 + kLine, c.top);
-  EXPECT_EQ(width_of("ab") + width_of("__") + kBorder, c.width);
+  EXPECT_EQ(comp_width("ab"), c.width);
   EXPECT_EQ(kLine + kBorder, c.height);
   EXPECT_EQ(kSideBelow, c.side);
   EXPECT_EQ(0u, c.anchor);
@@ -75,7 +82,7 @@ TEST(RefreshPopups, BelowTheCaretTheCandidatesHangUnderTheComposition) {
   const CandPlacement& cand = w.shared.cand_placement;
   EXPECT_EQ(kSideBelow, c.side);
   EXPECT_EQ(c.top + c.height, cand.top);
-  EXPECT_EQ(width_of("abc") + width_of("__") + kBorder, c.width) << "sized for the current key";
+  EXPECT_EQ(comp_width("abc"), c.width) << "sized for the current key";
   // The title " *Ctrl+1...9* 1/2" is wider than the rows, so it sets the width.
   EXPECT_EQ(width_of(" *Ctrl+1...9* 1/2") + kBorder, cand.width);
   EXPECT_EQ(" *Ctrl+1...9* 1/2", w.app.state.cand.title);
@@ -109,7 +116,7 @@ TEST(RefreshPopups, AtTheRightEdgeThePopupsEndAtTheScreenEdge) {
   w.desktop.caret = Point{1010, 100};
   w.desktop.type("a");
   const CompPlacement& c = w.shared.comp_placement;
-  EXPECT_EQ(width_of("abcdef") + width_of("__") + kBorder, c.width);
+  EXPECT_EQ(comp_width("abcdef"), c.width);
   EXPECT_EQ(1024, c.left + c.width);
   const CandPlacement& cand = w.shared.cand_placement;
   EXPECT_EQ(1024, cand.left + cand.width) << "the title line sets its width";
