@@ -15,4 +15,11 @@ inline bool operator==(const PopupPlace& a, const PopupPlace& b) {
 }
 inline bool operator!=(const PopupPlace& a, const PopupPlace& b) { return !(a == b); }
 
+// The place a shared placement record (the composition's, the candidates',
+// a tip's) holds.
+template <class Placement>
+PopupPlace place_of(const Placement& p) {
+  return PopupPlace{p.left, p.top, p.width, p.height};
+}
+
 }  // namespace wordlark

@@ -267,8 +267,6 @@ struct Refresh {
 // application has read the last paint of that buffer (or answered a
 // message sent after it): a placement is never written again before the
 // paint that carries it has been read.
-PopupPlace place_of(const CompPlacement& p) { return PopupPlace{p.left, p.top, p.width, p.height}; }
-PopupPlace place_of(const CandPlacement& p) { return PopupPlace{p.left, p.top, p.width, p.height}; }
 
 // The composition popup, placed under (or over) the caret and painted.
 // False when a measure fails.

@@ -13,10 +13,6 @@ constexpr int32_t kFarthest = 1 << 20;
 
 std::string text_of(const TextSpan& s) { return s.text ? std::string(s.text, s.len) : std::string(); }
 
-PopupPlace place_of(const CompPlacement& p) { return PopupPlace{p.left, p.top, p.width, p.height}; }
-PopupPlace place_of(const CandPlacement& p) { return PopupPlace{p.left, p.top, p.width, p.height}; }
-PopupPlace place_of(const TipPlacement& p) { return PopupPlace{p.left, p.top, p.width, p.height}; }
-
 bool is_display_message(uint32_t msg) {
   switch (msg) {
     case WM_COMP_PAINT: case WM_COMP_HIDE: case WM_CAND_PAINT: case WM_CAND_HIDE:

@@ -311,6 +311,39 @@ TEST(DictJournal, LengthStaysBoundedWhileAnotherViewIsHeld) {
 }
 
 #ifndef _WIN32
+// Runs `work` in a child process, which reports through the file handle it
+// is given; kills the child after 2 to 22 ms and waits for it. Returns the
+// child's status (-1 when it could not be started) and the pipe's reading
+// end in *reports, for the caller to read and close.
+template <class Work>
+int kill_while_working(std::mt19937& rng, Work work, int* reports) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    work(fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+  usleep(2000 + rng() % 20000);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  *reports = fds[0];
+  return status;
+}
+
+// Killed, or through all its work before the kill.
+bool killed_or_done(int status) {
+  return status != -1 && (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+}
+
 // A process learning words is killed at random points, again and again.
 // After every kill the dictionary opens well-formed and sorted, and holds
 // every word whose insertion had returned, and no word never inserted.
@@ -330,12 +363,8 @@ TEST(DictJournal, KilledLearningNeverCorruptsOrLosesAWord) {
   size_t next = 0;
   int trials = 0, killed_in_edit = 0;
   for (; trials < 80 && next < new_words.size(); ++trials) {
-    int fds[2];
-    ASSERT_EQ(0, pipe(fds));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
+    int reports = -1;
+    const int status = kill_while_working(rng, [&](int out) {
       DictFile d;
       dict_init(&d, nullptr);
       if (!dict_open_read(&d, path.c_str())) _exit(3);
@@ -344,24 +373,16 @@ TEST(DictJournal, KilledLearningNeverCorruptsOrLosesAWord) {
         const char* w = new_words[i].c_str();
         if (dict_insert(&d, w, w).outcome == InsertOutcome::failed) _exit(4);
         const uint32_t done = static_cast<uint32_t>(i);
-        if (write(fds[1], &done, sizeof done) != sizeof done) _exit(5);
+        if (write(out, &done, sizeof done) != sizeof done) _exit(5);
       }
-      _exit(0);
-    }
-    close(fds[1]);
-    usleep(2000 + rng() % 20000);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    // A learner that got through every word before the kill ends by itself.
-    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        << "the learner failed: " << status;
+    }, &reports);
+    ASSERT_TRUE(killed_or_done(status)) << "the learner failed: " << status;
     uint32_t done;
-    while (read(fds[0], &done, sizeof done) == sizeof done) {
+    while (read(reports, &done, sizeof done) == sizeof done) {
       returned.insert(new_words[done]);
       next = done + 1;
     }
-    close(fds[0]);
+    close(reports);
     if (journal_pending(path.c_str())) ++killed_in_edit;
     std::vector<std::string> keys;
     ASSERT_TRUE(valid_keys(path, &keys)) << "trial " << trials;
@@ -426,12 +447,8 @@ TEST(DictJournal, KilledCountingNeverCorruptsOrLosesACount) {
   size_t next = 0;
   int trials = 0, killed_in_edit = 0;
   for (; trials < 60 && next < steps.size(); ++trials) {
-    int fds[2];
-    ASSERT_EQ(0, pipe(fds));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
+    int reports = -1;
+    const int status = kill_while_working(rng, [&](int out) {
       DictFile d;
       dict_init(&d, nullptr);
       if (!dict_open_read(&d, path.c_str())) _exit(3);
@@ -441,26 +458,19 @@ TEST(DictJournal, KilledCountingNeverCorruptsOrLosesACount) {
                                         : dict_count_up(&d, &shape, steps[i].c_str());
         if (count < 0) _exit(4);
         const uint32_t done[2] = {static_cast<uint32_t>(i), static_cast<uint32_t>(count)};
-        if (write(fds[1], done, sizeof done) != sizeof done) _exit(5);
+        if (write(out, done, sizeof done) != sizeof done) _exit(5);
       }
-      _exit(0);
-    }
-    close(fds[1]);
-    usleep(2000 + rng() % 20000);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        << "the counter failed: " << status;
+    }, &reports);
+    ASSERT_TRUE(killed_or_done(status)) << "the counter failed: " << status;
     uint32_t done[2];
-    while (read(fds[0], done, sizeof done) == sizeof done) {
+    while (read(reports, done, sizeof done) == sizeof done) {
       if (prunes(done[0]))
         returned.clear();
       else
         returned[steps[done[0]]] = done[1];
       next = done[0] + 1;
     }
-    close(fds[0]);
+    close(reports);
     if (journal_pending(path.c_str())) ++killed_in_edit;
     std::map<std::string, std::string> have;
     ASSERT_TRUE(valid_records(path, &have)) << "trial " << trials;
